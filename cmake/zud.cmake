@@ -1,0 +1,83 @@
+# Helpers that every directory's CMakeLists.txt uses, so that they all read the same:
+#   zud_cc_library(NAME SRCS HDRS DEPS)   one static library per directory
+#   zud_cc_test(NAME SRCS DEPS)           a gtest binary registered with CTest
+#   zud_cc_benchmark(NAME SRCS DEPS)      a Google Benchmark binary, built but not run
+#   zud_cc_fuzzer(NAME SRCS DEPS CORPUS)  a libFuzzer target; CTest replays its seed corpus
+include_guard(GLOBAL)
+
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+if(ZUD_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+set(ZUD_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+set(ZUD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# Flags shared by every target of ours.
+function(zud_apply_common_flags target)
+  target_compile_options(${target} PRIVATE ${ZUD_WARNINGS})
+  if(ZUD_SANITIZE)
+    target_compile_options(${target} PRIVATE ${ZUD_SANITIZER_FLAGS})
+    target_link_options(${target} PUBLIC ${ZUD_SANITIZER_FLAGS})
+  endif()
+  if(ZUD_BUILD_FUZZERS)
+    # Fuzzer builds instrument every library the targets link, not only the fuzzer itself.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endif()
+endfunction()
+
+function(zud_cc_library)
+  cmake_parse_arguments(ARG "" "NAME" "SRCS;HDRS;DEPS" ${ARGN})
+  if(ARG_SRCS)
+    add_library(${ARG_NAME} STATIC ${ARG_SRCS} ${ARG_HDRS})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    zud_apply_common_flags(${ARG_NAME})
+  else()
+    add_library(${ARG_NAME} INTERFACE ${ARG_HDRS})
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(zud_cc_test)
+  if(NOT ZUD_NATIVE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME" "SRCS;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SRCS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  zud_apply_common_flags(${ARG_NAME})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS native)
+endfunction()
+
+function(zud_cc_benchmark)
+  if(NOT ZUD_BUILD_BENCHMARKS OR ZUD_SANITIZE)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME" "SRCS;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SRCS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  zud_apply_common_flags(${ARG_NAME})
+endfunction()
+
+function(zud_cc_fuzzer)
+  if(NOT ZUD_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SRCS;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SRCS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  if(ARG_CORPUS)
+    add_test(NAME ${ARG_NAME}_corpus COMMAND ${ARG_NAME} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+  endif()
+endfunction()
+
+# Marks a static library whose every object belongs in libzud-jni-arm64-v8a.so.
+function(zud_add_to_shared_library target)
+  set_property(GLOBAL APPEND PROPERTY ZUD_SHARED_LIBRARY_PARTS ${target})
+endfunction()
