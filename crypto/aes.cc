@@ -110,19 +110,21 @@ inline void StoreBe(uint8_t* p, uint32_t w) {
 // One full encryption round: output word c takes byte 0 of word c, byte 1 of c+1, byte 2 of
 // c+2 and byte 3 of c+3 (ShiftRows).
 inline void EncRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
-  for (int c = 0; c < 4; ++c) {
-    t[c] = kTe0[B(s[c], 0)] ^ kTe1[B(s[(c + 1) & 3], 1)] ^ kTe2[B(s[(c + 2) & 3], 2)] ^
-           kTe3[B(s[(c + 3) & 3], 3)] ^ rk[c];
-  }
+  const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+  t[0] = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^ kTe3[s3 & 0xFF] ^ rk[0];
+  t[1] = kTe0[s1 >> 24] ^ kTe1[(s2 >> 16) & 0xFF] ^ kTe2[(s3 >> 8) & 0xFF] ^ kTe3[s0 & 0xFF] ^ rk[1];
+  t[2] = kTe0[s2 >> 24] ^ kTe1[(s3 >> 16) & 0xFF] ^ kTe2[(s0 >> 8) & 0xFF] ^ kTe3[s1 & 0xFF] ^ rk[2];
+  t[3] = kTe0[s3 >> 24] ^ kTe1[(s0 >> 16) & 0xFF] ^ kTe2[(s1 >> 8) & 0xFF] ^ kTe3[s2 & 0xFF] ^ rk[3];
 }
 
 // One full decryption round with the inverse ShiftRows order: byte 1 of c+3, byte 2 of c+2,
 // byte 3 of c+1.
 inline void DecRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
-  for (int c = 0; c < 4; ++c) {
-    t[c] = kTd0[B(s[c], 0)] ^ kTd1[B(s[(c + 3) & 3], 1)] ^ kTd2[B(s[(c + 2) & 3], 2)] ^
-           kTd3[B(s[(c + 1) & 3], 3)] ^ rk[c];
-  }
+  const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
+  t[0] = kTd0[s0 >> 24] ^ kTd1[(s3 >> 16) & 0xFF] ^ kTd2[(s2 >> 8) & 0xFF] ^ kTd3[s1 & 0xFF] ^ rk[0];
+  t[1] = kTd0[s1 >> 24] ^ kTd1[(s0 >> 16) & 0xFF] ^ kTd2[(s3 >> 8) & 0xFF] ^ kTd3[s2 & 0xFF] ^ rk[1];
+  t[2] = kTd0[s2 >> 24] ^ kTd1[(s1 >> 16) & 0xFF] ^ kTd2[(s0 >> 8) & 0xFF] ^ kTd3[s3 & 0xFF] ^ rk[2];
+  t[3] = kTd0[s3 >> 24] ^ kTd1[(s2 >> 16) & 0xFF] ^ kTd2[(s1 >> 8) & 0xFF] ^ kTd3[s0 & 0xFF] ^ rk[3];
 }
 
 }  // namespace
