@@ -25,7 +25,6 @@ constexpr FixedCode kCodeLengthLengthCode[16] = {
     {2, 0}, {2, 4}, {2, 3}, {3, 2}, {2, 0}, {2, 4}, {2, 3}, {4, 5}};
 
 constexpr int kRepeatPreviousCodeLength = 16;
-constexpr int kRepeatZeroCodeLength = 17;
 constexpr int kInitialPreviousCodeLength = 8;
 constexpr int kSymbolCodeSpace = 1 << kMaxCodeLength;
 
