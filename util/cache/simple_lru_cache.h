@@ -38,16 +38,16 @@ namespace lru_internal {
 
 // The cache's fatal checks; their logged texts and lines are fixed in simple_lru_cache.cc.
 enum class CheckSite {
-  kDeferredReleasePinned,   // a deferred value released more often than pinned
-  kReleaseSameValue,        // released value differs from the cached one
-  kReleasePinned,           // a cached value released more often than pinned
-  kDiscardUnpinned,         // an entry leaves the cache while pinned
-  kEvictInTable,            // an entry on the recency list is not in the table
-  kEvictSameEntry,          // ... or the table holds another entry for its key
-  kExpireUnpinned,          // a pinned entry on the recency list in recency mode
-  kClearNoDeferred,         // Clear with deferred values
-  kDestroyEmptyTable,       // destruction with cached values
-  kDestroyEmptyDefer,       // destruction with deferred values
+  kDeferredReleasePinned,  // a deferred value released more often than pinned
+  kReleaseSameValue,       // released value differs from the cached one
+  kReleasePinned,          // a cached value released more often than pinned
+  kDiscardUnpinned,        // an entry leaves the cache while pinned
+  kEvictInTable,           // an entry on the recency list is not in the table
+  kEvictSameEntry,         // ... or the table holds another entry for its key
+  kExpireUnpinned,         // a pinned entry on the recency list in recency mode
+  kClearNoDeferred,        // Clear with deferred values
+  kDestroyEmptyTable,      // destruction with cached values
+  kDestroyEmptyDefer,      // destruction with deferred values
 };
 
 [[noreturn]] void FailCheck(CheckSite site);
@@ -131,7 +131,8 @@ class SimpleLRUCache {
 
  private:
   struct Entry : lru_internal::Link {
-    Entry(const Key& k, Value* v, int64_t u, uint64_t now) : key(k), value(v), units(u), last_use(now) {}
+    Entry(const Key& k, Value* v, int64_t u, uint64_t now)
+        : key(k), value(v), units(u), last_use(now) {}
     Key key;
     Value* value;
     int32_t pin = 1;
@@ -181,7 +182,8 @@ class SimpleLRUCache {
 template <typename Cache, typename Key, typename Value>
 class LruCacheHandle {
  public:
-  LruCacheHandle(Cache* cache, const Key& key) : cache_(cache), key_(key), value_(cache->Lookup(key)) {}
+  LruCacheHandle(Cache* cache, const Key& key)
+      : cache_(cache), key_(key), value_(cache->Lookup(key)) {}
   LruCacheHandle(const LruCacheHandle&) = delete;
   LruCacheHandle& operator=(const LruCacheHandle&) = delete;
   ~LruCacheHandle() {

@@ -136,7 +136,7 @@ TEST_F(LruCacheTest, ReleaseOverCapacityRemovesThatKeyAtOnce) {
   cache.Insert(1, old_value);
   cache.Release(1, old_value);
   cache.Insert(2, pinned);
-  cache.Insert(3, third);  // evicts 1; 2 and 3 are pinned
+  cache.Insert(3, third);   // evicts 1; 2 and 3 are pinned
   cache.Insert(4, big, 5);  // far over capacity, nothing unpinned to evict
   ASSERT_THAT(cache.freed, ElementsAre(old_value));
   cache.Release(3, third);  // still over capacity: 3 leaves although it is the newest
@@ -208,10 +208,10 @@ TEST_F(LruCacheTest, IdleExpiryRemovesOnlyEntriesOlderThanTheAge) {
   } cases[] = {
       {5, 5, false},  // last use == now - age is not older
       {5, 6, true},   // one tick past the age
-      {0, 0, false},
-      {0, 1, true},
-      {-1, 1'000'000, false},  // expiry disabled
-      {1 << 30, 1, false},  // age beyond the clock's value
+      {0, 0, false},            // age 0 keeps what was used in this tick
+      {0, 1, true},             // ... and drops it one tick later
+      {-1, 1'000'000, false},   // expiry disabled
+      {1 << 30, 1, false},      // age beyond the clock's value
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "idle " << c.idle << " advance " << c.advance);
