@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "util/hash/hash.h"
 
 namespace zud {
 
@@ -14,6 +17,13 @@ inline constexpr uint64_t kLruHashOffset = 0x170F50358B5D5BFull;
 inline constexpr uint64_t kLruHashMultiplier = 0xC6A4A7935BD1E995ull;
 
 constexpr uint64_t LruRotateRight(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+
+// Byte-string keys of the paint store's caches.
+struct LruStringHash {
+  size_t operator()(const std::string& k) const {
+    return Hash64(k.data(), k.size()) + kLruHashOffset;
+  }
+};
 
 // Key of the search index's block cache: the block's two words and the reader number.
 struct LruWord3Key {

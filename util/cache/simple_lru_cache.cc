@@ -1,8 +1,7 @@
 #include "util/cache/simple_lru_cache.h"
 
-#include <cstdio>
-
 #include "base/logging.h"
+#include "strings/stringprintf.h"
 
 namespace zud {
 namespace lru_internal {
@@ -57,10 +56,7 @@ void FailReleaseNotCached(const void* value) {
 }
 
 void AppendEntryLine(const void* value, int32_t pin, bool deferred, std::string* out) {
-  char line[96];
-  const int n = std::snprintf(line, sizeof(line), "0x%p: pin: %d, is_deferred: %d\n", value, pin,
-                              deferred ? 1 : 0);
-  if (n > 0) out->append(line, static_cast<size_t>(n) < sizeof(line) ? n : sizeof(line) - 1);
+  StringAppendF(out, "0x%p: pin: %d, is_deferred: %d\n", value, pin, deferred ? 1 : 0);
 }
 
 }  // namespace lru_internal

@@ -300,6 +300,9 @@ TEST(LruDeletingCacheTest, DeletesValuesThatLeave) {
 }
 
 TEST(LruKeyHashTest, MatchesTheFixedFormulas) {
+  for (const std::string& key : {std::string(), std::string("a"), std::string(33, 'k')}) {
+    EXPECT_EQ(LruStringHash()(key), Hash64(key.data(), key.size()) + 0x170F50358B5D5BFu);
+  }
   EXPECT_EQ(LruWord3Hash()({0, 0, 0}), 0xca996dff55b76169u);
   EXPECT_EQ(LruWord3Hash()({1, 2, 3}), 0x3709a51bd3a476e2u);
   EXPECT_EQ(LruWord3Hash()({UINT64_MAX, UINT64_MAX, UINT64_MAX}), 0x2149bca078426298u);

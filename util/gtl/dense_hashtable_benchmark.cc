@@ -5,27 +5,15 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "util/gtl/dense_hashtable.h"
+#include "util/gtl/packed_pair_table.h"
 
 namespace zud {
 namespace gtl {
 namespace {
 
-struct Key {
-  uint32_t a;
-  uint32_t b;
-  friend bool operator==(const Key&, const Key&) = default;
-};
-
-struct MixHash {
-  size_t operator()(const Key& k) const {
-    uint64_t x = (static_cast<uint64_t>(k.a) << 32 | k.b) * 0x9E3779B97F4A7C15ull;
-    return x ^ (x >> 29);
-  }
-};
-
-using Dense = dense_hashtable<Key, uint32_t, MixHash>;
-using Std = std::unordered_map<Key, uint32_t, MixHash>;
+using Key = PackedPairKey;
+using Dense = PackedPairTable;
+using Std = std::unordered_map<Key, uint32_t, PackedPairHash>;
 
 std::vector<Key> Keys(int64_t n) {
   std::vector<Key> keys;
@@ -37,14 +25,14 @@ std::vector<Key> Keys(int64_t n) {
   return keys;
 }
 
-Dense MakeDense() { return Dense(8192, 0.8f, 0.32f, 0xFFFFFFFF); }
+Dense MakeDense() { return NewPackedPairTable(); }
 
 void BM_DenseInsert(benchmark::State& state) {
   const std::vector<Key> keys = Keys(state.range(0));
   for (auto _ : state) {
     Dense t = MakeDense();
     t.set_empty_key({UINT32_MAX, UINT32_MAX});
-    for (const Key& k : keys) t[k] = k.b;
+    for (const Key& k : keys) t[k] = k.second;
     benchmark::DoNotOptimize(t.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -56,7 +44,7 @@ void BM_StdInsert(benchmark::State& state) {
   for (auto _ : state) {
     Std t;
     t.reserve(8192);
-    for (const Key& k : keys) t[k] = k.b;
+    for (const Key& k : keys) t[k] = k.second;
     benchmark::DoNotOptimize(t.size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -67,7 +55,7 @@ void BM_DenseFind(benchmark::State& state) {
   const std::vector<Key> keys = Keys(state.range(0));
   Dense t = MakeDense();
   t.set_empty_key({UINT32_MAX, UINT32_MAX});
-  for (const Key& k : keys) t[k] = k.b;
+  for (const Key& k : keys) t[k] = k.second;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(t.find(keys[i])->value);
@@ -80,7 +68,7 @@ BENCHMARK(BM_DenseFind)->Arg(1000)->Arg(100000);
 void BM_StdFind(benchmark::State& state) {
   const std::vector<Key> keys = Keys(state.range(0));
   Std t;
-  for (const Key& k : keys) t[k] = k.b;
+  for (const Key& k : keys) t[k] = k.second;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(t.find(keys[i])->second);

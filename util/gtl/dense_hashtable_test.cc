@@ -10,6 +10,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "util/gtl/hashtable_common.h"
+#include "util/gtl/packed_pair_table.h"
 
 namespace zud {
 namespace gtl {
@@ -95,6 +96,23 @@ TEST(DenseHashtableTest, SizedForExpectedItemsAndDefaultValueForNewKeys) {
   EXPECT_EQ(t.find({2, 1}), t.end());
   EXPECT_EQ(t.size(), 1u);
   EXPECT_EQ(t.num_table_copies(), 0);
+}
+
+TEST(PackedPairTableTest, StartsAt16384BucketsAndGrowsPastTheEnlargeThreshold) {
+  PackedPairTable t = NewPackedPairTable();
+  EXPECT_EQ(t.bucket_count(), 16384u);
+  t.set_empty_key({UINT32_MAX, UINT32_MAX});
+  t.set_deleted_key({UINT32_MAX, UINT32_MAX - 1});
+  // 16,384 × 0.8 = 13,107 elements fit; the next one doubles the table.
+  for (uint32_t i = 0; i < 13107; ++i) t[{i, i ^ 0x5555}] = i;
+  EXPECT_EQ(t.bucket_count(), 16384u);
+  EXPECT_EQ((t[{7, 8}]), kPackedPairDefault);
+  EXPECT_EQ(t.bucket_count(), 32768u);
+  for (uint32_t i = 0; i < 13107; ++i) {
+    auto it = t.find({i, i ^ 0x5555});
+    ASSERT_NE(it, t.end());
+    ASSERT_EQ(it->value, i);
+  }
 }
 
 TEST(DenseHashtableTest, ProbesAtTriangularOffsets) {
