@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "offline/common/io/offset_view_input_stream.h"
 #include "serialization/zero_copy_stream_impl.h"
 
 namespace zud {
@@ -33,6 +34,23 @@ TEST(SkipByReadingTest, EndsExactlyWhereAsked) {
       EXPECT_EQ(static_cast<const char*>(next)[0], data[static_cast<size_t>(c.position)]);
     }
   }
+}
+
+TEST(OffsetViewInputStreamTest, CountsFromWhereTheViewBegan) {
+  const std::string data = "headerpayload";
+  ArrayInputStream inner(data.data(), static_cast<int>(data.size()), 4);
+  ASSERT_TRUE(inner.Skip(6));
+  OffsetViewInputStream view(&inner);
+  EXPECT_EQ(view.ByteCount(), 0);
+  const void* next;
+  int size;
+  ASSERT_TRUE(view.Next(&next, &size));
+  EXPECT_EQ(std::string(static_cast<const char*>(next), size), "payl");
+  view.BackUp(1);
+  EXPECT_EQ(view.ByteCount(), 3);
+  EXPECT_TRUE(SkipByReading(&view, 4));
+  EXPECT_EQ(view.ByteCount(), 7);
+  EXPECT_FALSE(view.Next(&next, &size));
 }
 
 }  // namespace
