@@ -61,7 +61,11 @@ constexpr std::array<uint16_t, 256> MakeTagTable() {
 
 constexpr std::array<uint16_t, 256> kTagTable = MakeTagTable();
 
-inline uint32_t LoadLittleEndian(const uint8_t* p, size_t count) {
+constexpr uint32_t kExtraMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+
+// The `count` (0 to 4) bytes at p as a little-endian value; `available` bytes may be read.
+inline uint32_t LoadLittleEndian(const uint8_t* p, size_t count, size_t available) {
+  if (available >= 4) return block_format::Load32(p) & kExtraMask[count];
   uint32_t value = 0;
   for (size_t i = 0; i < count; ++i) value |= static_cast<uint32_t>(p[i]) << (8 * i);
   return value;
@@ -121,7 +125,8 @@ bool BlockCompressor::Uncompress(const char* compressed, size_t length, std::str
         continue;
       }
       if (extra > 0) {
-        literal_length = static_cast<size_t>(LoadLittleEndian(ip, extra)) + 1;
+        literal_length =
+            static_cast<size_t>(LoadLittleEndian(ip, extra, static_cast<size_t>(ip_end - ip))) + 1;
         ip += extra;
       }
       if (literal_length > static_cast<size_t>(ip_end - ip) || literal_length > space) {
@@ -134,7 +139,8 @@ bool BlockCompressor::Uncompress(const char* compressed, size_t length, std::str
     }
 
     const size_t copy_length = entry & 0xFF;
-    const size_t offset = (entry & 0x700) + LoadLittleEndian(ip, extra);
+    const size_t offset =
+        (entry & 0x700) + LoadLittleEndian(ip, extra, static_cast<size_t>(ip_end - ip));
     ip += extra;
     const size_t produced = static_cast<size_t>(op - op_base);
     if (produced <= offset - 1 || copy_length > space) return false;
