@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tokenizer/html_tokenizer.h"
+#include "tokenizer/query_syntax_tokenizer.h"
+#include "tokenizer/rfc822_tokenizer.h"
 #include "tokenizer/tokenizer_test_util_internal.h"
 
 namespace zud {
@@ -116,14 +119,16 @@ TEST(PlainTokenizerDeathTest, ResetToANonRegularTokenIsFatal) {
   EXPECT_DEATH(tokenizer.ResetToToken(token, 0), "\\(token.type\\) == \\(Token::REGULAR\\)");
 }
 
-TEST(PlainTokenizerTest, RandomInputStaysInsideAndMakesProgress) {
-  // Random bytes and random UTF-8 of Latin, CJK and Thai; each token lies inside the text,
-  // after the previous one, and is not empty. An exact-size heap copy makes overreads visible
-  // to AddressSanitizer.
+TEST(TokenizersTest, RandomInputStaysInsideAndMakesProgress) {
+  // Random bytes and random UTF-8 of Latin, CJK, Thai and markup for every tokenizer; each token
+  // lies inside the text, after the previous one, and is not empty (tokens of the address
+  // tokenizer nest, so only their bounds are checked). An exact-size heap copy makes overreads
+  // visible to AddressSanitizer.
   std::mt19937 rng(5107);
   const std::vector<std::string> pieces = {
-      "a", "Z", " ", ".", ",", "'", "$", "%", "+", "&", "-", "1", "\xe6\x9d\xb1", "\xe3\x82\xbf",
-      "\xe0\xb8\x97", "\xe0\xb8\xbf", "\xe0\xb9\x9a", "\xe2\x80\x99", "\xc3\xa9", "\xff", "\xe2\x82"};
+      "a", "Z", " ", ".", ",", "'", "$", "%", "+", "&", "-", "1", ":", "(", ")", "<", ">", "@",
+      "\"", "\\", ";", "#", "tag", "OR", "\xe6\x9d\xb1", "\xe3\x82\xbf", "\xe0\xb8\x97",
+      "\xe0\xb8\xbf", "\xe0\xb9\x9a", "\xe2\x80\x99", "\xc3\xa9", "\xff", "\xe2\x82"};
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     int n = static_cast<int>(rng() % 24);
@@ -136,17 +141,31 @@ TEST(PlainTokenizerTest, RandomInputStaysInsideAndMakesProgress) {
     }
     std::unique_ptr<char[]> exact(new char[text.size() + 1]);
     std::memcpy(exact.get(), text.data(), text.size());
-    PlainTokenizer tokenizer(exact.get(), exact.get() + text.size());
-    Token token;
-    const char* previous_end = exact.get();
-    int count = 0;
-    while (tokenizer.NextToken(&token)) {
-      ASSERT_GE(token.text, previous_end);
-      ASSERT_GT(token.length, 0u);
-      ASSERT_LE(token.text + token.length, exact.get() + text.size());
-      previous_end = token.text + token.length;
-      ASSERT_LT(++count, 100) << "no progress";
-      token = Token();
+    const char* begin = exact.get();
+    const char* end = begin + text.size();
+    for (int kind = 0; kind < 5; ++kind) {
+      std::unique_ptr<Tokenizer> tokenizer;
+      switch (kind) {
+        case 0: tokenizer = std::make_unique<PlainTokenizer>(begin, end); break;
+        case 1: tokenizer = std::make_unique<HtmlTokenizer>(begin, end, false); break;
+        case 2: tokenizer = std::make_unique<HtmlTokenizer>(begin, end, true); break;
+        case 3: tokenizer = std::make_unique<QuerySyntaxTokenizer>(begin, end); break;
+        default: tokenizer = std::make_unique<Rfc822Tokenizer>(begin, end); break;
+      }
+      Token token;
+      const char* previous_end = begin;
+      int count = 0;
+      while (tokenizer->NextToken(&token)) {
+        ASSERT_GE(token.text, begin) << kind;
+        ASSERT_LE(token.text + token.length, end) << kind;
+        if (kind != 4) {
+          ASSERT_GE(token.text, previous_end) << kind;
+          ASSERT_GT(token.length, 0u) << kind;
+          previous_end = token.text + token.length;
+        }
+        ASSERT_LT(++count, 200) << "no progress, tokenizer " << kind;
+        token = Token();
+      }
     }
   }
 }
