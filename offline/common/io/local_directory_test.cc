@@ -126,6 +126,10 @@ TEST_F(LocalDirectoryTest, ReadableFileReadsExactRanges) {
   }
   ASSERT_TRUE(file->Read(4, 3, buf).ok());
   EXPECT_EQ(std::string(buf, 3), "456");
+  std::unique_ptr<MemBlock> block = file->ReadRange(2, 5);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(block->data(), block->length()), "23456");
+  EXPECT_EQ(file->ReadRange(6, 5), nullptr);
   EXPECT_TRUE(ByteSource::RangeInBounds(file.get(), 9, 1));
   EXPECT_FALSE(ByteSource::RangeInBounds(file.get(), 10, 0));
   EXPECT_EQ(dir_->OpenForRead("missing"), nullptr);
