@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string s = text;
   zud::Quorl::GlobalReplace(&s, re, "<\\0>");
   zud::StringPiece input(text);
-  std::string word;
-  while (!input.empty() && zud::Quorl::FindAndConsume(&input, re, nullptr)) {
+  while (!input.empty() && zud::Quorl::FindAndConsume(&input, re)) {
     if (input.size() == text.size()) break;
   }
   return 0;
