@@ -1,0 +1,46 @@
+package zudtests;
+
+/**
+ * Natives of the test-only probe library (system property {@code zud.probe}): they call the
+ * library's conversion and exception helpers with inputs no product native can produce.
+ */
+final class JniProbe {
+  private JniProbe() {}
+
+  static void load() {
+    String path = System.getProperty("zud.probe");
+    if (path == null) {
+      throw new IllegalStateException("system property zud.probe is not set");
+    }
+    System.load(path);
+  }
+
+  static native void registerExceptionClass(Class<?> exceptionClass);
+
+  /** Raises Status(canonical, logged); canonical 0 is OK. True when something was raised. */
+  static native boolean throwStatus(int canonical, int logged);
+
+  /** Raises IllegalStateException("first"), then Status(canonical, logged). */
+  static native void throwStatusOverPending(int canonical, int logged);
+
+  static native void throwMessage(byte[] message, int canonical, int logged);
+
+  /** Raises the error of a StatusOr that holds a value. */
+  static native void throwValueStatusOr();
+
+  static native String statusString(int canonical, int logged);
+
+  static native void throwByCode(int code, String message);
+
+  static native byte[][] answer(byte[] payload, int canonical, int logged);
+
+  static native String bytesToString(byte[] bytes);
+
+  static native byte[] stringToBytes(String string);
+
+  static native byte[][] copyArrays(byte[][] arrays);
+
+  static native byte[] newByteArray(long length);
+
+  static native void raiseSignal(int signal);
+}
