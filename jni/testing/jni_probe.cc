@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jni/java_global_ref.h"
 #include "jni/marshal.h"
 #include "jni/scoped_local_ref.h"
 #include "jni/status_exception.h"
@@ -106,6 +107,36 @@ JNIEXPORT jbyteArray JNICALL Java_zudtests_JniProbe_newByteArray(JNIEnv* env, jc
   if (length < 0 || length > kBufferSize) return zud::NewJavaByteArray(env, nullptr, length);
   std::string zeros(static_cast<size_t>(length), '\0');
   return zud::NewJavaByteArray(env, zeros.data(), length);
+}
+
+// A JavaGlobalRef behind a handle.
+JNIEXPORT jlong JNICALL Java_zudtests_JniProbe_refNew(JNIEnv*, jclass) {
+  return reinterpret_cast<jlong>(new zud::JavaGlobalRef());
+}
+
+JNIEXPORT jboolean JNICALL Java_zudtests_JniProbe_refSet(JNIEnv* env, jclass, jlong ref,
+                                                        jobject object, jboolean owns_memory,
+                                                        jboolean weak_global) {
+  return reinterpret_cast<zud::JavaGlobalRef*>(ref)->Set(env, object, owns_memory, weak_global);
+}
+
+JNIEXPORT void JNICALL Java_zudtests_JniProbe_refReset(JNIEnv* env, jclass, jlong ref,
+                                                      jobject object, jboolean take_weak) {
+  reinterpret_cast<zud::JavaGlobalRef*>(ref)->Reset(env, object, take_weak);
+}
+
+JNIEXPORT jobject JNICALL Java_zudtests_JniProbe_refGet(JNIEnv* env, jclass, jlong ref) {
+  return reinterpret_cast<zud::JavaGlobalRef*>(ref)->NewLocalRef(env);
+}
+
+JNIEXPORT jboolean JNICALL Java_zudtests_JniProbe_refIsWeak(JNIEnv*, jclass, jlong ref) {
+  return reinterpret_cast<zud::JavaGlobalRef*>(ref)->weak();
+}
+
+JNIEXPORT void JNICALL Java_zudtests_JniProbe_refRelease(JNIEnv* env, jclass, jlong ref) {
+  auto* holder = reinterpret_cast<zud::JavaGlobalRef*>(ref);
+  holder->Release(env);
+  delete holder;
 }
 
 JNIEXPORT void JNICALL Java_zudtests_JniProbe_raiseSignal(JNIEnv*, jclass, jint signal) {

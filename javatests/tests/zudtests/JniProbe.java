@@ -42,5 +42,17 @@ final class JniProbe {
 
   static native byte[] newByteArray(long length);
 
+  static native long refNew();
+
+  static native boolean refSet(long ref, Object object, boolean ownsMemory, boolean weakGlobal);
+
+  static native void refReset(long ref, Object object, boolean takeWeak);
+
+  static native Object refGet(long ref);
+
+  static native boolean refIsWeak(long ref);
+
+  static native void refRelease(long ref);
+
   static native void raiseSignal(int signal);
 }

@@ -51,6 +51,7 @@ public final class MarshalTest {
         new TextCase("utf-8 bytes become Latin-1 units", Expect.bytes(0x63, 0xC3, 0xA9),
             "c\u00C3\u00A9"),
         new TextCase("embedded zero", Expect.bytes('a', 0, 'b'), "a\u0000b"),
+        new TextCase("smallest ascii", Expect.bytes(0x01), "\u0001"),
         new TextCase("largest ascii", Expect.bytes(0x7F), "\u007F"),
         new TextCase("first non-ascii", Expect.bytes(0x80), "\u0080"),
         new TextCase("largest byte", Expect.bytes(0xFF, 'x'), "\u00FFx"),
