@@ -124,6 +124,17 @@ TEST(CrashHandlerDeathTest, ReportsThenPassesTheSignalOn) {
   }
 }
 
+// Raises SIGILL from the instruction itself (si_code ILL_ILLOPN or ILL_ILLOPC, both > 0).
+void ExecuteUndefinedInstruction() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("ud2");
+#elif defined(__aarch64__)
+  asm volatile("udf #0");
+#else
+  raise(SIGILL);
+#endif
+}
+
 // An ignored fault of the instruction itself must not loop through the handler: the
 // instruction runs again under the default action and ends the process.
 TEST(CrashHandlerDeathTest, IgnoredInstructionFaultEndsTheProcess) {
@@ -132,7 +143,7 @@ TEST(CrashHandlerDeathTest, IgnoredInstructionFaultEndsTheProcess) {
       {
         SetPrevious(SIGILL, Previous::kIgnore);
         InstallCrashHandler(&Reporter);
-        __builtin_trap();
+        ExecuteUndefinedInstruction();
       },
       ::testing::KilledBySignal(SIGILL), "reported 4 [1-9]");
 }
