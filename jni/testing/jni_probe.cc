@@ -10,8 +10,10 @@
 
 #include "jni/java_global_ref.h"
 #include "jni/marshal.h"
+#include "jni/message/message_marshal.h"
 #include "jni/scoped_local_ref.h"
 #include "jni/status_exception.h"
+#include "jni/testing/probe_message.h"
 #include "util/status.h"
 
 namespace {
@@ -20,6 +22,11 @@ namespace {
 zud::Status MakeStatus(jint canonical, jint logged) {
   if (canonical == 0) return zud::Status();
   return zud::Status(canonical, logged);
+}
+
+// Sets the payload of `message` from a Java array; a null array leaves it absent.
+void FillMessage(JNIEnv* env, jbyteArray payload, zud::ProbeMessage* message) {
+  if (payload != nullptr) message->set_payload(zud::JavaByteArrayToString(env, payload));
 }
 
 }  // namespace
@@ -109,19 +116,43 @@ JNIEXPORT jbyteArray JNICALL Java_zudtests_JniProbe_newByteArray(JNIEnv* env, jc
   return zud::NewJavaByteArray(env, zeros.data(), length);
 }
 
+JNIEXPORT jobjectArray JNICALL Java_zudtests_JniProbe_messageAnswer(JNIEnv* env, jclass,
+                                                                    jbyteArray payload,
+                                                                    jint canonical, jint logged) {
+  zud::ProbeMessage message;
+  FillMessage(env, payload, &message);
+  return zud::ProtosToJavaByteArrays(env, message, MakeStatus(canonical, logged));
+}
+
+JNIEXPORT jbyteArray JNICALL Java_zudtests_JniProbe_messageToBytes(JNIEnv* env, jclass,
+                                                                   jbyteArray payload) {
+  zud::ProbeMessage message;
+  FillMessage(env, payload, &message);
+  return zud::ProtoToJavaByteArray(env, message);
+}
+
+// The payload parsed from `serialized`: empty when absent, null when the bytes do not parse.
+JNIEXPORT jbyteArray JNICALL Java_zudtests_JniProbe_parseMessage(JNIEnv* env, jclass,
+                                                                 jbyteArray serialized) {
+  zud::ProbeMessage message;
+  message.set_payload("left over from before the parse");
+  if (!zud::JavaBytesToProto(env, serialized, &message)) return nullptr;
+  return zud::StdStringToJavaByteArray(env, message.payload());
+}
+
 // A JavaGlobalRef behind a handle.
 JNIEXPORT jlong JNICALL Java_zudtests_JniProbe_refNew(JNIEnv*, jclass) {
   return reinterpret_cast<jlong>(new zud::JavaGlobalRef());
 }
 
 JNIEXPORT jboolean JNICALL Java_zudtests_JniProbe_refSet(JNIEnv* env, jclass, jlong ref,
-                                                        jobject object, jboolean owns_memory,
-                                                        jboolean weak_global) {
+                                                         jobject object, jboolean owns_memory,
+                                                         jboolean weak_global) {
   return reinterpret_cast<zud::JavaGlobalRef*>(ref)->Set(env, object, owns_memory, weak_global);
 }
 
 JNIEXPORT void JNICALL Java_zudtests_JniProbe_refReset(JNIEnv* env, jclass, jlong ref,
-                                                      jobject object, jboolean take_weak) {
+                                                       jobject object, jboolean take_weak) {
   reinterpret_cast<zud::JavaGlobalRef*>(ref)->Reset(env, object, take_weak);
 }
 

@@ -42,6 +42,14 @@ final class JniProbe {
 
   static native byte[] newByteArray(long length);
 
+  /** The two-element answer of a message whose bytes field 1 holds {@code payload}. */
+  static native byte[][] messageAnswer(byte[] payload, int canonical, int logged);
+
+  static native byte[] messageToBytes(byte[] payload);
+
+  /** Field 1 of the message parsed from {@code serialized}; null when it does not parse. */
+  static native byte[] parseMessage(byte[] serialized);
+
   static native long refNew();
 
   static native boolean refSet(long ref, Object object, boolean ownsMemory, boolean weakGlobal);
