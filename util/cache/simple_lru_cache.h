@@ -231,6 +231,7 @@ void SimpleLRUCache<K, V, H, E>::Insert(const K& key, V* value, int64_t units) {
 
 template <typename K, typename V, typename H, typename E>
 bool SimpleLRUCache<K, V, H, E>::ReleaseDeferred(const K& key, V* value) {
+  if (defer_.empty()) return false;  // the common case: skip hashing the key
   auto it = defer_.find(key);
   if (it == defer_.end()) return false;
   Entry* first = it->second;
