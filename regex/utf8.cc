@@ -13,7 +13,8 @@ int EncodeRune(char* buf, Rune r) {
     buf[1] = static_cast<char>(0x80 | (c & 0x3F));
     return 2;
   }
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kRuneError;
+  // Surrogates are encoded like any other rune: class automata cover them as plain ranges.
+  if (c > 0x10FFFF) c = kRuneError;
   if (c < 0x10000) {
     buf[0] = static_cast<char>(0xE0 | (c >> 12));
     buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));

@@ -18,7 +18,7 @@ constexpr Rune kRuneSelf = 0x80;  // runes below this are one byte
 constexpr int kUTFMax = 4;
 
 // Writes the UTF-8 form of r (at most 4 bytes) into buf and returns its length. Runes above
-// U+10FFFF and surrogates are encoded as U+FFFD.
+// U+10FFFF are encoded as U+FFFD.
 int EncodeRune(char* buf, Rune r);
 
 // Decodes the sequence at [p, p + n), n > 0; stores the rune and returns the bytes used (1-4).
