@@ -3,6 +3,7 @@
 #   zud_cc_test(NAME SRCS DEPS)           a gtest binary registered with CTest
 #   zud_cc_benchmark(NAME SRCS DEPS)      a Google Benchmark binary, built but not run
 #   zud_cc_fuzzer(NAME SRCS DEPS CORPUS)  a libFuzzer target; CTest replays its seed corpus
+#                                         (through a plain driver when fuzzers are off)
 include_guard(GLOBAL)
 
 find_package(GTest REQUIRED)
@@ -64,10 +65,19 @@ function(zud_cc_benchmark)
 endfunction()
 
 function(zud_cc_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SRCS;DEPS" ${ARGN})
   if(NOT ZUD_BUILD_FUZZERS)
+    # Without libFuzzer the entry point still replays its seed corpus as a native test.
+    if(ZUD_NATIVE_TESTS AND ARG_CORPUS)
+      add_executable(${ARG_NAME}_replay ${ARG_SRCS} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cc)
+      target_link_libraries(${ARG_NAME}_replay PRIVATE ${ARG_DEPS})
+      zud_apply_common_flags(${ARG_NAME}_replay)
+      add_test(NAME ${ARG_NAME}_corpus
+               COMMAND ${ARG_NAME}_replay ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+      set_tests_properties(${ARG_NAME}_corpus PROPERTIES LABELS native)
+    endif()
     return()
   endif()
-  cmake_parse_arguments(ARG "" "NAME;CORPUS" "SRCS;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
   target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -1,0 +1,9 @@
+# The AArch64 test leg (scripts/test, build/aarch64): only the directories whose code has
+# architecture-specific paths are built with their tests; the directories they depend on are
+# built without tests.
+set(ZUD_NATIVE_TESTS OFF)
+add_subdirectory(platform/android)
+add_subdirectory(base)
+
+set(ZUD_NATIVE_TESTS ON)
+add_subdirectory(crypto)
