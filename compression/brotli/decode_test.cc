@@ -268,6 +268,16 @@ std::vector<RoundTripCase> RoundTripCases() {
                        ShortCode("xxxxxxx", 4, 1), Literals("!")};
          e->AddCompressed(b, true);
        }},
+      {"DistanceCodeZeroIsNotCached", 16,
+       [abc](StreamEncoder* e) {
+         CompressedMetaBlock b;
+         // After distances 5 and 7, code 0 (explicit, then implicit) reuses 7 without caching
+         // it, so code 1 still means 5.
+         b.commands = {Copy(abc, 4, 5), Copy("", 4, 7), ShortCode("", 4, 0), ShortCode("", 4, 1),
+                       Command{"+", 4, DistanceMode::kImplicitLast, 0, ""}, ShortCode("", 4, 1),
+                       Literals("!")};
+         e->AddCompressed(b, true);
+       }},
       {"RingWrapsWithLiteralsCopiesAndWords", 10,
        [](StreamEncoder* e) {
          const std::string t = Text(3000, 3);
