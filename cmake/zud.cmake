@@ -7,6 +7,13 @@
 #                                         (through a plain driver when fuzzers are off)
 include_guard(GLOBAL)
 
+# Reference material that the library's formats follow (RFC texts and the data extracted from
+# them), kept beside the project's checkout rather than in it.
+find_path(ZUD_REFERENCE_DIR NAMES rfc7932/dictionary.bin
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/reference /work/shared/reference
+  NO_DEFAULT_PATH REQUIRED
+  DOC "Reference material that the library's formats follow (RFC texts and data)")
+
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 if(ZUD_BUILD_BENCHMARKS)
