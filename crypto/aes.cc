@@ -111,20 +111,28 @@ inline void StoreBe(uint8_t* p, uint32_t w) {
 // c+2 and byte 3 of c+3 (ShiftRows).
 inline void EncRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
   const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-  t[0] = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^ kTe3[s3 & 0xFF] ^ rk[0];
-  t[1] = kTe0[s1 >> 24] ^ kTe1[(s2 >> 16) & 0xFF] ^ kTe2[(s3 >> 8) & 0xFF] ^ kTe3[s0 & 0xFF] ^ rk[1];
-  t[2] = kTe0[s2 >> 24] ^ kTe1[(s3 >> 16) & 0xFF] ^ kTe2[(s0 >> 8) & 0xFF] ^ kTe3[s1 & 0xFF] ^ rk[2];
-  t[3] = kTe0[s3 >> 24] ^ kTe1[(s0 >> 16) & 0xFF] ^ kTe2[(s1 >> 8) & 0xFF] ^ kTe3[s2 & 0xFF] ^ rk[3];
+  t[0] = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^
+         kTe3[s3 & 0xFF] ^ rk[0];
+  t[1] = kTe0[s1 >> 24] ^ kTe1[(s2 >> 16) & 0xFF] ^ kTe2[(s3 >> 8) & 0xFF] ^
+         kTe3[s0 & 0xFF] ^ rk[1];
+  t[2] = kTe0[s2 >> 24] ^ kTe1[(s3 >> 16) & 0xFF] ^ kTe2[(s0 >> 8) & 0xFF] ^
+         kTe3[s1 & 0xFF] ^ rk[2];
+  t[3] = kTe0[s3 >> 24] ^ kTe1[(s0 >> 16) & 0xFF] ^ kTe2[(s1 >> 8) & 0xFF] ^
+         kTe3[s2 & 0xFF] ^ rk[3];
 }
 
 // One full decryption round with the inverse ShiftRows order: byte 1 of c+3, byte 2 of c+2,
 // byte 3 of c+1.
 inline void DecRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
   const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
-  t[0] = kTd0[s0 >> 24] ^ kTd1[(s3 >> 16) & 0xFF] ^ kTd2[(s2 >> 8) & 0xFF] ^ kTd3[s1 & 0xFF] ^ rk[0];
-  t[1] = kTd0[s1 >> 24] ^ kTd1[(s0 >> 16) & 0xFF] ^ kTd2[(s3 >> 8) & 0xFF] ^ kTd3[s2 & 0xFF] ^ rk[1];
-  t[2] = kTd0[s2 >> 24] ^ kTd1[(s1 >> 16) & 0xFF] ^ kTd2[(s0 >> 8) & 0xFF] ^ kTd3[s3 & 0xFF] ^ rk[2];
-  t[3] = kTd0[s3 >> 24] ^ kTd1[(s2 >> 16) & 0xFF] ^ kTd2[(s1 >> 8) & 0xFF] ^ kTd3[s0 & 0xFF] ^ rk[3];
+  t[0] = kTd0[s0 >> 24] ^ kTd1[(s3 >> 16) & 0xFF] ^ kTd2[(s2 >> 8) & 0xFF] ^
+         kTd3[s1 & 0xFF] ^ rk[0];
+  t[1] = kTd0[s1 >> 24] ^ kTd1[(s0 >> 16) & 0xFF] ^ kTd2[(s3 >> 8) & 0xFF] ^
+         kTd3[s2 & 0xFF] ^ rk[1];
+  t[2] = kTd0[s2 >> 24] ^ kTd1[(s1 >> 16) & 0xFF] ^ kTd2[(s0 >> 8) & 0xFF] ^
+         kTd3[s3 & 0xFF] ^ rk[2];
+  t[3] = kTd0[s3 >> 24] ^ kTd1[(s2 >> 16) & 0xFF] ^ kTd2[(s1 >> 8) & 0xFF] ^
+         kTd3[s0 & 0xFF] ^ rk[3];
 }
 
 }  // namespace

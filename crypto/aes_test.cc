@@ -85,8 +85,9 @@ TEST(AesTest, TableKeyExpansionMatchesFips197AppendixA) {
   ASSERT_EQ(AES_set_encrypt_key(Hex("2b7e151628aed2a6abf7158809cf4f3c").data(), 128, &key), 0);
   EXPECT_EQ(key.rd_key[4], 0xa0fafe17u);
   EXPECT_EQ(key.rd_key[43], 0xb6630ca6u);
-  ASSERT_EQ(AES_set_encrypt_key(Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4").data(),
-                                256, &key), 0);
+  const std::vector<uint8_t> key256 =
+      Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+  ASSERT_EQ(AES_set_encrypt_key(key256.data(), 256, &key), 0);
   EXPECT_EQ(key.rd_key[8], 0x9ba35411u);
   EXPECT_EQ(key.rd_key[12], 0xa8b09c1au);  // the SubWord-only step of 256-bit keys
   EXPECT_EQ(key.rd_key[59], 0x706c631eu);

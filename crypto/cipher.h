@@ -48,7 +48,7 @@ struct EVP_CIPHER {
   // 1 or 0; for custom ciphers a byte count, -1 on failure.
   int (*cipher)(EVP_CIPHER_CTX* ctx, uint8_t* out, const uint8_t* in, size_t len);
   void (*cleanup)(EVP_CIPHER_CTX* ctx);
-  // -1 means the command is not implemented.
+  // -1 when the method has no such command.
   int (*ctrl)(EVP_CIPHER_CTX* ctx, int type, int arg, void* ptr);
 };
 

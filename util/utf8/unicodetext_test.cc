@@ -1,5 +1,6 @@
 #include "util/utf8/unicodetext.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,24 @@ TEST(UnicodeTextTest, IteratorDecodesAndStopsAtTheEnd) {
   std::vector<int> lengths;
   for (auto it = cut.begin(); it != cut.end(); ++it) lengths.push_back(it.utf8_length());
   EXPECT_EQ(lengths, (std::vector<int>{1, 2}));
+}
+
+TEST(UnicodeTextTest, RepairedRandomBytesAreAlwaysFitForInterchange) {
+  std::mt19937 rng(1107);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(rng() % 16, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() % 4 == 0 ? rng() % 0x80 : rng());
+    UnicodeText t;
+    t.PointToUTF8(bytes.data(), static_cast<int>(bytes.size()));
+    size_t valid = 0;
+    bool fit = SpanInterchangeValid(bytes.data(), bytes.size(), &valid) == kInterchangeValid;
+    EXPECT_EQ(t.owns_buffer(), !fit);
+    EXPECT_EQ(SpanInterchangeValid(t.utf8_data(), static_cast<size_t>(t.utf8_length()), nullptr),
+              kInterchangeValid);
+    EXPECT_LE(t.utf8_length(), static_cast<int>(bytes.size()));
+    // The valid prefix survives the repair unchanged.
+    EXPECT_EQ(t.ToUTF8String().substr(0, valid), bytes.substr(0, valid));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,388 @@
+#include "compression/brotli/commands_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compression/brotli/decode_tables_internal.h"
+#include "compression/brotli/dictionary.h"
+#include "compression/brotli/header_readers_internal.h"
+#include "compression/brotli/transform.h"
+
+namespace zud {
+
+namespace {
+
+// The fast form reads without checks while this many input bytes are left: the longest
+// command with its block switch and distance (210 bits) plus a partly filled accumulator.
+constexpr size_t kFastInputMargin = 32;
+
+constexpr int kLiteralCategory = 0;
+constexpr int kCommandCategory = 1;
+constexpr int kDistanceCategory = 2;
+constexpr int kNumShortDistanceCodes = 16;
+constexpr int kInvalidDistance = 0x0FFFFFFF;
+// For short distance codes 1..15: which cache entry (relative to the index, 2 bits per code)
+// and by how much it is adjusted (odd codes add, even codes subtract).
+constexpr uint32_t kDistanceCacheIndexShift = 0xAAAFFF1B;
+constexpr uint32_t kDistanceCacheDelta = 0xFA5FA500;
+
+// Decodes a block switch of `category`: the new type and its count as one unit.
+template <bool kSafe>
+int DecodeBlockSwitch(BrotliDecodeState* s, BrotliBitReader* br, int category) {
+  const PrefixCodeEntry* type_table = s->block_type_tables + category * kBlockTypeTableSize;
+  const PrefixCodeEntry* count_table = s->block_count_tables + category * kBlockCountTableSize;
+  uint32_t code;
+  if (!DecodeSymbol<kSafe>(type_table, br, &code)) return kBrotliNeedsMoreInput;
+  uint32_t count;
+  const int result = ReadBlockCount<kSafe>(count_table, br, &count);
+  if (result != kBrotliSuccess) return result;
+  uint32_t* rb = s->block_type_rb + 2 * category;
+  uint32_t type;
+  if (code == 0) {
+    type = rb[0];
+  } else if (code == 1) {
+    type = rb[1] + 1;
+  } else {
+    type = code - 2;
+  }
+  if (type >= s->num_block_types[category]) type -= s->num_block_types[category];
+  rb[0] = rb[1];
+  rb[1] = type;
+  s->block_length[category] = count;
+  return kBrotliSuccess;
+}
+
+int DistanceFromShortCode(const BrotliDecodeState* s, int code) {
+  const int index =
+      (s->dist_rb_idx + static_cast<int>((kDistanceCacheIndexShift >> (2 * code)) & 3)) & 3;
+  const int delta = static_cast<int>((kDistanceCacheDelta >> (2 * code)) & 3);
+  int distance = s->dist_rb[index];
+  if (code & 1) {
+    distance += delta;
+  } else {
+    distance -= delta;
+    if (distance <= 0) distance = kInvalidDistance;
+  }
+  return distance;
+}
+
+// Reads the distance of the current command into s->copy_distance.
+template <bool kSafe>
+int ReadDistance(BrotliDecodeState* s, BrotliBitReader* br) {
+  if (s->block_length[kDistanceCategory] == 0) {
+    const int result = DecodeBlockSwitch<kSafe>(s, br, kDistanceCategory);
+    if (result != kBrotliSuccess) return result;
+    SelectDistanceBlockType(s);
+  }
+  const PrefixCodeEntry* table =
+      s->distance_group.tables[s->dist_context_map_slice[s->distance_context]];
+  uint32_t code;
+  if (!DecodeSymbol<kSafe>(table, br, &code)) return kBrotliNeedsMoreInput;
+  --s->block_length[kDistanceCategory];
+  s->distance_code = static_cast<int>(code);
+  if (code == 0) {
+    s->copy_distance = s->dist_rb[(s->dist_rb_idx - 1) & 3];
+  } else if (code < kNumShortDistanceCodes) {
+    s->copy_distance = DistanceFromShortCode(s, static_cast<int>(code));
+  } else if (code < s->num_direct_distance_codes) {
+    s->copy_distance = static_cast<int>(code) - 15;
+  } else {
+    const uint32_t c = code - s->num_direct_distance_codes;
+    const uint32_t postfix = s->distance_postfix_bits;
+    const uint32_t nbits = 1 + (c >> (postfix + 1));
+    const uint32_t hcode = c >> postfix;
+    const uint32_t lcode = c & static_cast<uint32_t>(s->distance_postfix_mask);
+    const uint32_t offset = ((2 + (hcode & 1)) << nbits) - 4;
+    uint32_t extra;
+    if (!BitReaderRead<kSafe>(br, nbits, &extra)) return kBrotliNeedsMoreInput;
+    s->copy_distance = static_cast<int>(((offset + extra) << postfix) + lcode +
+                                        (s->num_direct_distance_codes - 16) + 1);
+  }
+  return kBrotliSuccess;
+}
+
+// Writes a static-dictionary word for the current command at the ring position.
+int CopyDictionaryWord(BrotliDecodeState* s) {
+  const int length = s->copy_length;
+  if (length < kMinDictionaryWordLength || length > kMaxDictionaryWordLength) {
+    return kBrotliErrorDictionary;
+  }
+  const int bits = kDictionarySizeBits[length];
+  const int word_number = s->copy_distance - s->max_distance - 1;
+  const int index = word_number & static_cast<int>(kBitMask[bits]);
+  const int transform = word_number >> bits;
+  if (transform >= kNumTransforms) return kBrotliErrorTransform;
+  const uint8_t* word = kBrotliDictionary + kDictionaryOffsets[length] + index * length;
+  int written;
+  if (transform == 0) {
+    std::memcpy(s->ringbuffer + s->pos, word, length);
+    written = length;
+  } else {
+    written = TransformDictionaryWord(s->ringbuffer + s->pos, word, length, transform);
+  }
+  s->pos += written;
+  s->meta_block_remaining_len -= written;
+  return kBrotliSuccess;
+}
+
+// InsertLiterals result when the ring buffer is full and must be flushed.
+constexpr int kRingFull = 100;
+
+// Inserts the command's literals (s->loop_counter of them). Works on local copies of the bit
+// reader and counters, since the byte stores into the ring could alias any field of the state.
+template <bool kSafe>
+int InsertLiterals(BrotliDecodeState* s, BrotliBitReader* reader) {
+  BrotliBitReader br = *reader;
+  int pos = s->pos;
+  int remaining = s->loop_counter;
+  uint32_t block_left = s->block_length[kLiteralCategory];
+  uint8_t* const ring = s->ringbuffer;
+  const int mask = s->ringbuffer_mask;
+  const int size = s->ringbuffer_size;
+  const PrefixCodeEntry* const* tables = s->literal_group.tables;
+  const PrefixCodeEntry* table = s->literal_table;
+  const uint8_t* lookup1 = s->context_lookup1;
+  const uint8_t* lookup2 = s->context_lookup2;
+  const uint8_t* slice = s->context_map_slice;
+  bool trivial = s->trivial_literal_context != 0;
+  auto save = [&]() {
+    *reader = br;
+    s->pos = pos;
+    s->loop_counter = remaining;
+    s->block_length[kLiteralCategory] = block_left;
+  };
+  int result = kBrotliSuccess;
+  while (remaining > 0) {
+    if (!kSafe && br.avail_in < kFastInputMargin) {
+      result = kBrotliNeedsMoreInput;
+      break;
+    }
+    if (block_left == 0) {
+      save();
+      result = DecodeBlockSwitch<kSafe>(s, reader, kLiteralCategory);
+      if (result != kBrotliSuccess) return result;
+      SelectLiteralBlockType(s);
+      br = *reader;
+      block_left = s->block_length[kLiteralCategory];
+      table = s->literal_table;
+      lookup1 = s->context_lookup1;
+      lookup2 = s->context_lookup2;
+      slice = s->context_map_slice;
+      trivial = s->trivial_literal_context != 0;
+    }
+    const PrefixCodeEntry* t = table;
+    if (!trivial) {
+      const uint8_t p1 = ring[(pos - 1) & mask];
+      const uint8_t p2 = ring[(pos - 2) & mask];
+      t = tables[slice[lookup1[p1] | lookup2[p2]]];
+    }
+    uint32_t literal;
+    if (!DecodeSymbol<kSafe>(t, &br, &literal)) {
+      result = kBrotliNeedsMoreInput;
+      break;
+    }
+    ring[pos] = static_cast<uint8_t>(literal);
+    --block_left;
+    ++pos;
+    --remaining;
+    if (pos == size) {
+      result = kRingFull;
+      break;
+    }
+  }
+  save();
+  return result;
+}
+
+template <bool kSafe>
+int ProcessCommandsInternal(BrotliDecodeState* s) {
+  // A local bit reader that the compiler can keep in registers; written back on every return.
+  struct WriteBack {
+    BrotliDecodeState* s;
+    BrotliBitReader br;
+    ~WriteBack() { s->br = br; }
+  } local{s, s->br};
+  BrotliBitReader* br = &local.br;
+  auto margin_left = [br]() { return kSafe || br->avail_in >= kFastInputMargin; };
+  if (!margin_left()) return kBrotliNeedsMoreInput;
+  for (;;) {
+    s->visited_states |= 1u << s->state;
+    switch (s->state) {
+      case kStateCommandBegin: {
+        if (!margin_left()) return kBrotliNeedsMoreInput;
+        if (s->block_length[kCommandCategory] == 0) {
+          const int result = DecodeBlockSwitch<kSafe>(s, br, kCommandCategory);
+          if (result != kBrotliSuccess) return result;
+          s->command_table = s->command_group.tables[s->block_type_rb[2 * kCommandCategory + 1]];
+        }
+        uint32_t symbol;
+        if (!DecodeSymbol<kSafe>(s->command_table, br, &symbol)) return kBrotliNeedsMoreInput;
+        const CommandLookup& cmd = kCommandLookup[symbol];
+        uint32_t insert_extra, copy_extra;
+        if (!BitReaderRead<kSafe>(br, cmd.insert_extra_bits, &insert_extra) ||
+            !BitReaderRead<kSafe>(br, cmd.copy_extra_bits, &copy_extra)) {
+          return kBrotliNeedsMoreInput;
+        }
+        --s->block_length[kCommandCategory];
+        s->distance_code = cmd.implicit_distance;
+        s->distance_context = cmd.distance_context;
+        s->copy_length = static_cast<int>(cmd.copy_offset + copy_extra);
+        const int insert_length = static_cast<int>(cmd.insert_offset + insert_extra);
+        s->loop_counter = insert_length;
+        if (insert_length == 0) {
+          s->state = kStateCommandPostLiterals;
+          break;
+        }
+        s->meta_block_remaining_len -= insert_length;
+        s->state = kStateCommandInner;
+        break;
+      }
+      case kStateCommandInner: {
+        const int result = InsertLiterals<kSafe>(s, br);
+        if (result == kRingFull) {
+          s->state = kStateFlushLiterals;
+          return kBrotliSuccess;
+        }
+        if (result != kBrotliSuccess) return result;
+        if (s->meta_block_remaining_len <= 0) {
+          s->state = kStateMetablockDone;
+          return kBrotliSuccess;
+        }
+        s->state = kStateCommandPostLiterals;
+        break;
+      }
+      case kStateCommandPostLiterals: {
+        if (s->distance_code >= 0) {
+          // Implicit distance code 0: the last distance, read from nothing, cache unchanged.
+          s->distance_code = 0;
+          s->copy_distance = s->dist_rb[(s->dist_rb_idx - 1) & 3];
+        } else {
+          const int result = ReadDistance<kSafe>(s, br);
+          if (result != kBrotliSuccess) return result;
+        }
+        if (s->max_distance != s->max_backward_distance) {
+          s->max_distance = std::min(s->pos, s->max_backward_distance);
+        }
+        if (s->copy_distance > s->max_distance) {
+          const int result = CopyDictionaryWord(s);
+          if (result != kBrotliSuccess) return result;
+          if (s->pos >= s->ringbuffer_size) {
+            s->state = kStateFlushDictionaryWord;
+            return kBrotliSuccess;
+          }
+        } else {
+          if (s->distance_code != 0) {
+            s->dist_rb[s->dist_rb_idx & 3] = s->copy_distance;
+            ++s->dist_rb_idx;
+          }
+          s->meta_block_remaining_len -= s->copy_length;
+          const int length = s->copy_length;
+          const int src = (s->pos - s->copy_distance) & s->ringbuffer_mask;
+          const int dst = s->pos;
+          if (s->copy_distance >= length && src + length < s->ringbuffer_size &&
+              dst + length < s->ringbuffer_size) {
+            std::memmove(s->ringbuffer + dst, s->ringbuffer + src, length);
+            s->pos += length;
+          } else {
+            s->loop_counter = length;
+            s->state = kStateCommandWrapCopy;
+            break;
+          }
+        }
+        s->state = s->meta_block_remaining_len <= 0 ? kStateMetablockDone : kStateCommandBegin;
+        if (s->state == kStateMetablockDone) return kBrotliSuccess;
+        break;
+      }
+      case kStateCommandWrapCopy: {
+        uint8_t* ring = s->ringbuffer;
+        const int mask = s->ringbuffer_mask;
+        while (s->loop_counter > 0) {
+          ring[s->pos] = ring[(s->pos - s->copy_distance) & mask];
+          ++s->pos;
+          --s->loop_counter;
+          if (s->pos == s->ringbuffer_size) {
+            s->state = kStateFlushWrapCopy;
+            return kBrotliSuccess;
+          }
+        }
+        s->state = s->meta_block_remaining_len <= 0 ? kStateMetablockDone : kStateCommandBegin;
+        if (s->state == kStateMetablockDone) return kBrotliSuccess;
+        break;
+      }
+      default:
+        return kBrotliErrorUnreachable;
+    }
+  }
+}
+
+}  // namespace
+
+int ProcessCommands(BrotliDecodeState* s) {
+  const int result = ProcessCommandsInternal<false>(s);
+  if (result != kBrotliNeedsMoreInput) return result;
+  return ProcessCommandsInternal<true>(s);
+}
+
+int FlushRingBuffer(BrotliDecodeState* s) {
+  if (s->meta_block_remaining_len < 0) return kBrotliErrorBlockLength1;
+  const size_t produced = s->rb_roundtrips * static_cast<size_t>(s->ringbuffer_size) +
+                          static_cast<size_t>(std::min(s->pos, s->ringbuffer_size));
+  const size_t pending = produced - s->partial_pos_out;
+  const size_t n = std::min(pending, *s->avail_out);
+  if (n > 0) {
+    std::memcpy(*s->next_out, s->ringbuffer + (s->partial_pos_out & s->ringbuffer_mask), n);
+    *s->next_out += n;
+    *s->avail_out -= n;
+    s->partial_pos_out += n;
+  }
+  if (n < pending) return kBrotliNeedsMoreOutput;
+  if (s->pos >= s->ringbuffer_size) {
+    s->pos -= s->ringbuffer_size;
+    ++s->rb_roundtrips;
+  }
+  return kBrotliSuccess;
+}
+
+void ComputeRingBufferSize(BrotliDecodeState* s) {
+  int size = 1 << s->window_bits;
+  bool is_last = s->is_last_metablock != 0;
+  if (s->is_uncompressed) {
+    // An uncompressed meta-block followed by an empty last one is the last with data.
+    const int next = BitReaderPeekByte(s->br, static_cast<size_t>(s->meta_block_remaining_len));
+    if (next != -1 && (next & 3) == 3) is_last = true;
+  }
+  if (is_last) {
+    while (size > 32 && size >= 2 * s->meta_block_remaining_len) size >>= 1;
+  }
+  s->ringbuffer_size = size;
+}
+
+bool AllocateRingBuffer(BrotliDecodeState* s) {
+  s->ringbuffer = static_cast<uint8_t*>(
+      s->alloc_func(s->opaque, static_cast<size_t>(s->ringbuffer_size) + kRingBufferSlack));
+  if (s->ringbuffer == nullptr) return false;
+  s->ringbuffer_mask = s->ringbuffer_size - 1;
+  s->ringbuffer_end = s->ringbuffer + s->ringbuffer_size;
+  // The first literals see zeros as their previous bytes.
+  s->ringbuffer[s->ringbuffer_size - 2] = 0;
+  s->ringbuffer[s->ringbuffer_size - 1] = 0;
+  return true;
+}
+
+void SelectLiteralBlockType(BrotliDecodeState* s) {
+  const uint32_t type = s->block_type_rb[2 * kLiteralCategory + 1];
+  s->context_map_slice = s->context_map + (type << 6);
+  s->trivial_literal_context = (s->trivial_literal_contexts[type >> 5] >> (type & 31)) & 1;
+  s->literal_table = s->literal_group.tables[s->context_map_slice[0]];
+  const int mode = s->context_modes[type] >> 1;
+  s->context_lookup1 = kContextRows.data() + kContextRowOffsets[mode][0];
+  s->context_lookup2 = kContextRows.data() + kContextRowOffsets[mode][1];
+}
+
+void SelectDistanceBlockType(BrotliDecodeState* s) {
+  const uint32_t type = s->block_type_rb[2 * kDistanceCategory + 1];
+  s->dist_context_map_slice = s->dist_context_map + (type << 2);
+  s->dist_table_index = s->dist_context_map_slice[s->distance_context];
+}
+
+}  // namespace zud
