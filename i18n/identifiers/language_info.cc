@@ -268,6 +268,7 @@ LangCode LanguageInfo::Intern(CodeTable* table, const std::string& key,
 
 LangCode LanguageInfo::FromOtherFolded(const std::string& tag, bool strict) {
   if (tag.empty()) return root();
+  if (tag.size() > kMaxTagLength) return Unknown();
   LangCode hit = LookUp(tag, strict);
   if (!hit.is_null()) return hit;
   std::string normalized;
@@ -290,6 +291,7 @@ LangCode LanguageInfo::FromOtherFolded(const std::string& tag, bool strict) {
 
 LangCode LanguageInfo::FromOtherNonFolded(const std::string& tag) {
   if (tag.empty()) return root();
+  if (tag.size() > kMaxTagLength) return Unknown();
   {
     MutexLock lock(&mutex_);
     LangCode hit = FindLocked(non_folded_, tag);

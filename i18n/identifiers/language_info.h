@@ -38,6 +38,9 @@ class LanguageInfo {
 
   // Each code table stops taking new keys at this size.
   static constexpr size_t kMaxCodeTableKeys = 20000;
+  // Longer texts yield Unknown(): with the key limit this bounds the memory that request texts
+  // can take, and it bounds the work of one lookup.
+  static constexpr size_t kMaxTagLength = 256;
 
   // The process-wide registry, created on first use and never destroyed.
   static LanguageInfo* GetInstance();

@@ -31,6 +31,16 @@ TEST(LanguageInfoTest, LookupsGiveCanonicalTags) {
   for (const Case& c : cases) EXPECT_EQ(Info().FromOther(c.text).ToString(), c.tag) << c.text;
 }
 
+TEST(LanguageInfoTest, TextsPastTheLengthLimitAreUnknown) {
+  std::string longest = "en-u-ca-" + std::string(LanguageInfo::kMaxTagLength - 8, 'a');
+  for (size_t i = 16; i + 8 < longest.size(); i += 9) longest[i] = '-';
+  ASSERT_EQ(longest.size(), LanguageInfo::kMaxTagLength);
+  EXPECT_NE(Info().FromOther(longest), Info().Unknown());
+  EXPECT_EQ(Info().FromOther(longest + "a"), Info().Unknown());
+  EXPECT_EQ(Info().FromOther(longest + "a", LanguageInfo::DISTINGUISH_SYNONYMS), Info().Unknown());
+  EXPECT_EQ(Info().FromOtherNonStrict(longest + "a"), Info().Unknown());
+}
+
 TEST(LanguageInfoTest, SpellingsOfOneTagShareOneCode) {
   LangCode code = Info().FromOther("en-US");
   EXPECT_EQ(Info().FromOther("en_US"), code);
