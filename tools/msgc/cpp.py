@@ -724,18 +724,22 @@ class Emitter:
         for oneof_name, _ in m.oneofs:
             out.append("  clear_%s();" % oneof_name)
         for field in m.fields:
-            n = field.name
-            if field.oneof is not None:
-                continue
             if field.is_repeated:
-                out.append("  %s_.Clear();" % n)
-            elif field.kind in ("string", "bytes"):
-                out.append("  if (%s) %s_.ClearToDefaultNoArena(%s);" %
-                           (self._has(m, field), n, self._string_default_expr(m, field)))
-            elif field.kind == "message":
-                out.append("  if (%s) %s_->Clear();" % (self._has(m, field), n))
-            else:
-                out.append("  %s_ = %s;" % (n, default_literal(field)))
+                out.append("  %s_.Clear();" % field.name)
+        # Presence bits are tested eight at a time first; an absent scalar holds its
+        # default already, so only groups with a bit set have anything to reset.
+        for word, mask, fields in self._bit_groups(m):
+            out.append("  if ((_has_bits_[%d] & 0x%xu) != 0) {" % (word, mask))
+            for field in fields:
+                n = field.name
+                if field.kind in ("string", "bytes"):
+                    out.append("    if (%s) %s_.ClearToDefaultNoArena(%s);" %
+                               (self._has(m, field), n, self._string_default_expr(m, field)))
+                elif field.kind == "message":
+                    out.append("    if (%s) %s_->Clear();" % (self._has(m, field), n))
+                else:
+                    out.append("    %s_ = %s;" % (n, default_literal(field)))
+            out.append("  }")
         if m.extension_ranges:
             out.append("  _extensions_.Clear();")
         out.append("  for (uint32_t& word : _has_bits_) word = 0;")
@@ -751,31 +755,26 @@ class Emitter:
         for field in m.fields:
             if field.is_repeated:
                 out.append("  %s_.MergeFrom(from.%s_);" % (field.name, field.name))
-        merged_oneofs = set()
-        for field in m.fields:
-            if field.is_repeated:
-                continue
-            n = field.name
-            if field.oneof is not None:
-                if field.oneof in merged_oneofs:
-                    continue
-                merged_oneofs.add(field.oneof)
-                members = dict(m.oneofs)[field.oneof]
-                out.append("  switch (from._%s_case_) {" % field.oneof)
-                for member in members:
-                    out.append("    case %d:" % member.number)
-                    out.append("      mutable_%s()->MergeFrom(from.%s());" % (member.name,
-                                                                            member.name))
-                    out.append("      break;")
-                out.append("    default:")
+        for word, mask, fields in self._bit_groups(m):
+            out.append("  if ((from._has_bits_[%d] & 0x%xu) != 0) {" % (word, mask))
+            for field in fields:
+                n = field.name
+                out.append("    if (from.has_%s()) {" % n)
+                if field.kind == "message":
+                    out.append("      mutable_%s()->MergeFrom(from.%s());" % (n, n))
+                else:
+                    out.append("      set_%s(from.%s());" % (n, n))
+                out.append("    }")
+            out.append("  }")
+        for oneof_name, members in m.oneofs:
+            out.append("  switch (from._%s_case_) {" % oneof_name)
+            for member in members:
+                out.append("    case %d:" % member.number)
+                out.append("      mutable_%s()->MergeFrom(from.%s());" % (member.name,
+                                                                        member.name))
                 out.append("      break;")
-                out.append("  }")
-                continue
-            out.append("  if (from.has_%s()) {" % n)
-            if field.kind == "message":
-                out.append("    mutable_%s()->MergeFrom(from.%s());" % (n, n))
-            else:
-                out.append("    set_%s(from.%s());" % (n, n))
+            out.append("    default:")
+            out.append("      break;")
             out.append("  }")
         if m.extension_ranges:
             out.append("  _extensions_.MergeFrom(from._extensions_);")
@@ -791,6 +790,19 @@ class Emitter:
         out.append("}")
         out.append("")
         return out
+
+    def _bit_groups(self, m):
+        """The singular fields outside oneofs in runs of eight presence bits:
+        (word, mask, fields) in bit order."""
+        groups = {}
+        for field in m.fields:
+            if field.is_repeated or field.oneof is not None:
+                continue
+            bit = m.presence_bit(field)
+            word, mask, fields = groups.setdefault(bit // 8, [bit // 32, 0, []])
+            groups[bit // 8][1] = mask | (1 << (bit % 32))
+            fields.append(field)
+        return [tuple(groups[key]) for key in sorted(groups)]
 
     def _is_initialized(self, m):
         if not (may_be_uninitialized(m) or m.extension_ranges):
