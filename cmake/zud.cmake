@@ -7,6 +7,13 @@
 #                                         (through a plain driver when fuzzers are off)
 include_guard(GLOBAL)
 
+# Reference material that the library's formats follow (RFC texts and the data extracted from
+# them), kept beside the project's checkout rather than in it.
+find_path(ZUD_REFERENCE_DIR NAMES rfc7932/dictionary.bin
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/reference /work/shared/reference
+  NO_DEFAULT_PATH REQUIRED
+  DOC "Reference material that the library's formats follow (RFC texts and data)")
+
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 if(ZUD_BUILD_BENCHMARKS)
@@ -49,7 +56,8 @@ function(zud_cc_test)
   endif()
   cmake_parse_arguments(ARG "" "NAME" "SRCS;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zud_testing GTest::gmock GTest::gtest_main
+                        Threads::Threads)
   zud_apply_common_flags(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS native)

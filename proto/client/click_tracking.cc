@@ -15,7 +15,7 @@ constexpr int64_t kMicrosPerSecond = 1000000;
 // The second number is stored with this subtracted from its most significant byte.
 constexpr uint32_t kSecondNumberBias = 10u << 24;
 
-bool DecodeEventIdPart(StringPiece part, EventIdMessage* out) {
+bool DecodeEventIdBytes(StringPiece part, EventIdMessage* out) {
   std::string bytes;
   if (!Base64Unescape(part, &bytes) || bytes.size() < kSecondsBytes) return false;
   CodedInputStream input(reinterpret_cast<const uint8_t*>(bytes.data()),
@@ -33,13 +33,13 @@ bool DecodeEventIdPart(StringPiece part, EventIdMessage* out) {
 
 }  // namespace
 
-bool DecodeEventId(StringPiece text, ClientEventIdMessage* event_id) {
+bool ParseClientEventId(StringPiece text, ClientEventIdMessage* event_id) {
   if (text.empty()) return false;
   std::vector<StringPiece> parts = Split(text, ByChar(':'));
   if (parts.size() >= 3) return false;
   if (!parts[0].empty()) {
     EventIdMessage decoded;
-    if (!DecodeEventIdPart(parts[0], &decoded)) return false;
+    if (!DecodeEventIdBytes(parts[0], &decoded)) return false;
     event_id->mutable_event_id()->CopyFrom(decoded);
   }
   if (parts.size() == 2 && !parts[1].empty()) {
@@ -54,7 +54,7 @@ std::string MakeClickTrackingToken(StringPiece event_id_text, int counter, int e
   logs::ClickTrackingCGI message;
   message.set_element_index(counter);
   message.set_element_type(element_type);
-  DecodeEventId(event_id_text, message.mutable_client_event_id());
+  ParseClientEventId(event_id_text, message.mutable_client_event_id());
 
   // The parts are complete serializations; their concatenation parses back into `message`.
   std::string bytes;

@@ -21,7 +21,7 @@ namespace zud {
 // first part shorter than 4 bytes or with an unreadable varint, or a second part that is not a
 // signed 64-bit decimal; `event_id` then keeps what was stored before the failure (the first
 // part is stored only once it decoded whole).
-bool DecodeEventId(StringPiece text, ClientEventIdMessage* event_id);
+bool ParseClientEventId(StringPiece text, ClientEventIdMessage* event_id);
 
 // The token of element `counter` of type `element_type` for the request's event identifier
 // text. Never fails: a text that does not decode gives an empty client_event_id.

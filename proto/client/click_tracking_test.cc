@@ -3,21 +3,16 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "strings/escaping.h"
 
 namespace zud {
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
-
 // Seconds 1, microseconds 2, second number 5 (stored), third number 7.
 constexpr char kEventIdPart[] = "AQAAAAIFBw";
 
-TEST(DecodeEventIdTest, Table) {
+TEST(ParseClientEventIdTest, Table) {
   struct Case {
     const char* text;
     bool ok;
@@ -31,6 +26,8 @@ TEST(DecodeEventIdTest, Table) {
       {"AQAA AAIF Bw", true, true, false, 0},  // blanks between characters
       {"AQAAAAIFBw:-42", true, true, true, -42},
       {":  17 ", true, false, true, 17},
+      {":", true, false, false, 0},
+      {": -9223372036854775808 ", true, false, true, INT64_MIN},
       {"AQAAAAIFBw:", true, true, false, 0},
       {"", false, false, false, 0},
       {"a:b:c", false, false, false, 0},
@@ -45,7 +42,7 @@ TEST(DecodeEventIdTest, Table) {
   };
   for (const Case& c : cases) {
     ClientEventIdMessage decoded;
-    EXPECT_EQ(DecodeEventId(c.text, &decoded), c.ok) << c.text;
+    EXPECT_EQ(ParseClientEventId(c.text, &decoded), c.ok) << c.text;
     EXPECT_EQ(decoded.has_event_id(), c.has_event_id) << c.text;
     EXPECT_EQ(decoded.has_field_2(), c.has_number) << c.text;
     if (c.has_number) {
@@ -53,20 +50,20 @@ TEST(DecodeEventIdTest, Table) {
     }
   }
   ClientEventIdMessage decoded;
-  ASSERT_TRUE(DecodeEventId(kEventIdPart, &decoded));
+  ASSERT_TRUE(ParseClientEventId(kEventIdPart, &decoded));
   EXPECT_EQ(decoded.event_id().time_usec(), 1000002);
   EXPECT_EQ(decoded.event_id().field_2(), 0x0A000005u);
   EXPECT_EQ(decoded.event_id().field_3(), 7u);
   EXPECT_TRUE(decoded.IsInitialized());
 }
 
-TEST(DecodeEventIdTest, MostSignificantByteWrapsModulo256) {
+TEST(ParseClientEventIdTest, MostSignificantByteWrapsModulo256) {
   // Second number 0xF7000000 (varint 80 80 80 B8 0F) becomes 0x01000000.
   std::string bytes = Bytes({1, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0xB8, 0x0F, 0});
   std::string text;
   WebSafeBase64Escape(bytes, &text);
   ClientEventIdMessage decoded;
-  ASSERT_TRUE(DecodeEventId(text, &decoded));
+  ASSERT_TRUE(ParseClientEventId(text, &decoded));
   EXPECT_EQ(decoded.event_id().field_2(), 0x01000000u);
 }
 
