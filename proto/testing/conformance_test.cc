@@ -11,15 +11,12 @@
 #include "gtest/gtest.h"
 #include "proto/testing/conformance.pb.h"
 #include "serialization/runtime_support.h"
+#include "testing/bytes.h"
 
 namespace msgc_testing {
 namespace {
 
-std::string B(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using zud::Bytes;
 
 bool ParsePartial(zud::MessageLite* message, const std::string& bytes) {
   return message->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()));
@@ -63,42 +60,42 @@ TEST(ScalarsTest, EveryTypeAndItsEdges) {
     std::function<void(Scalars*)> set;
     std::string bytes;
   };
-  const std::string nine_ff = B({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  const std::string nine_ff = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   const std::vector<Case> cases = {
       {"int32 -1 sign-extended", [](Scalars* m) { m->set_i32(-1); },
-       B({0x08}) + nine_ff + B({0x01})},
+       Bytes({0x08}) + nine_ff + Bytes({0x01})},
       {"int32 max", [](Scalars* m) { m->set_i32(INT32_MAX); },
-       B({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x07})},
-      {"int32 zero still written", [](Scalars* m) { m->set_i32(0); }, B({0x08, 0x00})},
+       Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0x07})},
+      {"int32 zero still written", [](Scalars* m) { m->set_i32(0); }, Bytes({0x08, 0x00})},
       {"int64 min", [](Scalars* m) { m->set_i64(INT64_MIN); },
-       B({0x10, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},
+       Bytes({0x10, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},
       {"uint32 max", [](Scalars* m) { m->set_u32(UINT32_MAX); },
-       B({0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
-      {"uint64 max", [](Scalars* m) { m->set_u64(UINT64_MAX); }, B({0x20}) + nine_ff + B({0x01})},
-      {"sint32 -1", [](Scalars* m) { m->set_s32(-1); }, B({0x28, 0x01})},
+       Bytes({0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+      {"uint64 max", [](Scalars* m) { m->set_u64(UINT64_MAX); }, Bytes({0x20}) + nine_ff + Bytes({0x01})},
+      {"sint32 -1", [](Scalars* m) { m->set_s32(-1); }, Bytes({0x28, 0x01})},
       {"sint32 min", [](Scalars* m) { m->set_s32(INT32_MIN); },
-       B({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
-      {"sint64 min", [](Scalars* m) { m->set_s64(INT64_MIN); }, B({0x30}) + nine_ff + B({0x01})},
-      {"fixed32", [](Scalars* m) { m->set_f32(0x01020304u); }, B({0x3D, 0x04, 0x03, 0x02, 0x01})},
-      {"fixed64", [](Scalars* m) { m->set_f64(1); }, B({0x41, 1, 0, 0, 0, 0, 0, 0, 0})},
-      {"sfixed32 -2", [](Scalars* m) { m->set_sf32(-2); }, B({0x4D, 0xFE, 0xFF, 0xFF, 0xFF})},
+       Bytes({0x28, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+      {"sint64 min", [](Scalars* m) { m->set_s64(INT64_MIN); }, Bytes({0x30}) + nine_ff + Bytes({0x01})},
+      {"fixed32", [](Scalars* m) { m->set_f32(0x01020304u); }, Bytes({0x3D, 0x04, 0x03, 0x02, 0x01})},
+      {"fixed64", [](Scalars* m) { m->set_f64(1); }, Bytes({0x41, 1, 0, 0, 0, 0, 0, 0, 0})},
+      {"sfixed32 -2", [](Scalars* m) { m->set_sf32(-2); }, Bytes({0x4D, 0xFE, 0xFF, 0xFF, 0xFF})},
       {"sfixed64 -1", [](Scalars* m) { m->set_sf64(-1); },
-       B({0x51, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
-      {"float 1", [](Scalars* m) { m->set_fl(1.0f); }, B({0x5D, 0x00, 0x00, 0x80, 0x3F})},
-      {"double -2", [](Scalars* m) { m->set_db(-2.0); }, B({0x61, 0, 0, 0, 0, 0, 0, 0, 0xC0})},
-      {"bool false still written", [](Scalars* m) { m->set_b(false); }, B({0x68, 0x00})},
-      {"string", [](Scalars* m) { m->set_str("ab"); }, B({0x72, 0x02, 'a', 'b'})},
-      {"empty string", [](Scalars* m) { m->set_str(""); }, B({0x72, 0x00})},
+       Bytes({0x51, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"float 1", [](Scalars* m) { m->set_fl(1.0f); }, Bytes({0x5D, 0x00, 0x00, 0x80, 0x3F})},
+      {"double -2", [](Scalars* m) { m->set_db(-2.0); }, Bytes({0x61, 0, 0, 0, 0, 0, 0, 0, 0xC0})},
+      {"bool false still written", [](Scalars* m) { m->set_b(false); }, Bytes({0x68, 0x00})},
+      {"string", [](Scalars* m) { m->set_str("ab"); }, Bytes({0x72, 0x02, 'a', 'b'})},
+      {"empty string", [](Scalars* m) { m->set_str(""); }, Bytes({0x72, 0x00})},
       {"bytes with zero and 0xFF", [](Scalars* m) { m->set_raw(std::string("\0\xff", 2)); },
-       B({0x7A, 0x02, 0x00, 0xFF})},
-      {"two-byte tag", [](Scalars* m) { m->set_color(COLOR_BLUE); }, B({0x80, 0x01, 0x04})},
-      {"three-byte tag", [](Scalars* m) { m->set_far(1); }, B({0xC0, 0xBB, 0x01, 0x01})},
+       Bytes({0x7A, 0x02, 0x00, 0xFF})},
+      {"two-byte tag", [](Scalars* m) { m->set_color(COLOR_BLUE); }, Bytes({0x80, 0x01, 0x04})},
+      {"three-byte tag", [](Scalars* m) { m->set_far(1); }, Bytes({0xC0, 0xBB, 0x01, 0x01})},
       {"by number, not by setting order",
        [](Scalars* m) {
          m->set_b(true);
          m->set_i32(1);
        },
-       B({0x08, 0x01, 0x68, 0x01})},
+       Bytes({0x08, 0x01, 0x68, 0x01})},
   };
   for (const Case& c : cases) {
     Scalars message;
@@ -115,33 +112,33 @@ TEST(ScalarsTest, UnknownWrongWireTypeAndLastWins) {
     std::string output;
   };
   const std::vector<Case> cases = {
-      {"unknown field moves after the known ones", B({0xF8, 0x01, 0x07, 0x08, 0x05}),
-       B({0x08, 0x05, 0xF8, 0x01, 0x07})},
-      {"known number with a wrong wire type is unknown", B({0x0D, 1, 0, 0, 0, 0x10, 0x02}),
-       B({0x10, 0x02, 0x0D, 1, 0, 0, 0})},
-      {"last occurrence wins", B({0x08, 0x01, 0x08, 0x02}), B({0x08, 0x02})},
-      {"unknown group kept whole", B({0xFB, 0x01, 0x08, 0x01, 0xFC, 0x01}),
-       B({0xFB, 0x01, 0x08, 0x01, 0xFC, 0x01})},
+      {"unknown field moves after the known ones", Bytes({0xF8, 0x01, 0x07, 0x08, 0x05}),
+       Bytes({0x08, 0x05, 0xF8, 0x01, 0x07})},
+      {"known number with a wrong wire type is unknown", Bytes({0x0D, 1, 0, 0, 0, 0x10, 0x02}),
+       Bytes({0x10, 0x02, 0x0D, 1, 0, 0, 0})},
+      {"last occurrence wins", Bytes({0x08, 0x01, 0x08, 0x02}), Bytes({0x08, 0x02})},
+      {"unknown group kept whole", Bytes({0xFB, 0x01, 0x08, 0x01, 0xFC, 0x01}),
+       Bytes({0xFB, 0x01, 0x08, 0x01, 0xFC, 0x01})},
       {"int32 keeps the low 32 bits of a 64-bit varint",
-       B({0x08, 0x80, 0x80, 0x80, 0x80, 0x10}), B({0x08, 0x00})},
+       Bytes({0x08, 0x80, 0x80, 0x80, 0x80, 0x10}), Bytes({0x08, 0x00})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Reserialized<Scalars>(c.input, c.output);
   }
-  Scalars message = Reserialized<Scalars>(B({0x0D, 1, 0, 0, 0}), B({0x0D, 1, 0, 0, 0}));
+  Scalars message = Reserialized<Scalars>(Bytes({0x0D, 1, 0, 0, 0}), Bytes({0x0D, 1, 0, 0, 0}));
   EXPECT_FALSE(message.has_i32());
 }
 
 TEST(ScalarsTest, MalformedInputFails) {
   const std::vector<std::string> bad = {
-      B({0x08}),                                                    // value missing
-      B({0x08, 0x80}),                                              // varint cut short
-      B({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),  // 11 bytes
-      B({0x72, 0x03, 'a', 'b'}),                                    // length past the end
-      B({0x3D, 1, 2, 3}),                                           // fixed32 short by one
-      B({0xFE, 0x01}),                                              // wire type 6
-      B({0xFB, 0x01, 0x08, 0x01}),                                  // group without its end
+      Bytes({0x08}),                                                    // value missing
+      Bytes({0x08, 0x80}),                                              // varint cut short
+      Bytes({0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),  // 11 bytes
+      Bytes({0x72, 0x03, 'a', 'b'}),                                    // length past the end
+      Bytes({0x3D, 1, 2, 3}),                                           // fixed32 short by one
+      Bytes({0xFE, 0x01}),                                              // wire type 6
+      Bytes({0xFB, 0x01, 0x08, 0x01}),                                  // group without its end
   };
   for (const std::string& input : bad) {
     Scalars message;
@@ -182,7 +179,7 @@ TEST(DefaultsTest, DeclaredDefaultsAreReportedNotWrittenAndRestoredByClear) {
   // A present field holding its default is written.
   message.set_negative(-7);
   message.set_flag(true);
-  ExpectWire(message, B({0x08, 0xF9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
+  ExpectWire(message, Bytes({0x08, 0xF9, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
                          0x40, 0x01}),
              "defaults set explicitly");
 }
@@ -196,17 +193,17 @@ TEST(EnumsTest, ValidNegativeAndWideValues) {
   const std::vector<Case> cases = {
       {"negative takes 10 bytes when known",
        [](Enums* m) { m->set_sign(SIGNED_MINUS_TWO); },
-       B({0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+       Bytes({0x08, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {"smallest value", [](Enums* m) { m->set_sign(SIGNED_MIN); },
-       B({0x08, 0x80, 0x80, 0x80, 0x80, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+       Bytes({0x08, 0x80, 0x80, 0x80, 0x80, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
       {"sparse value above 127", [](Enums* m) { m->add_colors(COLOR_CRIMSON); },
-       B({0x10, 0xE8, 0x07})},
-      {"last of 360", [](Enums* m) { m->set_wide(WIDE_359); }, B({0x20, 0xE7, 0x02})},
+       Bytes({0x10, 0xE8, 0x07})},
+      {"last of 360", [](Enums* m) { m->set_wide(WIDE_359); }, Bytes({0x20, 0xE7, 0x02})},
       {"packed negative", [](Enums* m) {
          m->add_packed_signs(SIGNED_ZERO);
          m->add_packed_signs(SIGNED_MINUS_TWO);
        },
-       B({0x1A, 0x0B, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
+       Bytes({0x1A, 0x0B, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01})},
   };
   for (const Case& c : cases) {
     Enums message;
@@ -231,30 +228,30 @@ TEST(EnumsTest, InvalidValuesGoToUnknownBytesAs32BitVarints) {
   };
   const std::vector<Case> cases = {
       {"negative invalid value takes 5 bytes",
-       B({0x08, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
-       B({0x08, 0xFD, 0xFF, 0xFF, 0xFF, 0x0F})},
+       Bytes({0x08, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+       Bytes({0x08, 0xFD, 0xFF, 0xFF, 0xFF, 0x0F})},
       {"invalid element of a repeated field, in place of arrival kept last",
-       B({0x10, 0x01, 0x10, 0x05, 0x10, 0x04}), B({0x10, 0x01, 0x10, 0x04, 0x10, 0x05})},
-      {"zero is not a color", B({0x10, 0x00}), B({0x10, 0x00})},
+       Bytes({0x10, 0x01, 0x10, 0x05, 0x10, 0x04}), Bytes({0x10, 0x01, 0x10, 0x04, 0x10, 0x05})},
+      {"zero is not a color", Bytes({0x10, 0x00}), Bytes({0x10, 0x00})},
       {"invalid value inside a packed run",
-       B({0x1A, 0x10, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF,
+       Bytes({0x1A, 0x10, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFF,
           0xFF, 0xFF, 0xFF, 0x07}),
-       B({0x1A, 0x06, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x18, 0xFD, 0xFF, 0xFF, 0xFF, 0x0F})},
-      {"packed field received unpacked", B({0x18, 0x00, 0x18, 0x05, 0x18, 0x00}),
-       B({0x1A, 0x02, 0x00, 0x00, 0x18, 0x05})},
-      {"one past the last of 360", B({0x20, 0xE8, 0x02}), B({0x20, 0xE8, 0x02})},
-      {"packed wide run with 360 inside", B({0x2A, 0x05, 0x01, 0xE8, 0x02, 0xE7, 0x02}),
-       B({0x2A, 0x03, 0x01, 0xE7, 0x02, 0x28, 0xE8, 0x02})},
+       Bytes({0x1A, 0x06, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x18, 0xFD, 0xFF, 0xFF, 0xFF, 0x0F})},
+      {"packed field received unpacked", Bytes({0x18, 0x00, 0x18, 0x05, 0x18, 0x00}),
+       Bytes({0x1A, 0x02, 0x00, 0x00, 0x18, 0x05})},
+      {"one past the last of 360", Bytes({0x20, 0xE8, 0x02}), Bytes({0x20, 0xE8, 0x02})},
+      {"packed wide run with 360 inside", Bytes({0x2A, 0x05, 0x01, 0xE8, 0x02, 0xE7, 0x02}),
+       Bytes({0x2A, 0x03, 0x01, 0xE7, 0x02, 0x28, 0xE8, 0x02})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Reserialized<Enums>(c.input, c.output);
   }
-  Enums message = Reserialized<Enums>(B({0x08, 0x05}), B({0x08, 0x05}));
+  Enums message = Reserialized<Enums>(Bytes({0x08, 0x05}), Bytes({0x08, 0x05}));
   EXPECT_FALSE(message.has_sign());
   EXPECT_EQ(message.sign(), SIGNED_MIN);
   // A valid value after an invalid one is stored; the invalid one stays unknown.
-  message = Reserialized<Enums>(B({0x08, 0x05, 0x08, 0x00}), B({0x08, 0x00, 0x08, 0x05}));
+  message = Reserialized<Enums>(Bytes({0x08, 0x05, 0x08, 0x00}), Bytes({0x08, 0x00, 0x08, 0x05}));
   EXPECT_EQ(message.sign(), SIGNED_ZERO);
 }
 
@@ -274,7 +271,7 @@ TEST(PackedTest, PackedWritingAndBothFormsAccepted) {
   message.add_unpacked(2);
   message.add_floats(1.0f);
   ExpectWire(message,
-             B({0x0A, 0x0D, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
+             Bytes({0x0A, 0x0D, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
                 0xAC, 0x02,                                     // ints
                 0x12, 0x02, 0x01, 0x02,                         // zigzags
                 0x1A, 0x08, 1, 0, 0, 0, 2, 0, 0, 0,             // fixeds
@@ -290,24 +287,24 @@ TEST(PackedTest, PackedWritingAndBothFormsAccepted) {
     std::string output;
   };
   const std::vector<Case> cases = {
-      {"packed field unpacked", B({0x08, 0x01, 0x08, 0x02}), B({0x0A, 0x02, 0x01, 0x02})},
-      {"unpacked field packed", B({0x32, 0x02, 0x01, 0x02}), B({0x30, 0x01, 0x30, 0x02})},
-      {"both forms mixed, arrival order kept", B({0x08, 0x01, 0x0A, 0x02, 0x02, 0x03, 0x08, 0x04}),
-       B({0x0A, 0x04, 0x01, 0x02, 0x03, 0x04})},
-      {"fixed-width packed and unpacked", B({0x1D, 9, 0, 0, 0, 0x1A, 0x04, 7, 0, 0, 0}),
-       B({0x1A, 0x08, 9, 0, 0, 0, 7, 0, 0, 0})},
-      {"unpacked float received packed", B({0x3A, 0x04, 0x00, 0x00, 0x80, 0x3F}),
-       B({0x3D, 0x00, 0x00, 0x80, 0x3F})},
-      {"empty packed run", B({0x0A, 0x00}), B({})},
+      {"packed field unpacked", Bytes({0x08, 0x01, 0x08, 0x02}), Bytes({0x0A, 0x02, 0x01, 0x02})},
+      {"unpacked field packed", Bytes({0x32, 0x02, 0x01, 0x02}), Bytes({0x30, 0x01, 0x30, 0x02})},
+      {"both forms mixed, arrival order kept", Bytes({0x08, 0x01, 0x0A, 0x02, 0x02, 0x03, 0x08, 0x04}),
+       Bytes({0x0A, 0x04, 0x01, 0x02, 0x03, 0x04})},
+      {"fixed-width packed and unpacked", Bytes({0x1D, 9, 0, 0, 0, 0x1A, 0x04, 7, 0, 0, 0}),
+       Bytes({0x1A, 0x08, 9, 0, 0, 0, 7, 0, 0, 0})},
+      {"unpacked float received packed", Bytes({0x3A, 0x04, 0x00, 0x00, 0x80, 0x3F}),
+       Bytes({0x3D, 0x00, 0x00, 0x80, 0x3F})},
+      {"empty packed run", Bytes({0x0A, 0x00}), Bytes({})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Reserialized<Packed>(c.input, c.output);
   }
   const std::vector<std::string> bad = {
-      B({0x0A, 0x03, 0x01, 0x02}),        // run longer than the input
-      B({0x0A, 0x01, 0x80}),              // varint cut by the run's end
-      B({0x1A, 0x03, 0x01, 0x00, 0x00}),  // not a whole number of fixed32 values
+      Bytes({0x0A, 0x03, 0x01, 0x02}),        // run longer than the input
+      Bytes({0x0A, 0x01, 0x80}),              // varint cut by the run's end
+      Bytes({0x1A, 0x03, 0x01, 0x00, 0x00}),  // not a whole number of fixed32 values
   };
   for (const std::string& input : bad) {
     Packed parsed;
@@ -351,8 +348,8 @@ TEST(RequiredTest, IsInitializedThroughSubMessages) {
     EXPECT_TRUE(ParsePartial(&parsed, shape.SerializeAsString()));
   }
   Point point;
-  EXPECT_FALSE(point.ParseFromString(B({0x08, 0x01})));
-  EXPECT_TRUE(point.ParseFromString(B({0x08, 0x01, 0x10, 0x02})));
+  EXPECT_FALSE(point.ParseFromString(Bytes({0x08, 0x01})));
+  EXPECT_TRUE(point.ParseFromString(Bytes({0x08, 0x01, 0x10, 0x02})));
   EXPECT_TRUE(Holder().IsInitialized());
 }
 
@@ -364,13 +361,13 @@ TEST(ExtensionRangeTest, RangeFieldsTravelAsUnknownBytes) {
   };
   const std::vector<Case> cases = {
       {"fields in both ranges, around the known ones",
-       B({0x52, 0x01, 'x', 0x38, 0x09, 0x08, 0x01, 0xC2, 0x3E, 0x01, 'A'}),
-       B({0x08, 0x01, 0x52, 0x01, 'x', 0x38, 0x09, 0xC2, 0x3E, 0x01, 'A'})},
-      {"first and last numbers of the lower range", B({0x28, 0x01, 0x48, 0x02}),
-       B({0x28, 0x01, 0x48, 0x02})},
-      {"largest field number", B({0xF8, 0xFF, 0xFF, 0xFF, 0x0F, 0x01}),
-       B({0xF8, 0xFF, 0xFF, 0xFF, 0x0F, 0x01})},
-      {"outside the ranges", B({0x58, 0x03}), B({0x58, 0x03})},
+       Bytes({0x52, 0x01, 'x', 0x38, 0x09, 0x08, 0x01, 0xC2, 0x3E, 0x01, 'A'}),
+       Bytes({0x08, 0x01, 0x52, 0x01, 'x', 0x38, 0x09, 0xC2, 0x3E, 0x01, 'A'})},
+      {"first and last numbers of the lower range", Bytes({0x28, 0x01, 0x48, 0x02}),
+       Bytes({0x28, 0x01, 0x48, 0x02})},
+      {"largest field number", Bytes({0xF8, 0xFF, 0xFF, 0xFF, 0x0F, 0x01}),
+       Bytes({0xF8, 0xFF, 0xFF, 0xFF, 0x0F, 0x01})},
+      {"outside the ranges", Bytes({0x58, 0x03}), Bytes({0x58, 0x03})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -380,15 +377,15 @@ TEST(ExtensionRangeTest, RangeFieldsTravelAsUnknownBytes) {
     copy.MergeFrom(message);
     EXPECT_EQ(Hex(copy.SerializeAsString()), Hex(c.output));
   }
-  Reserialized<ArenaExtendable>(B({0xC0, 0x3E, 0x07, 0x08, 0x01, 0xC8, 0x3E, 0x02}),
-                                B({0x08, 0x01, 0xC0, 0x3E, 0x07, 0xC8, 0x3E, 0x02}));
+  Reserialized<ArenaExtendable>(Bytes({0xC0, 0x3E, 0x07, 0x08, 0x01, 0xC8, 0x3E, 0x02}),
+                                Bytes({0x08, 0x01, 0xC0, 0x3E, 0x07, 0xC8, 0x3E, 0x02}));
   Extendable bad;
-  EXPECT_FALSE(ParsePartial(&bad, B({0x3A, 0x05, 0x01})));
+  EXPECT_FALSE(ParsePartial(&bad, Bytes({0x3A, 0x05, 0x01})));
 }
 
 TEST(OneofTest, LastWinsSameMemberMergesAndClear) {
-  const std::string point = B({0x12, 0x04, 0x08, 0x01, 0x10, 0x02});
-  const std::string leaf_a = B({0x1A, 0x03, 0x0A, 0x01, 'a'});
+  const std::string point = Bytes({0x12, 0x04, 0x08, 0x01, 0x10, 0x02});
+  const std::string leaf_a = Bytes({0x1A, 0x03, 0x0A, 0x01, 'a'});
   Choice message = Reserialized<Choice>(point + leaf_a, leaf_a);
   EXPECT_EQ(message.pick_case(), Choice::kLeaf);
   EXPECT_FALSE(message.has_point());
@@ -398,16 +395,16 @@ TEST(OneofTest, LastWinsSameMemberMergesAndClear) {
   EXPECT_EQ(message.pick_case(), Choice::kPoint);
   EXPECT_EQ(message.point().y(), 2);
 
-  message = Reserialized<Choice>(leaf_a + B({0x1A, 0x02, 0x10, 0x05}),
-                                 B({0x1A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x05}));
+  message = Reserialized<Choice>(leaf_a + Bytes({0x1A, 0x02, 0x10, 0x05}),
+                                 Bytes({0x1A, 0x05, 0x0A, 0x01, 'a', 0x10, 0x05}));
   EXPECT_EQ(message.leaf().ids(0), 5);
 
-  message = Reserialized<Choice>(B({0x20, 0x02}) + point + B({0x08, 0x01}),
-                                 B({0x08, 0x01}) + point + B({0x20, 0x02}));
+  message = Reserialized<Choice>(Bytes({0x20, 0x02}) + point + Bytes({0x08, 0x01}),
+                                 Bytes({0x08, 0x01}) + point + Bytes({0x20, 0x02}));
 
   message.clear_pick();
   EXPECT_EQ(message.pick_case(), Choice::PICK_NOT_SET);
-  EXPECT_EQ(Hex(message.SerializeAsString()), Hex(B({0x08, 0x01, 0x20, 0x02})));
+  EXPECT_EQ(Hex(message.SerializeAsString()), Hex(Bytes({0x08, 0x01, 0x20, 0x02})));
 
   message.mutable_point()->set_x(3);
   EXPECT_FALSE(message.IsInitialized());
@@ -436,11 +433,11 @@ TEST(OneofTest, LastWinsSameMemberMergesAndClear) {
 TEST(MessageFieldsTest, PresenceMergingAndRecursion) {
   Shape shape;
   shape.mutable_holder();
-  ExpectWire(shape, B({0x22, 0x00}), "empty sub-message is present");
+  ExpectWire(shape, Bytes({0x22, 0x00}), "empty sub-message is present");
 
   // Two occurrences of a singular message merge.
-  Shape merged = Reserialized<Shape>(B({0x0A, 0x02, 0x08, 0x01, 0x0A, 0x02, 0x10, 0x02}),
-                                     B({0x0A, 0x04, 0x08, 0x01, 0x10, 0x02}));
+  Shape merged = Reserialized<Shape>(Bytes({0x0A, 0x02, 0x08, 0x01, 0x0A, 0x02, 0x10, 0x02}),
+                                     Bytes({0x0A, 0x04, 0x08, 0x01, 0x10, 0x02}));
   EXPECT_EQ(merged.center().x(), 1);
 
   // MergeFrom appends repeated fields and merges sub-messages.
@@ -451,22 +448,22 @@ TEST(MessageFieldsTest, PresenceMergingAndRecursion) {
   b.add_tags("y");
   b.mutable_left()->add_values(4);
   a.MergeFrom(b);
-  ExpectWire(a, B({0x12, 0x06, 0x0A, 0x01, 'l', 0x32, 0x01, 0x04, 0x3A, 0x01, 'x', 0x3A, 0x01,
+  ExpectWire(a, Bytes({0x12, 0x06, 0x0A, 0x01, 'l', 0x32, 0x01, 0x04, 0x3A, 0x01, 'x', 0x3A, 0x01,
                    'y'}),
              "merged node");
 
   // Self-recursive and mutually recursive types.
   Leaf leaf;
   leaf.mutable_next()->mutable_next()->set_text("z");
-  ExpectWire(leaf, B({0x1A, 0x05, 0x1A, 0x03, 0x0A, 0x01, 'z'}), "leaf chain");
+  ExpectWire(leaf, Bytes({0x1A, 0x05, 0x1A, 0x03, 0x0A, 0x01, 'z'}), "leaf chain");
   Ping ping;
   ping.mutable_pong()->add_pings()->set_depth(1);
-  ExpectWire(ping, B({0x0A, 0x04, 0x0A, 0x02, 0x10, 0x01}), "ping pong");
+  ExpectWire(ping, Bytes({0x0A, 0x04, 0x0A, 0x02, 0x10, 0x01}), "ping pong");
   EXPECT_EQ(&Leaf::default_instance().next(), &Leaf::default_instance());
 
   // A sub-message ending early with tag 0 or an end-group tag fails the parse.
-  for (const std::string& input : {B({0x1A, 0x02, 0x00, 0x00}), B({0x1A, 0x02, 0x0C, 0x00}),
-                                   B({0x1A, 0x03, 0x0A, 0x05, 'a'})}) {
+  for (const std::string& input : {Bytes({0x1A, 0x02, 0x00, 0x00}), Bytes({0x1A, 0x02, 0x0C, 0x00}),
+                                   Bytes({0x1A, 0x03, 0x0A, 0x05, 'a'})}) {
     Leaf parsed;
     EXPECT_FALSE(ParsePartial(&parsed, input)) << Hex(input);
   }
@@ -475,7 +472,7 @@ TEST(MessageFieldsTest, PresenceMergingAndRecursion) {
 std::string NestedLeaves(int depth) {
   std::string inner;
   for (int i = 0; i < depth; ++i) {
-    std::string outer = B({0x1A});
+    std::string outer = Bytes({0x1A});
     for (size_t n = inner.size(); ; n >>= 7) {
       if (n < 0x80) {
         outer.push_back(static_cast<char>(n));
@@ -498,9 +495,9 @@ TEST(EmptyTest, NoFieldsKeepsUnknownBytes) {
   Empty empty;
   EXPECT_EQ(empty.ByteSizeLong(), 0u);
   EXPECT_EQ(empty.SerializeAsString(), "");
-  Empty parsed = Reserialized<Empty>(B({0x08, 0x01, 0x12, 0x00}), B({0x08, 0x01, 0x12, 0x00}));
+  Empty parsed = Reserialized<Empty>(Bytes({0x08, 0x01, 0x12, 0x00}), Bytes({0x08, 0x01, 0x12, 0x00}));
   empty.MergeFrom(parsed);
-  EXPECT_EQ(empty.unknown_fields(), B({0x08, 0x01, 0x12, 0x00}));
+  EXPECT_EQ(empty.unknown_fields(), Bytes({0x08, 0x01, 0x12, 0x00}));
   empty.Clear();
   EXPECT_EQ(empty.SerializeAsString(), "");
   EXPECT_EQ(empty.GetTypeName(), "msgc_testing.Empty");
