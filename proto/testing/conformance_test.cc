@@ -469,6 +469,30 @@ TEST(MessageFieldsTest, PresenceMergingAndRecursion) {
   }
 }
 
+TEST(MessageFieldsTest, ClearKeepsAllocatedPartsForReuse) {
+  Node node;
+  Leaf* leaf = node.mutable_leaf();
+  std::string* name = node.mutable_name();
+  Node* child = node.add_children();
+  std::string* tag = node.add_tags();
+  node.mutable_leaf()->set_text("x");
+  node.set_weight(2);
+  node.Clear();
+  EXPECT_FALSE(node.has_leaf());
+  EXPECT_EQ(node.weight(), 0);
+  EXPECT_EQ(node.SerializeAsString(), "");
+  EXPECT_EQ(node.mutable_leaf(), leaf);
+  EXPECT_EQ(node.leaf().text(), "");
+  EXPECT_EQ(node.mutable_name(), name);
+  EXPECT_EQ(node.add_children(), child);
+  EXPECT_EQ(node.add_tags(), tag);
+  // A parse into a cleared message reuses the kept elements too.
+  node.Clear();
+  ASSERT_TRUE(node.ParseFromString(Bytes({0x1A, 0x02, 0x0A, 0x00, 0x22, 0x00})));
+  EXPECT_EQ(&node.children(0), child);
+  EXPECT_EQ(&node.leaf(), leaf);
+}
+
 std::string NestedLeaves(int depth) {
   std::string inner;
   for (int i = 0; i < depth; ++i) {

@@ -888,9 +888,14 @@ class Emitter:
         a("    if (!p.second) goto handle_unusual;")
         a("    switch (%s::GetTagFieldNumber(tag)) {" % W)
         fields = m.fields
-        # Labels only where a shortcut jumps: the field declared next, and repeated fields.
-        self._jump_targets = set(f.name for f in fields[1:]) | set(f.name for f in fields
-                                                                   if f.is_repeated)
+        # Labels only where a shortcut jumps: the field declared next (at its packed form when
+        # declared packed), and the unpacked form of repeated fields, which loop on their tag.
+        self._jump_targets = set()
+        for index, field in enumerate(fields):
+            if index > 0:
+                self._jump_targets.add(("packed" if field.is_packed else "plain", field.name))
+            if field.is_repeated and not field.is_packed:
+                self._jump_targets.add(("plain", field.name))
         for index, field in enumerate(fields):
             a("      // %s %s %s = %d;" % (field.label, field.type_name, field.name, field.number))
             a("      case %d: {" % field.number)
@@ -898,7 +903,12 @@ class Emitter:
             # The next-field shortcut: the field declared next, else the end of the input.
             if index + 1 < len(fields):
                 nxt = fields[index + 1]
-                a("        if (input->ExpectTag(%du)) goto parse_%s;" % (tag(nxt), nxt.name))
+                if nxt.is_packed:
+                    # A packed field arrives with its length-delimited tag.
+                    a("        if (input->ExpectTag(%du)) goto parse_packed_%s;" %
+                      (tag(nxt, True), nxt.name))
+                else:
+                    a("        if (input->ExpectTag(%du)) goto parse_%s;" % (tag(nxt), nxt.name))
             else:
                 a("        if (input->ExpectAtEnd()) goto success;")
             a("        break;")
@@ -940,7 +950,8 @@ class Emitter:
             member, ctype, ftype, wt, _, fixed = SCALARS[field.kind]
             packed_tag = tag(field, True)
             a("        if (tag == %du) {" % t)
-            a("         parse_%s:" % n)
+            if ("plain", n) in self._jump_targets:
+                a("         parse_%s:" % n)
             if field.kind == "enum":
                 a("          if (!(%s::ReadPrimitive<int, %s::TYPE_ENUM>(input, &enum_value))) {" % (W, W))
                 a("            goto failure;")
@@ -962,6 +973,8 @@ class Emitter:
                 a("            goto failure;")
                 a("          }")
             a("        } else if (tag == %du) {" % packed_tag)
+            if ("packed", n) in self._jump_targets:
+                a("         parse_packed_%s:" % n)
             if field.kind == "enum":
                 a("          if (!%s::ReadPackedEnumPreserveUnknowns(" % W)
                 a("                  input, %d, &%s_IsValid, &unknown, &%s_)) {" %
@@ -977,10 +990,11 @@ class Emitter:
             a("        } else {")
             a("          goto handle_unusual;")
             a("        }")
-            a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
+            if not field.is_packed:
+                a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
             return out
         a("        if (tag == %du) {" % t)
-        if n in self._jump_targets:
+        if ("plain", n) in self._jump_targets:
             a("         parse_%s:" % n)
         if field.is_repeated and field.kind in ("string", "bytes"):
             a("          if (!%s::ReadBytes(input, add_%s())) goto failure;" % (W, n))

@@ -103,8 +103,10 @@ class EmitTest(unittest.TestCase):
         # Packed field 1 also accepts the unpacked tag 8, and the other way round.
         self.assertIn("if (tag == 8u) {", self.source)
         self.assertIn("} else if (tag == 10u) {", self.source)
-        # After field 3 (declared first) the parser expects field 1's tag next.
-        self.assertIn("if (input->ExpectTag(8u)) goto parse_values;", self.source)
+        # After field 3 (declared first) the parser expects field 1 next, in its packed form.
+        self.assertIn("if (input->ExpectTag(10u)) goto parse_packed_values;", self.source)
+        # Repeated unpacked fields loop on their own tag.
+        self.assertIn("if (input->ExpectTag(130u)) goto parse_blobs;", self.source)
         self.assertIn("if (input->ExpectAtEnd()) goto success;", self.source)
         # Extension range [100, max) goes to the extension set.
         self.assertIn("if (tag >= 800u && tag < 4294967295u) {", self.source)
