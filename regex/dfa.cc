@@ -14,6 +14,7 @@
 
 #include "base/port/mutex.h"
 #include "regex/prog.h"
+#include "util/hash/hash.h"
 
 namespace zud::quorl {
 
@@ -96,13 +97,8 @@ class DFA {
 
   struct StateHash {
     size_t operator()(const State* s) const {
-      uint64_t h = 0x9E3779B97F4A7C15ull ^ s->flag;
-      for (int i = 0; i < s->ninst; i++) {
-        h ^= static_cast<uint32_t>(s->inst[i]);
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-      }
-      return static_cast<size_t>(h);
+      return static_cast<size_t>(Hash64StringWithSeed(reinterpret_cast<const char*>(s->inst),
+                                                      s->ninst * sizeof(int), s->flag));
     }
   };
   struct StateEqual {

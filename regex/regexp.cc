@@ -389,6 +389,39 @@ bool Regexp::Equal(Regexp* a, Regexp* b) {
   }
 }
 
+bool Regexp::RequiredPrefix(std::string* prefix, bool* foldcase, Regexp** suffix) {
+  prefix->clear();
+  *foldcase = false;
+  *suffix = nullptr;
+  if (op_ != kRegexpConcat) return false;
+  Regexp** subs = sub();
+  int i = 0;
+  while (i < nsub_ && subs[i]->op_ == kRegexpBeginText) i++;
+  if (i == 0 || i >= nsub_) return false;
+  Regexp* re = subs[i];
+  if (re->op_ != kRegexpLiteral && re->op_ != kRegexpLiteralString) return false;
+  i++;
+  if (i < nsub_) {
+    for (int j = i; j < nsub_; j++) subs[j]->Incref();
+    *suffix = Concat(subs + i, nsub_ - i, parse_flags());
+  } else {
+    *suffix = new Regexp(kRegexpEmptyMatch, parse_flags());
+  }
+  bool latin1 = (re->parse_flags() & Latin1) != 0;
+  const Rune* runes = re->op_ == kRegexpLiteral ? &re->arguments.rune : re->runes();
+  int nrunes = re->op_ == kRegexpLiteral ? 1 : re->nrunes();
+  for (int k = 0; k < nrunes; k++) {
+    if (latin1) {
+      prefix->push_back(static_cast<char>(runes[k]));
+    } else {
+      char buf[kUTFMax];
+      prefix->append(buf, EncodeRune(buf, runes[k]));
+    }
+  }
+  *foldcase = (re->parse_flags() & FoldCase) != 0;
+  return true;
+}
+
 std::string RegexpStatus::CodeText(RegexpStatusCode code) {
   static const char* const kTexts[] = {
       "no error",

@@ -154,6 +154,11 @@ class Regexp {
   // Number of capture nodes.
   int NumCaptures();
 
+  // When the tree is a concatenation of one or more \A nodes, a literal and the rest: stores
+  // the literal's bytes (runes as single bytes under Latin1, else UTF-8) and its FoldCase flag,
+  // and a new tree of the rest (an empty match when nothing remains) in *suffix.
+  bool RequiredPrefix(std::string* prefix, bool* foldcase, Regexp** suffix);
+
   // Structural equality; null equals only null.
   static bool Equal(Regexp* a, Regexp* b);
 
@@ -180,7 +185,6 @@ class Regexp {
   friend bool IsAnchorStartHelper(Regexp** pre, int depth);
   friend bool IsAnchorEndHelper(Regexp** pre, int depth);
   friend bool TopEqual(Regexp* a, Regexp* b);
-  friend Regexp* SplitPrefixForQuorl(Regexp* re, std::string* prefix, bool* foldcase);
 
   Regexp(RegexpOp op, int flags);
   ~Regexp();

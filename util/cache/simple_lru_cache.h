@@ -68,6 +68,8 @@ template <typename Key, typename Value, typename Hash = std::hash<Key>,
           typename Equal = std::equal_to<Key>>
 class SimpleLRUCache {
  public:
+  using key_type = Key;
+  using value_type = Value;
   // The source of last-use stamps; tests inject their own.
   using Clock = uint64_t (*)();
 
@@ -179,9 +181,12 @@ class SimpleLRUCache {
 };
 
 // Pins the value of a key for its own lifetime and releases it with the update flag.
-template <typename Cache, typename Key, typename Value>
+template <typename Cache>
 class LruCacheHandle {
  public:
+  using Key = typename Cache::key_type;
+  using Value = typename Cache::value_type;
+
   LruCacheHandle(Cache* cache, const Key& key)
       : cache_(cache), key_(key), value_(cache->Lookup(key)) {}
   LruCacheHandle(const LruCacheHandle&) = delete;
@@ -231,6 +236,7 @@ void SimpleLRUCache<K, V, H, E>::Insert(const K& key, V* value, int64_t units) {
 
 template <typename K, typename V, typename H, typename E>
 bool SimpleLRUCache<K, V, H, E>::ReleaseDeferred(const K& key, V* value) {
+  if (defer_.empty()) return false;  // the common case: skip hashing the key
   auto it = defer_.find(key);
   if (it == defer_.end()) return false;
   Entry* first = it->second;

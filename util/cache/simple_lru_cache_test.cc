@@ -271,9 +271,9 @@ TEST_F(LruCacheTest, HandlePinsForItsLifetimeAndDebugStringListsEntries) {
   int* a = values_.New();
   cache.Insert(1, a);
   {
-    LruCacheHandle<RecordingCache, int, int> handle(&cache, 1);
+    LruCacheHandle<RecordingCache> handle(&cache, 1);
     EXPECT_EQ(handle.value(), a);
-    LruCacheHandle<RecordingCache, int, int> missing(&cache, 2);
+    LruCacheHandle<RecordingCache> missing(&cache, 2);
     EXPECT_EQ(missing.value(), nullptr);
     char expected[64];
     snprintf(expected, sizeof(expected), "0x%p: pin: 2, is_deferred: 0\n", static_cast<void*>(a));

@@ -6,7 +6,9 @@
 #define ZUD_OFFLINE_COMMON_IO_BYTE_SOURCE_H_
 
 #include <cstdint>
+#include <memory>
 
+#include "strings/memblock.h"
 #include "util/status.h"
 
 namespace zud {
@@ -19,6 +21,10 @@ class ByteSource {
   // detail being the transformer's code where one produced the failure, else 0.
   virtual Status Read(int64_t offset, int64_t n, char* buf) = 0;
 
+  // The n bytes at `offset` as a block that owns them, or null when the range is not inside
+  // the source (RangeInBounds) or the read fails. The default reads them with Read.
+  virtual std::unique_ptr<MemBlock> ReadRange(int64_t offset, int64_t n);
+
   // The number of bytes, or -1 when it cannot be known.
   virtual int64_t Size() = 0;
 
@@ -26,6 +32,13 @@ class ByteSource {
   // (offset equal to the size) is out of bounds.
   static bool RangeInBounds(ByteSource* source, int64_t offset, int64_t n);
 };
+
+// A block over caller memory that must outlive it.
+std::unique_ptr<MemBlock> NewMemoryBlock(const char* data, size_t size);
+
+// A block over caller memory that keeps `owner` (whose storage holds the bytes) alive.
+std::unique_ptr<MemBlock> NewSharedMemoryBlock(std::shared_ptr<const void> owner,
+                                               const char* data, size_t size);
 
 }  // namespace zud
 

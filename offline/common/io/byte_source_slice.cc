@@ -7,4 +7,9 @@ Status ByteSourceSlice::Read(int64_t offset, int64_t n, char* buf) {
   return inner_->Read(base_ + offset, n, buf);
 }
 
+std::unique_ptr<MemBlock> ByteSourceSlice::ReadRange(int64_t offset, int64_t n) {
+  if (!RangeInBounds(this, offset, n)) return nullptr;
+  return inner_->ReadRange(base_ + offset, n);
+}
+
 }  // namespace zud

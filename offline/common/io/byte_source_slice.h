@@ -18,6 +18,8 @@ class ByteSourceSlice : public ByteSource {
 
   // Status(kCodeFailure, 0) unless RangeInBounds(offset, n) holds for the window.
   Status Read(int64_t offset, int64_t n, char* buf) override;
+  // The inner source's block at base + offset; null unless RangeInBounds holds for the window.
+  std::unique_ptr<MemBlock> ReadRange(int64_t offset, int64_t n) override;
   int64_t Size() override { return size_; }
 
  private:

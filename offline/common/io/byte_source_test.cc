@@ -6,6 +6,7 @@
 
 #include "offline/common/io/byte_source.h"
 #include "offline/common/io/byte_source_slice.h"
+#include "offline/common/io/cached_byte_source.h"
 #include "offline/common/io/decrypting_byte_source.h"
 #include "offline/common/io/fake_transformers.h"
 
@@ -14,8 +15,10 @@ namespace {
 
 class StringByteSource : public ByteSource {
  public:
-  explicit StringByteSource(std::string data) : data_(std::move(data)) {}
+  explicit StringByteSource(std::string data, int* reads = nullptr)
+      : data_(std::move(data)), reads_(reads) {}
   Status Read(int64_t offset, int64_t n, char* buf) override {
+    if (reads_ != nullptr) ++*reads_;
     if (offset < 0 || n < 0 || offset + n > static_cast<int64_t>(data_.size())) {
       return Status(kCodeFailure, 0);
     }
@@ -26,7 +29,12 @@ class StringByteSource : public ByteSource {
 
  private:
   const std::string data_;
+  int* const reads_;
 };
+
+std::string BlockText(const std::unique_ptr<MemBlock>& block) {
+  return block == nullptr ? "<null>" : std::string(block->data(), block->length());
+}
 
 std::string Plain(size_t n) {
   std::string s;
@@ -49,6 +57,55 @@ TEST(ByteSourceSliceTest, ReadsInsideItsWindowOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(slice.Read(c.offset, c.n, buf).ok(), c.ok) << c.offset << "," << c.n;
   }
+}
+
+TEST(ByteSourceTest, ReadRangeChecksBoundsBeforeReading) {
+  int reads = 0;
+  StringByteSource source("0123456789", &reads);
+  ByteSourceSlice slice(std::make_unique<StringByteSource>("0123456789"), 2, 6);
+  struct Case {
+    int64_t offset;
+    int64_t n;
+    const char* whole;  // ReadRange of the source
+    const char* window;  // ReadRange of the slice
+  } cases[] = {
+      {0, 10, "0123456789", "<null>"}, {9, 1, "9", "<null>"},     {2, 3, "234", "456"},
+      {5, 1, "5", "7"},                {0, 0, "", ""},            {10, 0, "<null>", "<null>"},
+      {0, 11, "<null>", "<null>"},     {-1, 1, "<null>", "<null>"}, {3, -1, "<null>", "<null>"},
+      {0, int64_t{1} << 62, "<null>", "<null>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << "," << c.n);
+    EXPECT_EQ(BlockText(source.ReadRange(c.offset, c.n)), c.whole);
+    EXPECT_EQ(BlockText(slice.ReadRange(c.offset, c.n)), c.window);
+  }
+  EXPECT_EQ(reads, 5);  // only the ranges in bounds were read
+}
+
+TEST(CachedByteSourceTest, ServesRepeatedRangesFromTheCache) {
+  BlockCacheState cache(1000);
+  int reads_a = 0;
+  int reads_b = 0;
+  CachedByteSource a(&cache, std::make_unique<StringByteSource>("aaaaaaaaaa", &reads_a));
+  CachedByteSource b(&cache, std::make_unique<StringByteSource>("bbbbbbbbbb", &reads_b));
+  char buf[10];
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(a.Read(2, 5, buf).ok());
+    EXPECT_EQ(std::string(buf, 5), "aaaaa");
+    ASSERT_TRUE(b.Read(2, 5, buf).ok());  // the same range of another source is its own entry
+    EXPECT_EQ(std::string(buf, 5), "bbbbb");
+  }
+  EXPECT_EQ(reads_a, 1);
+  EXPECT_EQ(reads_b, 1);
+  {
+    std::unique_ptr<MemBlock> pinned = a.ReadRange(0, 10);
+    EXPECT_EQ(BlockText(pinned), "aaaaaaaaaa");
+    EXPECT_EQ(reads_a, 2);
+  }
+  EXPECT_EQ(a.Size(), 10);
+  EXPECT_FALSE(a.Read(5, 6, buf).ok());  // past the end: nothing cached
+  EXPECT_FALSE(a.Read(0, 1, nullptr).ok());
+  EXPECT_EQ(a.ReadRange(-1, 2), nullptr);
 }
 
 TEST(DecryptingByteSourceTest, PlainSizeFromStoredSize) {
@@ -90,6 +147,7 @@ TEST(DecryptingByteSourceTest, ReadsAnyRangeAcrossSegments) {
     EXPECT_EQ(out, plain.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.n)));
     EXPECT_EQ(calls, c.segments);
   }
+  EXPECT_EQ(BlockText(source.ReadRange(95, 10)), plain.substr(95, 10));
   char buf[2];
   EXPECT_FALSE(source.Read(1049, 2, buf).ok());
   EXPECT_FALSE(source.Read(-1, 1, buf).ok());
@@ -117,6 +175,8 @@ TEST(OffsetDecryptingByteSourceTest, DeciphersAtTheReadOffset) {
   char buf[123];
   ASSERT_TRUE(source->Read(377, 123, buf).ok());
   EXPECT_EQ(std::string(buf, 123), plain.substr(377));
+  EXPECT_EQ(BlockText(source->ReadRange(400, 100)), plain.substr(400));
+  EXPECT_EQ(source->ReadRange(400, 101), nullptr);
   EXPECT_FALSE(source->Read(378, 123, buf).ok());
 }
 

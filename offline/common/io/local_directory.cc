@@ -32,11 +32,31 @@ std::string LocalDirectory::JoinPathOf(std::string_view name) const {
 }
 
 std::string LocalDirectory::EntryPath(std::string_view name) const {
+  if (!name.empty() && name.front() == '/') {
+    // An absolute name is accepted when it names an entry of this directory itself.
+    const std::string normalized = NormalizePath(name);
+    const size_t slash = normalized.rfind('/');
+    const std::string_view entry = std::string_view(normalized).substr(slash + 1);
+    if (name.find('\0') != std::string_view::npos || !IsBareFileName(entry) ||
+        DirectoryPart(normalized) != NormalizePath(path_)) {
+      return Refuse();
+    }
+    return normalized;
+  }
   if (!IsBareFileName(name)) return Refuse();
   return JoinPath(path_, name);
 }
 
 std::string LocalDirectory::TreePath(std::string_view name) const {
+  if (!name.empty() && name.front() == '/') {
+    // An absolute name is accepted when it is this directory or lies below it.
+    const std::string normalized = NormalizePath(name);
+    const std::string root = NormalizePath(path_);
+    if (name.find('\0') != std::string_view::npos || root.front() != '/') return Refuse();
+    if (normalized == root) return path_;
+    if (root != "/" && normalized.rfind(root + "/", 0) != 0) return Refuse();
+    return normalized;
+  }
   if (!IsContainedRelativePath(name)) return Refuse();
   const std::string normalized = NormalizePath(name);
   if (normalized == ".") return path_;
@@ -95,7 +115,7 @@ bool LocalDirectory::MakeDirectories(const std::string& normalized) {
 }
 
 bool LocalDirectory::Exists(std::string_view name) {
-  const std::string full = EntryPath(name);
+  const std::string full = name.empty() ? path_ : EntryPath(name);
   return !full.empty() && AccessRetrying(holder_, full.c_str(), F_OK) == 0;
 }
 

@@ -2,11 +2,14 @@
 // store makes under it, through a SystemCalls holder.
 //
 // Names never leave the root. Operations on one entry (files, Exists, DeleteDirectory,
-// Rename, GetFileSize) take a bare entry name: an empty name, ".", "..", or a name holding
-// '/' is refused (false with errno EINVAL, null, or Status(kCodeFailure, 0)). Operations on
-// directory trees (Subdirectory, CreateDirectory, DeleteRecursively, SyncDirectory) take a
-// relative path that normalises to a place below the root; the empty path is the root itself.
-// Absolute names are refused everywhere. Bool results leave errno as the failing call left it.
+// Rename, GetFileSize) take a bare entry name: an empty name (except for Exists, where it is
+// the root itself), ".", "..", or a name holding '/' is refused (false with errno EINVAL,
+// null, or Status(kCodeFailure, 0)). Operations on directory trees (Subdirectory,
+// CreateDirectory, DeleteRecursively, SyncDirectory) take a relative path that normalises to
+// a place below the root; the empty path is the root itself. An absolute name is accepted only
+// where it lexically names the same place: an entry of the root, or the root or a path below
+// it; any other absolute name is refused. Bool results leave errno as the failing call left
+// it.
 //
 // No locks: each call runs on the caller's thread; the object itself is immutable.
 #ifndef ZUD_OFFLINE_COMMON_IO_LOCAL_DIRECTORY_H_

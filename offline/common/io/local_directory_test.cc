@@ -71,7 +71,9 @@ TEST_F(LocalDirectoryTest, RefusesNamesThatLeaveTheRoot) {
     EXPECT_EQ(dir_->OpenForRead(name), nullptr);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(dir_->OpenForWrite(name, LocalDirectory::kTruncate), nullptr);
-    EXPECT_FALSE(dir_->Exists(name));
+    if (!name.empty()) {
+      EXPECT_FALSE(dir_->Exists(name));  // the empty name is the root itself
+    }
     EXPECT_FALSE(dir_->DeleteFile(name));
     EXPECT_FALSE(dir_->Rename("x", name));
     EXPECT_FALSE(dir_->GetFileSize(name).ok());
@@ -83,8 +85,26 @@ TEST_F(LocalDirectoryTest, RefusesNamesThatLeaveTheRoot) {
     EXPECT_FALSE(dir_->DeleteRecursively(name));
     EXPECT_FALSE(dir_->SyncDirectory(name).ok());
   }
+  for (const std::string& name : {root_ + "/../x", root_ + "/a/b", root_ + "x", root_}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir_->OpenForWrite(name, LocalDirectory::kTruncate), nullptr);
+  }
+  EXPECT_FALSE(dir_->CreateDirectory(root_ + "x/y"));
+  EXPECT_FALSE(dir_->CreateDirectory(root_ + "/../y"));
   EXPECT_EQ(ReadText(root_ + "/" + outside), "keep");
   fs::remove(root_ + "/" + outside);
+}
+
+TEST_F(LocalDirectoryTest, AcceptsAbsoluteNamesOfTheSamePlaces) {
+  EXPECT_TRUE(dir_->CreateDirectory(root_));
+  EXPECT_TRUE(dir_->CreateDirectory(root_ + "/x//y/"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/x/y"));
+  ASSERT_NE(dir_->OpenForWrite(root_ + "/index", LocalDirectory::kTruncate), nullptr);
+  EXPECT_TRUE(dir_->Exists(root_ + "/./index"));
+  EXPECT_TRUE(dir_->Exists(""));
+  EXPECT_TRUE(dir_->SyncDirectory(root_).ok());
+  EXPECT_TRUE(dir_->DeleteRecursively(root_ + "/x"));
+  EXPECT_FALSE(fs::exists(root_ + "/x"));
 }
 
 TEST_F(LocalDirectoryTest, OpenForWriteTruncatesOrAppendsWithMode0600) {
@@ -126,6 +146,10 @@ TEST_F(LocalDirectoryTest, ReadableFileReadsExactRanges) {
   }
   ASSERT_TRUE(file->Read(4, 3, buf).ok());
   EXPECT_EQ(std::string(buf, 3), "456");
+  std::unique_ptr<MemBlock> block = file->ReadRange(2, 5);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::string(block->data(), block->length()), "23456");
+  EXPECT_EQ(file->ReadRange(6, 5), nullptr);
   EXPECT_TRUE(ByteSource::RangeInBounds(file.get(), 9, 1));
   EXPECT_FALSE(ByteSource::RangeInBounds(file.get(), 10, 0));
   EXPECT_EQ(dir_->OpenForRead("missing"), nullptr);

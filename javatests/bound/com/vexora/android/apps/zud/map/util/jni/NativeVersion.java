@@ -1,0 +1,24 @@
+package com.vexora.android.apps.zud.map.util.jni;
+
+/**
+ * The library's version string.
+ *
+ * <p>Binds its 1 natives when the class is initialised; NativeHelper is bound first.
+ */
+public final class NativeVersion {
+  private static final boolean NATIVES_REGISTERED;
+
+  static {
+    NativeHelper.ensureBound();
+    NATIVES_REGISTERED = nativeInitClass();
+  }
+
+  /** Whether the library accepted this class's native table. */
+  public static boolean nativesRegistered() {
+    return NATIVES_REGISTERED;
+  }
+
+  private static native boolean nativeInitClass();
+
+  public static native String nativeGetVersion();
+}
