@@ -33,7 +33,8 @@ constexpr int kResourceUnspecified = 221;
 // Ciphers.
 constexpr int kCipherCtrBadKeyLength = 300;
 constexpr int kCipherCtrBadNonceLength = 301;
-constexpr int kCipherContextAllocationFailed = 302;
+// 302 (the cipher context could not be allocated) is never produced here: the context is part
+// of the decrypter object.
 constexpr int kCipherGcmBadKeyLength = 303;
 constexpr int kCipherGcmBadNoncePrefixLength = 304;
 constexpr int kCipherNegativeOffset = 305;

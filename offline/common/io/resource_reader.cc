@@ -10,6 +10,7 @@
 #include "offline/common/io/detail_codes.h"
 #include "offline/common/io/file_input_stream.h"
 #include "offline/common/io/offset_view_input_stream.h"
+#include "offline/common/io/stream_skip.h"
 #include "serialization/coded_input_stream.h"
 #include "serialization/wire_format_lite.h"
 
@@ -221,10 +222,9 @@ bool ResourceReader::Skip(int count) {
     Record(Failure(kResourceSkipBeforeBase));
     return false;
   }
-  if (final_ == nullptr) return false;
-  if (final_->Skip(count)) return true;
-  Finish();
-  return false;
+  // Skipped bytes are read like any others, so that every block is verified and the end
+  // of the content is seen.
+  return SkipByReading(this, count);
 }
 
 int64_t ResourceReader::ByteCount() const {

@@ -55,7 +55,8 @@ class ResourceReader : public ZeroCopyInputStream {
   ResourceReader& operator=(const ResourceReader&) = delete;
   ~ResourceReader() override;
 
-  // While a delta waits for its base, Next records 213 and Skip 214.
+  // While a delta waits for its base, Next records 213 and Skip 214. Skip reads the skipped
+  // bytes, so they are verified like the rest.
   bool Next(const void** data, int* size) override;
   void BackUp(int count) override;
   bool Skip(int count) override;

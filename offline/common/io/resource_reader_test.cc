@@ -265,6 +265,27 @@ TEST(ResourceReaderTest, HandsOutNothingOfABlockThatFailsItsDigest) {
   EXPECT_EQ(Detail(*reader), kResourceVerificationFailed);
 }
 
+TEST(ResourceReaderTest, SkippedBlocksAreVerifiedToo) {
+  ResourceFileSpec spec = Spec(PayloadCompression::kNone);
+  const ResourceFile file = BuildResourceFile(spec);
+  std::string bytes = file.bytes;
+  bytes[2 * 4096 + 10] ^= 1;
+  for (const std::string& stored : {file.bytes, bytes}) {
+    std::unique_ptr<ResourceReader> reader = Open(stored, file.verification);
+    ASSERT_TRUE(reader->status().ok());
+    const bool skipped = reader->Skip(15000);
+    const std::string rest = ReadAll(reader.get());
+    if (stored == file.bytes) {
+      EXPECT_TRUE(skipped);
+      EXPECT_EQ(rest, spec.content.substr(15000));
+      EXPECT_TRUE(reader->status().ok());
+    } else {
+      EXPECT_FALSE(skipped);
+      EXPECT_EQ(Detail(*reader), kResourceVerificationFailed);
+    }
+  }
+}
+
 TEST(ResourceReaderTest, AppliesADeltaToItsBase) {
   const std::string base = SampleData(30000, 5);
   const EncodedDelta delta = EncodeDelta(
