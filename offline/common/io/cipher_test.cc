@@ -8,6 +8,7 @@
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/ctr_cipher.h"
 #include "offline/common/io/detail_codes.h"
+#include "offline/common/io/encrypting_writer.h"
 #include "offline/common/io/encryption_params.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/gcm_segment_cipher.h"
@@ -278,6 +279,43 @@ TEST(GcmSegmentCipherTest, EncryptorStopsAfterTheLastSegment) {
   EXPECT_EQ(encryptor->Transform(3, "abc", 19, out).value(), 19);
   EXPECT_EQ(encryptor->Transform(3, "def", 19, out).status().logged_code(),
             kCipherWriteAfterLastSegment);
+}
+
+class StringSink : public SinkWriter {
+ public:
+  explicit StringSink(std::string* out) : out_(out) {}
+  Status Write(const char* data, size_t n) override {
+    out_->append(data, n);
+    return Status();
+  }
+  Status Finish() override { return Status(); }
+
+ private:
+  std::string* const out_;
+};
+
+TEST(GcmSegmentCipherTest, SealsThroughTheEncryptingWriter) {
+  for (size_t length : {size_t{0}, size_t{64}, size_t{100}, size_t{127}, size_t{128}}) {
+    SCOPED_TRACE(length);
+    const std::string plain = Sample(length);
+    EncryptionParams params;
+    params.key = kKey;
+    params.nonce = kPrefix8;
+    params.kind = kEncryptionSegmentedGcm;
+    params.segment_size = 64;
+    std::string stored;
+    {
+      EncryptingWriter writer(std::move(CreateEncryptorWithKey(params).value()),
+                              std::make_unique<StringSink>(&stored));
+      ASSERT_TRUE(writer.Write(plain.data(), plain.size()).ok());
+      ASSERT_TRUE(writer.Finish().ok());
+    }
+    // Whole segments of 64 and a short last one; none empty.
+    EXPECT_EQ(stored.size(), length + 16 * ((length + 63) / 64));
+    std::string read;
+    EXPECT_TRUE(ReadThrough(Gcm(64), stored, &read));
+    EXPECT_EQ(read, plain);
+  }
 }
 
 TEST(CipherFactoriesTest, EncryptorsDrawFreshKeysFromTheRandomSource) {
