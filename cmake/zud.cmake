@@ -2,9 +2,17 @@
 #   zud_cc_library(NAME SRCS HDRS DEPS)   one static library per directory
 #   zud_cc_test(NAME SRCS DEPS)           a gtest binary registered with CTest
 #   zud_cc_benchmark(NAME SRCS DEPS)      a Google Benchmark binary, built but not run
+#   zud_message_library(NAME SCHEMAS DEPS) message classes generated from schema files by msgc
 #   zud_cc_fuzzer(NAME SRCS DEPS CORPUS)  a libFuzzer target; CTest replays its seed corpus
 #                                         (through a plain driver when fuzzers are off)
 include_guard(GLOBAL)
+
+# Reference material that the library's formats follow (RFC texts and the data extracted from
+# them), kept beside the project's checkout rather than in it.
+find_path(ZUD_REFERENCE_DIR NAMES rfc7932/dictionary.bin
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/reference /work/shared/reference
+  NO_DEFAULT_PATH REQUIRED
+  DOC "Reference material that the library's formats follow (RFC texts and data)")
 
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
@@ -90,4 +98,37 @@ endfunction()
 # Marks a static library whose every object belongs in libzud-jni-arm64-v8a.so.
 function(zud_add_to_shared_library target)
   set_property(GLOBAL APPEND PROPERTY ZUD_SHARED_LIBRARY_PARTS ${target})
+endfunction()
+
+# Message classes generated at build time by tools/msgc (Debian's Python 3, standard library
+# only) from schema files named relative to the source root; the .pb.h and .pb.cc files go to
+# the same relative paths in the build tree and form one static library.
+set(ZUD_PYTHON3 /usr/bin/python3)
+set(ZUD_MSGC_SOURCES
+    ${PROJECT_SOURCE_DIR}/tools/msgc/msgc.py
+    ${PROJECT_SOURCE_DIR}/tools/msgc/schema.py
+    ${PROJECT_SOURCE_DIR}/tools/msgc/cpp.py)
+function(zud_message_library)
+  cmake_parse_arguments(ARG "" "NAME" "SCHEMAS;DEPS" ${ARGN})
+  set(schema_files)
+  foreach(schema ${ARG_SCHEMAS})
+    list(APPEND schema_files ${PROJECT_SOURCE_DIR}/${schema})
+  endforeach()
+  set(srcs)
+  set(hdrs)
+  foreach(schema ${ARG_SCHEMAS})
+    cmake_path(REMOVE_EXTENSION schema LAST_ONLY OUTPUT_VARIABLE stem)
+    set(header ${PROJECT_BINARY_DIR}/${stem}.pb.h)
+    set(source ${PROJECT_BINARY_DIR}/${stem}.pb.cc)
+    add_custom_command(
+      OUTPUT ${header} ${source}
+      COMMAND ${ZUD_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/msgc/msgc.py
+              --root ${PROJECT_SOURCE_DIR} --out ${PROJECT_BINARY_DIR} ${schema}
+      DEPENDS ${schema_files} ${ZUD_MSGC_SOURCES}
+      COMMENT "msgc ${schema}"
+      VERBATIM)
+    list(APPEND srcs ${source})
+    list(APPEND hdrs ${header})
+  endforeach()
+  zud_cc_library(NAME ${ARG_NAME} SRCS ${srcs} HDRS ${hdrs} DEPS zud_serialization ${ARG_DEPS})
 endfunction()

@@ -28,13 +28,13 @@ constexpr uint32_t kDistanceCacheDelta = 0xFA5FA500;
 
 // Decodes a block switch of `category`: the new type and its count as one unit.
 template <bool kSafe>
-int DecodeBlockSwitch(BrotliDecodeState* s, int category) {
+int DecodeBlockSwitch(BrotliDecodeState* s, BrotliBitReader* br, int category) {
   const PrefixCodeEntry* type_table = s->block_type_tables + category * kBlockTypeTableSize;
   const PrefixCodeEntry* count_table = s->block_count_tables + category * kBlockCountTableSize;
   uint32_t code;
-  if (!DecodeSymbol<kSafe>(type_table, &s->br, &code)) return kBrotliNeedsMoreInput;
+  if (!DecodeSymbol<kSafe>(type_table, br, &code)) return kBrotliNeedsMoreInput;
   uint32_t count;
-  const int result = ReadBlockCount<kSafe>(count_table, &s->br, &count);
+  const int result = ReadBlockCount<kSafe>(count_table, br, &count);
   if (result != kBrotliSuccess) return result;
   uint32_t* rb = s->block_type_rb + 2 * category;
   uint32_t type;
@@ -68,16 +68,16 @@ int DistanceFromShortCode(const BrotliDecodeState* s, int code) {
 
 // Reads the distance of the current command into s->copy_distance.
 template <bool kSafe>
-int ReadDistance(BrotliDecodeState* s) {
+int ReadDistance(BrotliDecodeState* s, BrotliBitReader* br) {
   if (s->block_length[kDistanceCategory] == 0) {
-    const int result = DecodeBlockSwitch<kSafe>(s, kDistanceCategory);
+    const int result = DecodeBlockSwitch<kSafe>(s, br, kDistanceCategory);
     if (result != kBrotliSuccess) return result;
     SelectDistanceBlockType(s);
   }
   const PrefixCodeEntry* table =
       s->distance_group.tables[s->dist_context_map_slice[s->distance_context]];
   uint32_t code;
-  if (!DecodeSymbol<kSafe>(table, &s->br, &code)) return kBrotliNeedsMoreInput;
+  if (!DecodeSymbol<kSafe>(table, br, &code)) return kBrotliNeedsMoreInput;
   --s->block_length[kDistanceCategory];
   s->distance_code = static_cast<int>(code);
   if (code == 0) {
@@ -94,7 +94,7 @@ int ReadDistance(BrotliDecodeState* s) {
     const uint32_t lcode = c & static_cast<uint32_t>(s->distance_postfix_mask);
     const uint32_t offset = ((2 + (hcode & 1)) << nbits) - 4;
     uint32_t extra;
-    if (!BitReaderRead<kSafe>(&s->br, nbits, &extra)) return kBrotliNeedsMoreInput;
+    if (!BitReaderRead<kSafe>(br, nbits, &extra)) return kBrotliNeedsMoreInput;
     s->copy_distance = static_cast<int>(((offset + extra) << postfix) + lcode +
                                         (s->num_direct_distance_codes - 16) + 1);
   }
@@ -125,9 +125,84 @@ int CopyDictionaryWord(BrotliDecodeState* s) {
   return kBrotliSuccess;
 }
 
+// InsertLiterals result when the ring buffer is full and must be flushed.
+constexpr int kRingFull = 100;
+
+// Inserts the command's literals (s->loop_counter of them). Works on local copies of the bit
+// reader and counters, since the byte stores into the ring could alias any field of the state.
+template <bool kSafe>
+int InsertLiterals(BrotliDecodeState* s, BrotliBitReader* reader) {
+  BrotliBitReader br = *reader;
+  int pos = s->pos;
+  int remaining = s->loop_counter;
+  uint32_t block_left = s->block_length[kLiteralCategory];
+  uint8_t* const ring = s->ringbuffer;
+  const int mask = s->ringbuffer_mask;
+  const int size = s->ringbuffer_size;
+  const PrefixCodeEntry* const* tables = s->literal_group.tables;
+  const PrefixCodeEntry* table = s->literal_table;
+  const uint8_t* lookup1 = s->context_lookup1;
+  const uint8_t* lookup2 = s->context_lookup2;
+  const uint8_t* slice = s->context_map_slice;
+  bool trivial = s->trivial_literal_context != 0;
+  auto save = [&]() {
+    *reader = br;
+    s->pos = pos;
+    s->loop_counter = remaining;
+    s->block_length[kLiteralCategory] = block_left;
+  };
+  int result = kBrotliSuccess;
+  while (remaining > 0) {
+    if (!kSafe && br.avail_in < kFastInputMargin) {
+      result = kBrotliNeedsMoreInput;
+      break;
+    }
+    if (block_left == 0) {
+      save();
+      result = DecodeBlockSwitch<kSafe>(s, reader, kLiteralCategory);
+      if (result != kBrotliSuccess) return result;
+      SelectLiteralBlockType(s);
+      br = *reader;
+      block_left = s->block_length[kLiteralCategory];
+      table = s->literal_table;
+      lookup1 = s->context_lookup1;
+      lookup2 = s->context_lookup2;
+      slice = s->context_map_slice;
+      trivial = s->trivial_literal_context != 0;
+    }
+    const PrefixCodeEntry* t = table;
+    if (!trivial) {
+      const uint8_t p1 = ring[(pos - 1) & mask];
+      const uint8_t p2 = ring[(pos - 2) & mask];
+      t = tables[slice[lookup1[p1] | lookup2[p2]]];
+    }
+    uint32_t literal;
+    if (!DecodeSymbol<kSafe>(t, &br, &literal)) {
+      result = kBrotliNeedsMoreInput;
+      break;
+    }
+    ring[pos] = static_cast<uint8_t>(literal);
+    --block_left;
+    ++pos;
+    --remaining;
+    if (pos == size) {
+      result = kRingFull;
+      break;
+    }
+  }
+  save();
+  return result;
+}
+
 template <bool kSafe>
 int ProcessCommandsInternal(BrotliDecodeState* s) {
-  BrotliBitReader* br = &s->br;
+  // A local bit reader that the compiler can keep in registers; written back on every return.
+  struct WriteBack {
+    BrotliDecodeState* s;
+    BrotliBitReader br;
+    ~WriteBack() { s->br = br; }
+  } local{s, s->br};
+  BrotliBitReader* br = &local.br;
   auto margin_left = [br]() { return kSafe || br->avail_in >= kFastInputMargin; };
   if (!margin_left()) return kBrotliNeedsMoreInput;
   for (;;) {
@@ -136,7 +211,7 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
       case kStateCommandBegin: {
         if (!margin_left()) return kBrotliNeedsMoreInput;
         if (s->block_length[kCommandCategory] == 0) {
-          const int result = DecodeBlockSwitch<kSafe>(s, kCommandCategory);
+          const int result = DecodeBlockSwitch<kSafe>(s, br, kCommandCategory);
           if (result != kBrotliSuccess) return result;
           s->command_table = s->command_group.tables[s->block_type_rb[2 * kCommandCategory + 1]];
         }
@@ -163,43 +238,12 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
         break;
       }
       case kStateCommandInner: {
-        int pos = s->pos;
-        uint8_t* ring = s->ringbuffer;
-        const int mask = s->ringbuffer_mask;
-        while (s->loop_counter > 0) {
-          if (!margin_left()) {
-            s->pos = pos;
-            return kBrotliNeedsMoreInput;
-          }
-          if (s->block_length[kLiteralCategory] == 0) {
-            s->pos = pos;
-            const int result = DecodeBlockSwitch<kSafe>(s, kLiteralCategory);
-            if (result != kBrotliSuccess) return result;
-            SelectLiteralBlockType(s);
-          }
-          const PrefixCodeEntry* table = s->literal_table;
-          if (!s->trivial_literal_context) {
-            const uint8_t p1 = ring[(pos - 1) & mask];
-            const uint8_t p2 = ring[(pos - 2) & mask];
-            const uint8_t context = s->context_lookup1[p1] | s->context_lookup2[p2];
-            table = s->literal_group.tables[s->context_map_slice[context]];
-          }
-          uint32_t literal;
-          if (!DecodeSymbol<kSafe>(table, br, &literal)) {
-            s->pos = pos;
-            return kBrotliNeedsMoreInput;
-          }
-          ring[pos] = static_cast<uint8_t>(literal);
-          --s->block_length[kLiteralCategory];
-          ++pos;
-          --s->loop_counter;
-          if (pos == s->ringbuffer_size) {
-            s->pos = pos;
-            s->state = kStateFlushLiterals;
-            return kBrotliSuccess;
-          }
+        const int result = InsertLiterals<kSafe>(s, br);
+        if (result == kRingFull) {
+          s->state = kStateFlushLiterals;
+          return kBrotliSuccess;
         }
-        s->pos = pos;
+        if (result != kBrotliSuccess) return result;
         if (s->meta_block_remaining_len <= 0) {
           s->state = kStateMetablockDone;
           return kBrotliSuccess;
@@ -213,7 +257,7 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
           s->distance_code = 0;
           s->copy_distance = s->dist_rb[(s->dist_rb_idx - 1) & 3];
         } else {
-          const int result = ReadDistance<kSafe>(s);
+          const int result = ReadDistance<kSafe>(s, br);
           if (result != kBrotliSuccess) return result;
         }
         if (s->max_distance != s->max_backward_distance) {

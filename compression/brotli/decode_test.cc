@@ -268,17 +268,28 @@ std::vector<RoundTripCase> RoundTripCases() {
                        ShortCode("xxxxxxx", 4, 1), Literals("!")};
          e->AddCompressed(b, true);
        }},
+      {"DistanceCodeZeroIsNotCached", 16,
+       [abc](StreamEncoder* e) {
+         CompressedMetaBlock b;
+         // After distances 5 and 7, code 0 (explicit, then implicit) reuses 7 without caching
+         // it, so code 1 still means 5.
+         b.commands = {Copy(abc, 4, 5), Copy("", 4, 7), ShortCode("", 4, 0), ShortCode("", 4, 1),
+                       Command{"+", 4, DistanceMode::kImplicitLast, 0, ""}, ShortCode("", 4, 1),
+                       Literals("!")};
+         e->AddCompressed(b, true);
+       }},
       {"RingWrapsWithLiteralsCopiesAndWords", 10,
        [](StreamEncoder* e) {
          const std::string t = Text(3000, 3);
          CompressedMetaBlock b;
-         // 1024 literals fill the ring exactly; later copies run across its end. 2224 bytes.
+         // 1024 literals fill the ring exactly; later copies and a literal run go across its
+         // end: 3128 bytes, position 56.
          b.commands = {Copy(t.substr(0, 1024), 600, 1000), Copy(t.substr(0, 300), 200, 1),
-                       Copy("", 100, 1008)};
+                       Copy("", 100, 1008), Copy(t.substr(0, 900), 4, 3)};
          e->AddCompressed(b, false);
-         // Position 176 + 838 = 1014: the 24-byte word passes the ring's end.
+         // Position 56 + 958 = 1014: the 24-byte word passes the ring's end.
          CompressedMetaBlock words;
-         words.commands = {Word(t.substr(0, 838), 24, DictionaryDistance(1008, 24, 0, 0),
+         words.commands = {Word(t.substr(0, 958), 24, DictionaryDistance(1008, 24, 0, 0),
                                 "<script type=\"text/javas"),
                            Copy("", 50, 24), Literals("tail")};
          e->AddCompressed(words, true);

@@ -2,6 +2,7 @@
 
 #include "serialization/coded_input_stream.h"
 #include "serialization/coded_output_stream.h"
+#include "serialization/generated_message_util.h"
 #include "serialization/runtime_support.h"
 #include "serialization/wire_format_lite.h"
 #include "serialization/zero_copy_stream_impl.h"
@@ -14,12 +15,16 @@ using zud::WireFormatLite;
 
 namespace {
 
-constexpr char kSourcePath[] = "serialization/testing/test_messages.cc";
+constexpr int kExtensionRangeStart = 1000;
+constexpr int kExtensionRangeEnd = 536870912;
 
 TestMessage* test_message_default = nullptr;
-zud::RuntimeOnceWord test_message_default_once{zud::kRuntimeOnceIdle};
+TestRequired* test_required_default = nullptr;
+bool test_messages_initialized = false;
+bool test_required_initialized = false;
 
-void InitTestMessageDefault() { test_message_default = new TestMessage; }
+void Shutdown_test_required() { delete test_required_default; }
+void Shutdown_test_messages() { delete test_message_default; }
 
 std::string* MutableUnknownFields(TestMessage* message) {
   return message->mutable_unknown_fields();
@@ -45,6 +50,28 @@ bool HandleUnusual(CodedInputStream* input, uint32_t tag, CodedOutputStream* unk
 
 }  // namespace
 
+const char kTestMessagesSourcePath[] = "serialization/testing/test_messages.pb.cc";
+const char kTestRequiredSourcePath[] = "serialization/testing/test_required.pb.cc";
+
+void InitDefaults_test_required() {
+  if (!zud::internal::FileInitOnce(&test_required_initialized)) return;
+  test_required_default = new TestRequired;
+  zud::OnShutdown(&Shutdown_test_required);
+}
+
+void InitDefaults_test_messages() {
+  if (!zud::internal::FileInitOnce(&test_messages_initialized)) return;
+  InitDefaults_test_required();
+  test_message_default = new TestMessage;
+  test_message_default->child_ = test_message_default;
+  test_message_default->required_ = const_cast<TestRequired*>(&TestRequired::default_instance());
+  zud::OnShutdown(&Shutdown_test_messages);
+}
+
+namespace {
+zud::internal::StaticFileInitializer test_messages_static_init(&InitDefaults_test_messages);
+}  // namespace
+
 bool Color_IsValid(int value) { return value == RED || value == GREEN; }
 
 TestMessage::TestMessage() : arena_(nullptr) { SharedCtor(); }
@@ -52,6 +79,11 @@ TestMessage::TestMessage() : arena_(nullptr) { SharedCtor(); }
 TestMessage::TestMessage(zud::Arena* arena)
     : arena_(arena), values_(arena), children_(arena), tags_(arena), words_(arena) {
   SharedCtor();
+  // The extension set keeps its values on the heap; an arena never runs this message's
+  // destructor, so the set's own is registered.
+  if (arena != nullptr) {
+    arena->AddCleanup(&extensions_, &zud::internal::arena_destruct_object<zud::ExtensionSet>);
+  }
 }
 
 TestMessage::TestMessage(const TestMessage& from) : TestMessage() { MergeFrom(from); }
@@ -66,6 +98,7 @@ void TestMessage::SharedCtor() {
   color_ = RED;
   values_cached_byte_size_ = 0;
   child_ = nullptr;
+  required_ = nullptr;
 }
 
 TestMessage::~TestMessage() {
@@ -76,12 +109,37 @@ void TestMessage::SharedDtor() {
   const std::string* empty = &zud::GetEmptyStringAlreadyInited();
   unknown_fields_.Destroy(empty, nullptr);
   name_.Destroy(empty, nullptr);
-  if (this != test_message_default) delete child_;
+  if (this != test_message_default) {
+    delete child_;
+    delete required_;
+  }
 }
 
 const TestMessage& TestMessage::default_instance() {
-  zud::RuntimeOnceInit(&test_message_default_once, &InitTestMessageDefault);
-  return *test_message_default;
+  return zud::internal::DefaultInstance(&test_message_default, &InitDefaults_test_messages);
+}
+
+const TestRequired& TestRequired::default_instance() {
+  return zud::internal::DefaultInstance(&test_required_default, &InitDefaults_test_required);
+}
+
+const TestRequired& TestMessage::required() const {
+  return required_ != nullptr ? *required_ : TestRequired::default_instance();
+}
+
+TestRequired* TestMessage::mutable_required() {
+  has_bits_ |= 0x100u;
+  if (required_ == nullptr) required_ = TestRequired::default_instance().New(arena_);
+  return required_;
+}
+
+bool TestMessage::IsInitialized() const {
+  if (has_required() && !required_->IsInitialized()) return false;
+  if (has_child() && !child_->IsInitialized()) return false;
+  for (const TestMessage& c : children_) {
+    if (!c.IsInitialized()) return false;
+  }
+  return extensions_.IsInitialized();
 }
 
 TestMessage* TestMessage::New(zud::Arena* arena) const {
@@ -100,6 +158,8 @@ void TestMessage::Clear() {
   color_ = RED;
   if (has_name()) name_.ClearToEmptyNoArena(empty);
   if (has_child()) child_->Clear();
+  if (has_required()) required_->Clear();
+  extensions_.Clear();
   values_.Clear();
   children_.Clear();
   tags_.Clear();
@@ -109,8 +169,7 @@ void TestMessage::Clear() {
 }
 
 void TestMessage::MergeFrom(const TestMessage& from) {
-  ZUD_RUNTIME_CHECK_TEXT_AT(kSourcePath, __LINE__, &from != this, "false")
-      << kSourcePath << ":" << __LINE__;
+  if (&from == this) zud::internal::MergeFromFail(kTestMessagesSourcePath, __LINE__);
   values_.MergeFrom(from.values_);
   children_.MergeFrom(from.children_);
   tags_.MergeFrom(from.tags_);
@@ -119,6 +178,8 @@ void TestMessage::MergeFrom(const TestMessage& from) {
   if (from.has_name()) set_name(from.name());
   if (from.has_child()) mutable_child()->MergeFrom(from.child());
   if (from.has_color()) set_color(from.color());
+  if (from.has_required()) mutable_required()->MergeFrom(from.required());
+  extensions_.MergeFrom(from.extensions_);
   if (!from.unknown_fields().empty()) mutable_unknown_fields()->append(from.unknown_fields());
 }
 
@@ -130,7 +191,7 @@ void TestMessage::CopyFrom(const TestMessage& from) {
 
 bool TestMessage::MergePartialFromCodedStream(CodedInputStream* input) {
   zud::LazyStringOutputStream unknown_stream(
-      zud::NewPermanentCallback(&MutableUnknownFields, this));
+      zud::internal::NewUnknownFieldsCallback(&MutableUnknownFields, this));
   CodedOutputStream unknown(&unknown_stream, false);
   while (true) {
     auto [tag, in_range] = input->ReadTagWithCutoff(127);
@@ -195,11 +256,20 @@ bool TestMessage::MergePartialFromCodedStream(CodedInputStream* input) {
             return false;
           }
           break;
+        case 74:
+          if (!WireFormatLite::ReadMessageNoVirtual(input, mutable_required())) return false;
+          break;
         default:
           handled = false;
       }
     }
     if (handled) continue;
+    const int number = WireFormatLite::GetTagFieldNumber(tag);
+    if (tag != 0 && number >= kExtensionRangeStart && number < kExtensionRangeEnd &&
+        WireFormatLite::GetTagWireType(tag) != WireFormatLite::WIRETYPE_END_GROUP) {
+      if (!extensions_.ParseField(tag, input, &default_instance(), &unknown)) return false;
+      continue;
+    }
     bool done = false;
     if (!HandleUnusual(input, tag, &unknown, &done)) return false;
     if (done) return true;
@@ -224,6 +294,8 @@ size_t TestMessage::ByteSizeLong() const {
   for (const std::string& t : tags_) total += WireFormatLite::StringSize(t);
   if (has_color()) total += 1 + WireFormatLite::EnumSize(color_);
   total += static_cast<size_t>(words_.size()) * (1 + WireFormatLite::kFixed32Size);
+  if (has_required()) total += 1 + WireFormatLite::MessageSize(*required_);
+  total += extensions_.ByteSize();
   total += unknown_fields().size();
   cached_size_ = static_cast<int>(total);
   return total;
@@ -242,6 +314,8 @@ void TestMessage::SerializeWithCachedSizes(CodedOutputStream* output) const {
   for (const std::string& t : tags_) WireFormatLite::WriteString(6, t, output);
   if (has_color()) WireFormatLite::WriteEnum(7, color_, output);
   for (uint32_t w : words_) WireFormatLite::WriteFixed32(8, w, output);
+  if (has_required()) WireFormatLite::WriteMessage(9, *required_, output);
+  extensions_.SerializeWithCachedSizes(kExtensionRangeStart, kExtensionRangeEnd, output);
   output->WriteString(unknown_fields());
 }
 
@@ -252,9 +326,7 @@ TestRequired::~TestRequired() {
 }
 
 TestRequired* TestRequired::New(zud::Arena* arena) const {
-  TestRequired* message = new TestRequired;
-  if (arena != nullptr) arena->Own(message);
-  return message;
+  return zud::internal::NewHeapMessageOwnedByArena<TestRequired>(arena);
 }
 
 void TestRequired::Clear() {
@@ -265,8 +337,7 @@ void TestRequired::Clear() {
 }
 
 void TestRequired::MergeFrom(const TestRequired& from) {
-  ZUD_RUNTIME_CHECK_TEXT_AT(kSourcePath, __LINE__, &from != this, "false")
-      << kSourcePath << ":" << __LINE__;
+  if (&from == this) zud::internal::MergeFromFail(kTestRequiredSourcePath, __LINE__);
   if (from.has_a()) set_a(from.a());
   if (from.has_b()) set_b(from.b());
   if (!from.unknown_fields().empty()) {

@@ -12,11 +12,16 @@
 //     repeated string tags = 6;
 //     optional Color color = 7;
 //     repeated fixed32 words = 8;                  // unpacked; also accepts the packed form
+//     optional TestRequired required = 9;
+//     extensions 1000 to max;
 //   }
 //   message TestRequired {                // heap-only
 //     required int32 a = 1;
 //     optional int32 b = 2;
 //   }
+//
+// Two file groups: "test_required" (TestRequired) and "test_messages" (TestMessage), whose
+// initialiser runs the first one's before its own.
 //
 // Not thread-safe, like every message.
 #ifndef ZUD_SERIALIZATION_TESTING_TEST_MESSAGES_H_
@@ -27,6 +32,7 @@
 
 #include "serialization/arena.h"
 #include "serialization/arena_string_ptr.h"
+#include "serialization/extension_set.h"
 #include "serialization/message_lite.h"
 #include "serialization/repeated_field.h"
 #include "serialization/repeated_ptr_field.h"
@@ -35,6 +41,15 @@ namespace zud_test {
 
 enum Color { RED = 1, GREEN = 2 };
 bool Color_IsValid(int value);
+
+class TestRequired;
+
+// The file initialisers (run at load; running them again returns at once).
+void InitDefaults_test_required();
+void InitDefaults_test_messages();
+// The generated source paths the self-merge records name.
+extern const char kTestMessagesSourcePath[];
+extern const char kTestRequiredSourcePath[];
 
 class TestMessage : public zud::MessageLite {
  public:
@@ -53,7 +68,7 @@ class TestMessage : public zud::MessageLite {
   zud::Arena* GetArena() const override { return arena_; }
   void* GetMaybeArenaPointer() const override { return arena_; }
   void Clear() override;
-  bool IsInitialized() const override { return true; }
+  bool IsInitialized() const override;
   void CheckTypeAndMergeFrom(const zud::MessageLite& from) override {
     MergeFrom(static_cast<const TestMessage&>(from));
   }
@@ -112,15 +127,24 @@ class TestMessage : public zud::MessageLite {
   uint32_t words(int i) const { return words_.Get(i); }
   void add_words(uint32_t value) { words_.Add(value); }
 
+  bool has_required() const { return (has_bits_ & 0x100u) != 0; }
+  const TestRequired& required() const;
+  TestRequired* mutable_required();
+
+  zud::ExtensionSet& extensions() { return extensions_; }
+  const zud::ExtensionSet& extensions() const { return extensions_; }
+
   const std::string& unknown_fields() const { return unknown_fields_.Get(); }
   std::string* mutable_unknown_fields() {
     return unknown_fields_.Mutable(&zud::GetEmptyStringAlreadyInited(), arena_);
   }
 
  private:
+  friend void InitDefaults_test_messages();
   void SharedCtor();
   void SharedDtor();
 
+  zud::ExtensionSet extensions_;
   zud::ArenaStringPtr unknown_fields_;
   zud::Arena* arena_;
   uint32_t has_bits_;
@@ -134,6 +158,7 @@ class TestMessage : public zud::MessageLite {
   TestMessage* child_;
   zud::RepeatedPtrField<std::string> tags_;
   zud::RepeatedField<uint32_t> words_;
+  TestRequired* required_;
 };
 
 class TestRequired : public zud::MessageLite {
@@ -143,8 +168,10 @@ class TestRequired : public zud::MessageLite {
   TestRequired();
   ~TestRequired() override;
 
+  static const TestRequired& default_instance();
+
   std::string GetTypeName() const override { return "zud_test.TestRequired"; }
-  TestRequired* New() const override { return new TestRequired; }
+  TestRequired* New() const override { return New(nullptr); }
   TestRequired* New(zud::Arena* arena) const override;
   void Clear() override;
   bool IsInitialized() const override { return (has_bits_ & 0x1u) != 0; }

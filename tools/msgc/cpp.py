@@ -1,0 +1,985 @@
+"""C++ emitter of msgc: one .pb.h and one .pb.cc per schema file, on the runtime in
+serialization/ (MessageLite, coded streams, WireFormatLite, repeated fields, arenas,
+ArenaStringPtr, ExtensionSet)."""
+
+import os
+
+from schema import Enum, Message
+
+W = "::zud::WireFormatLite"
+
+# kind: (C++ member type, ReadPrimitive C++ type, FieldType, wire type, writer suffix, fixed size)
+SCALARS = {
+    "double": ("double", "double", "TYPE_DOUBLE", 1, "Double", 8),
+    "float": ("float", "float", "TYPE_FLOAT", 5, "Float", 4),
+    "int64": ("int64_t", "int64_t", "TYPE_INT64", 0, "Int64", None),
+    "uint64": ("uint64_t", "uint64_t", "TYPE_UINT64", 0, "UInt64", None),
+    "int32": ("int32_t", "int32_t", "TYPE_INT32", 0, "Int32", None),
+    "fixed64": ("uint64_t", "uint64_t", "TYPE_FIXED64", 1, "Fixed64", 8),
+    "fixed32": ("uint32_t", "uint32_t", "TYPE_FIXED32", 5, "Fixed32", 4),
+    "bool": ("bool", "bool", "TYPE_BOOL", 0, "Bool", 1),
+    "uint32": ("uint32_t", "uint32_t", "TYPE_UINT32", 0, "UInt32", None),
+    "sfixed32": ("int32_t", "int32_t", "TYPE_SFIXED32", 5, "SFixed32", 4),
+    "sfixed64": ("int64_t", "int64_t", "TYPE_SFIXED64", 1, "SFixed64", 8),
+    "sint32": ("int32_t", "int32_t", "TYPE_SINT32", 0, "SInt32", None),
+    "sint64": ("int64_t", "int64_t", "TYPE_SINT64", 0, "SInt64", None),
+    "enum": ("int", "int", "TYPE_ENUM", 0, "Enum", None),
+}
+
+
+def class_name(node):
+    parts = []
+    while node is not None:
+        parts.append(node.name)
+        node = node.parent
+    return "_".join(reversed(parts))
+
+
+def namespace_of(node):
+    return node.package.split(".") if node.package else []
+
+
+def qualified(node):
+    ns = namespace_of(node)
+    return "::" + "::".join(ns + [class_name(node)])
+
+
+def wire_type(field):
+    if field.kind in SCALARS:
+        return SCALARS[field.kind][3]
+    return 2
+
+
+def tag(field, packed=False):
+    return (field.number << 3) | (2 if packed else wire_type(field))
+
+
+def varint_size(value):
+    size = 1
+    while value >= 0x80:
+        value >>= 7
+        size += 1
+    return size
+
+
+def cpp_string_literal(text):
+    out = ['"']
+    for byte in text.encode("utf-8"):
+        ch = chr(byte)
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif 0x20 <= byte < 0x7F and ch != "?":
+            out.append(ch)
+        else:
+            out.append("\\%03o" % byte)
+    out.append('"')
+    return "".join(out)
+
+
+def enum_value_constant(enum, value_name):
+    prefix = class_name(enum.parent) + "_" if enum.parent is not None else ""
+    return prefix + value_name
+
+
+def qualified_enum_constant(enum, value_name):
+    ns = namespace_of(enum)
+    return "::" + "::".join(ns + [enum_value_constant(enum, value_name)])
+
+
+def default_literal(field):
+    default = field.options.get("default")
+    kind = field.kind
+    if kind == "enum":
+        enum = field.resolved
+        name = default if default is not None else enum.values[0][0]
+        if name not in dict(enum.values):
+            raise ValueError("unknown default %s of %s" % (name, field.name))
+        return qualified_enum_constant(enum, name)
+    if kind == "bool":
+        return "true" if default == "true" else "false"
+    if default is None:
+        return "0"
+    if kind in ("float", "double"):
+        if default in ("inf", "-inf", "nan"):
+            return {"inf": "INFINITY", "-inf": "-INFINITY", "nan": "NAN"}[default]
+        value = repr(float(default))
+        return value + ("f" if kind == "float" else "")
+    value = int(default, 0)
+    member = SCALARS[kind][0]
+    if member == "int32_t":
+        return "(%d)" % value if value != -2**31 else "(-2147483647 - 1)"
+    if member == "uint32_t":
+        return "%du" % value
+    if member == "int64_t":
+        return "INT64_C(%d)" % value if value != -2**63 else "INT64_MIN"
+    return "UINT64_C(%d)" % value
+
+
+def may_be_uninitialized(message, seen=None):
+    """Whether a message of this type can report IsInitialized false."""
+    seen = set() if seen is None else seen
+    if id(message) in seen:
+        return False
+    seen.add(id(message))
+    for field in message.fields:
+        if field.is_required:
+            return True
+        if field.kind == "message" and may_be_uninitialized(field.resolved, seen):
+            return True
+    return False
+
+
+class Emitter:
+    def __init__(self, schema, header_path, source_path_option):
+        self.schema = schema
+        self.header_path = header_path
+        self.source_path = source_path_option
+        self.stem = os.path.splitext(os.path.basename(schema.path))[0]
+        self.init_name = "InitDefaults_" + _identifier(schema.path)
+        self.shutdown_name = "ShutdownFile_" + _identifier(schema.path)
+
+    # ---- header ------------------------------------------------------------------------
+    def header(self, import_headers):
+        guard = "ZUD_GENERATED_" + _identifier(self.header_path).upper() + "_"
+        out = [
+            "// Generated by tools/msgc from %s. Do not edit." % self.schema.path,
+            "#ifndef %s" % guard,
+            "#define %s" % guard,
+            "",
+            "#include <cstdint>",
+            "#include <string>",
+            "",
+            '#include "serialization/arena.h"',
+            '#include "serialization/arena_string_ptr.h"',
+            '#include "serialization/extension_set.h"',
+            '#include "serialization/message_lite.h"',
+            '#include "serialization/repeated_field.h"',
+            '#include "serialization/repeated_ptr_field.h"',
+        ]
+        for path in import_headers:
+            out.append('#include "%s"' % path)
+        out.append("")
+        out.append("// The file initialiser: creates this file's default instances (running those of")
+        out.append("// the imported files first); returns at once when run again.")
+        out.append("void %s();" % self.init_name)
+        out.append("")
+        messages = self.schema.all_messages()
+        enums = self.schema.all_enums()
+        # Every class is declared first, then the enums, then the classes; accessors that
+        # need complete sub-message types are defined after all classes.
+        for ns, nodes in self._by_namespace(messages):
+            out.extend(self._open_namespace(ns))
+            for node in nodes:
+                out.append("class %s;" % class_name(node))
+            for node in nodes:
+                for field in node.fields:
+                    if field.kind in ("string", "bytes") and not field.is_repeated and \
+                            field.options.get("default"):
+                        out.append("extern std::string* %s_%s_default_;" % (class_name(node),
+                                                                             field.name))
+            out.extend(self._close_namespace(ns))
+        for ns, nodes in self._by_namespace(enums):
+            out.extend(self._open_namespace(ns))
+            for node in nodes:
+                out.extend(self._enum_decl(node))
+            out.extend(self._close_namespace(ns))
+        deferred = []
+        for ns, nodes in self._by_namespace(messages):
+            out.extend(self._open_namespace(ns))
+            later = []
+            for node in nodes:
+                lines, outside = self._class_decl(node)
+                out.extend(lines)
+                later.extend(outside)
+            deferred.append((ns, later))
+            out.extend(self._close_namespace(ns))
+        for ns, lines in deferred:
+            if not lines:
+                continue
+            out.extend(self._open_namespace(ns))
+            out.extend(lines)
+            out.extend(self._close_namespace(ns))
+        out.append("#endif  // %s" % guard)
+        return "\n".join(out) + "\n"
+
+    def _by_namespace(self, nodes):
+        groups = []
+        for node in nodes:
+            ns = namespace_of(node)
+            if groups and groups[-1][0] == ns:
+                groups[-1][1].append(node)
+            else:
+                groups.append((ns, [node]))
+        # Enums must precede the classes that use them; classes their users. Definition
+        # order inside a group follows the schema, which lists dependencies first or
+        # forward-declares them.
+        return groups
+
+    @staticmethod
+    def _open_namespace(ns):
+        return ["namespace %s {" % part for part in ns] + [""] if ns else []
+
+    @staticmethod
+    def _close_namespace(ns):
+        return ["}  // namespace %s" % part for part in reversed(ns)] + [""] if ns else []
+
+    def _enum_decl(self, enum):
+        name = class_name(enum)
+        out = ["enum %s : int {" % name]
+        for value_name, number in enum.values:
+            out.append("  %s = %d," % (enum_value_constant(enum, value_name), number))
+        out.append("};")
+        out.append("bool %s_IsValid(int value);" % name)
+        out.append("")
+        return out
+
+    def _class_decl(self, m):
+        name = class_name(m)
+        out = []
+        outside = []
+        a = out.append
+        a("class %s final : public ::zud::MessageLite {" % name)
+        a(" public:")
+        a("  static constexpr bool kArenaEnabled = %s;" % ("true" if m.arena_enabled else "false"))
+        a("")
+        a("  %s();" % name)
+        if m.arena_enabled:
+            a("  explicit %s(::zud::Arena* arena);" % name)
+        a("  %s(const %s& from);" % (name, name))
+        a("  %s& operator=(const %s& from) {" % (name, name))
+        a("    CopyFrom(from);")
+        a("    return *this;")
+        a("  }")
+        a("  ~%s() override;" % name)
+        a("")
+        a("  static const %s& default_instance();" % name)
+        a("")
+        for nested in m.messages:
+            a("  using %s = %s;" % (nested.name, class_name(nested)))
+        for enum in m.enums:
+            a("  using %s = %s;" % (enum.name, class_name(enum)))
+            for value_name, _ in enum.values:
+                a("  static constexpr %s %s = %s;" % (class_name(enum), value_name,
+                                                       enum_value_constant(enum, value_name)))
+            a("  static bool %s_IsValid(int value) { return %s_IsValid(value); }" %
+              (enum.name, class_name(enum)))
+        a("  std::string GetTypeName() const override { return %s; }" %
+          cpp_string_literal(m.full_name))
+        a("  %s* New() const override { return New(nullptr); }" % name)
+        a("  %s* New(::zud::Arena* arena) const override;" % name)
+        if m.arena_enabled:
+            a("  ::zud::Arena* GetArena() const override { return arena_; }")
+            a("  void* GetMaybeArenaPointer() const override { return arena_; }")
+        a("  void Clear() override;")
+        if may_be_uninitialized(m) or m.extension_ranges:
+            a("  bool IsInitialized() const override;")
+        else:
+            a("  bool IsInitialized() const override { return true; }")
+        a("  void CheckTypeAndMergeFrom(const ::zud::MessageLite& from) override {")
+        a("    MergeFrom(static_cast<const %s&>(from));" % name)
+        a("  }")
+        a("  bool MergePartialFromCodedStream(::zud::CodedInputStream* input) override;")
+        a("  size_t ByteSizeLong() const override;")
+        a("  void SerializeWithCachedSizes(::zud::CodedOutputStream* output) const override;")
+        a("  int GetCachedSize() const override { return _cached_size_; }")
+        a("")
+        a("  void MergeFrom(const %s& from);" % name)
+        a("  void CopyFrom(const %s& from);" % name)
+        a("  void Swap(%s* other);" % name)
+        a("")
+        a("  const std::string& unknown_fields() const { return _unknown_fields_.Get(); }")
+        a("  std::string* mutable_unknown_fields() {")
+        a("    return _unknown_fields_.Mutable(&::zud::GetEmptyStringAlreadyInited(), arena_);")
+        a("  }")
+        if m.extension_ranges:
+            a("  ::zud::ExtensionSet& extensions() { return _extensions_; }")
+            a("  const ::zud::ExtensionSet& extensions() const { return _extensions_; }")
+        a("")
+        for index, field in enumerate(m.fields):
+            inside, later = self._accessor_decls(m, field, index)
+            out.extend(inside)
+            outside.extend(later)
+        a(" private:")
+        a("  friend void ::%s();" % self.init_name)
+        a("  void SharedCtor();")
+        a("  void SharedDtor();")
+        a("")
+        if m.extension_ranges:
+            a("  ::zud::ExtensionSet _extensions_;")
+        a("  ::zud::ArenaStringPtr _unknown_fields_;")
+        a("  ::zud::Arena* arena_;")
+        a("  uint32_t _has_bits_[%d];" % max(1, (len(m.fields) + 31) // 32))
+        a("  mutable int _cached_size_;")
+        for field in m.fields:
+            out.extend(self._member_decl(field))
+        a("};")
+        a("")
+        return out, outside
+
+    def _field_cpp_type(self, field):
+        if field.kind == "enum":
+            return qualified(field.resolved)
+        if field.kind == "message":
+            return qualified(field.resolved)
+        return SCALARS[field.kind][0]
+
+    def _member_decl(self, field):
+        n = field.name
+        if field.is_repeated:
+            if field.kind in ("string", "bytes"):
+                out = ["  ::zud::RepeatedPtrField<std::string> %s_;" % n]
+            elif field.kind == "message":
+                out = ["  ::zud::RepeatedPtrField<%s> %s_;" % (qualified(field.resolved), n)]
+            else:
+                out = ["  ::zud::RepeatedField<%s> %s_;" % (SCALARS[field.kind][0], n)]
+            if field.is_packed:
+                out.append("  mutable int _%s_cached_byte_size_;" % n)
+            return out
+        if field.kind in ("string", "bytes"):
+            return ["  ::zud::ArenaStringPtr %s_;" % n]
+        if field.kind == "message":
+            return ["  %s* %s_;" % (qualified(field.resolved), n)]
+        return ["  %s %s_;" % (SCALARS[field.kind][0], n)]
+
+    def _accessor_decls(self, m, field, index):
+        n = field.name
+        word, bit = index // 32, 1 << (index % 32)
+        has = "(_has_bits_[%d] & 0x%xu) != 0" % (word, bit)
+        set_has = "_has_bits_[%d] |= 0x%xu;" % (word, bit)
+        clear_has = "_has_bits_[%d] &= ~0x%xu;" % (word, bit)
+        out = []
+        later = []
+        a = out.append
+        a("  // %s %s %s = %d;" % (field.label, field.type_name, n, field.number))
+        if field.is_repeated:
+            a("  int %s_size() const { return %s_.size(); }" % (n, n))
+            if field.kind == "message":
+                a("  void clear_%s();" % n)
+                later.append("inline void %s::clear_%s() { %s_.Clear(); }" % (class_name(m), n, n))
+            else:
+                a("  void clear_%s() { %s_.Clear(); }" % (n, n))
+            if field.kind in ("string", "bytes"):
+                a("  const std::string& %s(int index) const { return %s_.Get(index); }" % (n, n))
+                a("  std::string* mutable_%s(int index) { return %s_.Mutable(index); }" % (n, n))
+                a("  std::string* add_%s() { return %s_.Add(); }" % (n, n))
+                a("  void add_%s(const std::string& value) { %s_.Add()->assign(value); }" % (n, n))
+                a("  const ::zud::RepeatedPtrField<std::string>& %s() const { return %s_; }" % (n, n))
+                a("  ::zud::RepeatedPtrField<std::string>* mutable_%s() { return &%s_; }" % (n, n))
+            elif field.kind == "message":
+                t = qualified(field.resolved)
+                c = class_name(m)
+                a("  const %s& %s(int index) const;" % (t, n))
+                a("  %s* mutable_%s(int index);" % (t, n))
+                a("  %s* add_%s();" % (t, n))
+                a("  const ::zud::RepeatedPtrField<%s>& %s() const { return %s_; }" % (t, n, n))
+                a("  ::zud::RepeatedPtrField<%s>* mutable_%s() { return &%s_; }" % (t, n, n))
+                later.append("inline const %s& %s::%s(int index) const { return %s_.Get(index); }" %
+                             (t, c, n, n))
+                later.append("inline %s* %s::mutable_%s(int index) { return %s_.Mutable(index); }" %
+                             (t, c, n, n))
+                later.append("inline %s* %s::add_%s() { return %s_.Add(); }" % (t, c, n, n))
+            else:
+                t = self._field_cpp_type(field)
+                store = SCALARS[field.kind][0]
+                get = "static_cast<%s>(%s_.Get(index))" % (t, n) if field.kind == "enum" else \
+                    "%s_.Get(index)" % n
+                a("  %s %s(int index) const { return %s; }" % (t, n, get))
+                a("  void set_%s(int index, %s value) { %s_.Set(index, value); }" % (n, t, n))
+                a("  void add_%s(%s value) { %s_.Add(value); }" % (n, t, n))
+                a("  const ::zud::RepeatedField<%s>& %s() const { return %s_; }" % (store, n, n))
+                a("  ::zud::RepeatedField<%s>* mutable_%s() { return &%s_; }" % (store, n, n))
+            return out, later
+        a("  bool has_%s() const { return %s; }" % (n, has))
+        if field.kind in ("string", "bytes"):
+            default = self._string_default_expr(m, field)
+            a("  const std::string& %s() const { return %s_.Get(); }" % (n, n))
+            a("  void set_%s(const std::string& value) {" % n)
+            a("    %s" % set_has)
+            a("    %s_.Set(%s, value, arena_);" % (n, default))
+            a("  }")
+            a("  void set_%s(const char* value) { set_%s(std::string(value)); }" % (n, n))
+            a("  void set_%s(const void* value, size_t size) {" % n)
+            a("    set_%s(std::string(static_cast<const char*>(value), size));" % n)
+            a("  }")
+            a("  std::string* mutable_%s() {" % n)
+            a("    %s" % set_has)
+            a("    return %s_.Mutable(%s, arena_);" % (n, default))
+            a("  }")
+            a("  void clear_%s() {" % n)
+            a("    %s_.ClearToDefaultNoArena(%s);" % (n, default))
+            a("    %s" % clear_has)
+            a("  }")
+        elif field.kind == "message":
+            t = qualified(field.resolved)
+            c = class_name(m)
+            a("  const %s& %s() const;" % (t, n))
+            a("  %s* mutable_%s();" % (t, n))
+            a("  void clear_%s();" % n)
+            later.append("inline const %s& %s::%s() const {" % (t, c, n))
+            later.append("  return %s_ != nullptr ? *%s_ : %s::default_instance();" % (n, n, t))
+            later.append("}")
+            later.append("inline %s* %s::mutable_%s() {" % (t, c, n))
+            later.append("  %s" % set_has)
+            later.append("  if (%s_ == nullptr) %s_ = ::zud::Arena::CreateMessage<%s>(arena_);" %
+                         (n, n, t))
+            later.append("  return %s_;" % n)
+            later.append("}")
+            later.append("inline void %s::clear_%s() {" % (c, n))
+            later.append("  if (%s_ != nullptr) %s_->Clear();" % (n, n))
+            later.append("  %s" % clear_has)
+            later.append("}")
+        else:
+            t = self._field_cpp_type(field)
+            get = "static_cast<%s>(%s_)" % (t, n) if field.kind == "enum" else "%s_" % n
+            a("  %s %s() const { return %s; }" % (t, n, get))
+            a("  void set_%s(%s value) {" % (n, t))
+            a("    %s" % set_has)
+            a("    %s_ = value;" % n)
+            a("  }")
+            a("  void clear_%s() {" % n)
+            a("    %s_ = %s;" % (n, default_literal(field)))
+            a("    %s" % clear_has)
+            a("  }")
+        return out, later
+
+    def _string_default_expr(self, m, field):
+        if field.options.get("default"):
+            return "%s_%s_default_" % (class_name(m), field.name)
+        return "&::zud::GetEmptyStringAlreadyInited()"
+
+    # ---- source ------------------------------------------------------------------------
+    def source(self, import_inits):
+        messages = self.schema.all_messages()
+        out = [
+            "// Generated by tools/msgc from %s. Do not edit." % self.schema.path,
+            '#include "%s"' % self.header_path,
+            "",
+            "#include <cmath>",
+            "",
+            '#include "serialization/coded_input_stream.h"',
+            '#include "serialization/coded_output_stream.h"',
+            '#include "serialization/generated_message_util.h"',
+            '#include "serialization/wire_format_lite.h"',
+            '#include "serialization/zero_copy_stream_impl.h"',
+            "",
+            "namespace {",
+            "",
+            "// The generated source that the self-merge check names.",
+            "constexpr char kSourcePath[] = %s;" % cpp_string_literal(self.source_path),
+            "bool file_initialized = false;",
+            "",
+            "}  // namespace",
+            "",
+        ]
+        default_strings = []
+        for ns, nodes in self._by_namespace(self.schema.all_enums() + messages):
+            out.extend(self._open_namespace(ns))
+            for node in nodes:
+                if isinstance(node, Message):
+                    out.append("%s* %s_default_instance_ = nullptr;" % (class_name(node),
+                                                                         class_name(node)))
+                    for field in node.fields:
+                        if field.kind in ("string", "bytes") and not field.is_repeated and \
+                                field.options.get("default"):
+                            name = "%s_%s_default_" % (class_name(node), field.name)
+                            out.append("std::string* %s = nullptr;" % name)
+                            default_strings.append((ns, name, field.options["default"]))
+            out.append("")
+            for node in nodes:
+                if isinstance(node, Enum):
+                    out.extend(self._enum_def(node))
+                else:
+                    out.extend(self._class_def(node))
+            out.extend(self._close_namespace(ns))
+        out.extend(self._initializer(messages, default_strings, import_inits))
+        return "\n".join(out) + "\n"
+
+    def _enum_def(self, enum):
+        numbers = sorted(set(number for _, number in enum.values))
+        out = ["bool %s_IsValid(int value) {" % class_name(enum), "  switch (value) {"]
+        for number in numbers:
+            out.append("    case %d:" % number)
+        out += ["      return true;", "    default:", "      return false;", "  }", "}", ""]
+        return out
+
+    def _initializer(self, messages, default_strings, import_inits):
+        out = ["void %s() {" % self.shutdown_name]
+        for m in messages:
+            out.append("  delete %s_default_instance_;" % qualified(m))
+        for ns, name, _ in default_strings:
+            out.append("  delete %s;" % "::".join([""] + ns + [name]))
+        out.append("}")
+        out.append("")
+        out.append("void %s() {" % self.init_name)
+        out.append("  if (!::zud::internal::FileInitOnce(&file_initialized)) return;")
+        for init in import_inits:
+            out.append("  %s();" % init)
+        for ns, name, text in default_strings:
+            out.append("  %s = new std::string(%s, %d);" % ("::".join([""] + ns + [name]),
+                                                          cpp_string_literal(text),
+                                                          len(text.encode("utf-8"))))
+        for m in messages:
+            out.append("  %s_default_instance_ = new %s;" % (qualified(m), qualified(m)))
+        for m in messages:
+            for field in m.fields:
+                if field.kind == "message" and not field.is_repeated:
+                    out.append("  %s_default_instance_->%s_ = const_cast<%s*>(&%s::default_instance());" %
+                               (qualified(m), field.name, qualified(field.resolved),
+                                qualified(field.resolved)))
+        out.append("  ::zud::OnShutdown(&%s);" % self.shutdown_name)
+        out.append("}")
+        out.append("")
+        out.append("namespace {")
+        out.append("::zud::internal::StaticFileInitializer static_file_initializer(&%s);" %
+                   self.init_name)
+        out.append("}  // namespace")
+        return out
+
+    def _class_def(self, m):
+        name = class_name(m)
+        out = []
+        a = out.append
+        arena_members = [f for f in m.fields if f.is_repeated]
+        a("%s::%s() : arena_(nullptr) { SharedCtor(); }" % (name, name))
+        a("")
+        if m.arena_enabled:
+            inits = ["arena_(arena)"] + ["%s_(arena)" % f.name for f in arena_members]
+            a("%s::%s(::zud::Arena* arena)" % (name, name))
+            a("    : %s {" % ", ".join(inits))
+            a("  SharedCtor();")
+            if m.extension_ranges:
+                a("  if (arena != nullptr) {")
+                a("    arena->AddCleanup(&_extensions_,")
+                a("                      &::zud::internal::arena_destruct_object<::zud::ExtensionSet>);")
+                a("  }")
+            a("}")
+            a("")
+        a("%s::%s(const %s& from) : %s() { MergeFrom(from); }" % (name, name, name, name))
+        a("")
+        a("void %s::SharedCtor() {" % name)
+        a("  const std::string* empty = &::zud::GetEmptyString();")
+        if any(f.options.get("default") and f.kind in ("string", "bytes") for f in m.fields):
+            first = next(f for f in m.fields if f.options.get("default") and
+                         f.kind in ("string", "bytes"))
+            a("  if (%s_%s_default_ == nullptr) %s();" % (name, first.name, self.init_name))
+        a("  _unknown_fields_.UnsafeSetDefault(empty);")
+        a("  for (uint32_t& word : _has_bits_) word = 0;")
+        a("  _cached_size_ = 0;")
+        for field in m.fields:
+            n = field.name
+            if field.is_repeated:
+                if field.is_packed:
+                    a("  _%s_cached_byte_size_ = 0;" % n)
+            elif field.kind in ("string", "bytes"):
+                d = self._string_default_expr(m, field)
+                a("  %s_.UnsafeSetDefault(%s);" % (n, "empty" if d.startswith("&::zud") else d))
+            elif field.kind == "message":
+                a("  %s_ = nullptr;" % n)
+            else:
+                a("  %s_ = %s;" % (n, default_literal(field)))
+        a("  (void)empty;")
+        a("}")
+        a("")
+        a("%s::~%s() {" % (name, name))
+        a("  if (arena_ == nullptr) SharedDtor();")
+        a("}")
+        a("")
+        a("void %s::SharedDtor() {" % name)
+        a("  _unknown_fields_.Destroy(&::zud::GetEmptyStringAlreadyInited(), nullptr);")
+        for field in m.fields:
+            if field.is_repeated:
+                continue
+            if field.kind in ("string", "bytes"):
+                a("  %s_.Destroy(%s, nullptr);" % (field.name, self._string_default_expr(m, field)))
+            elif field.kind == "message":
+                a("  if (this != %s_default_instance_) delete %s_;" % (name, field.name))
+        a("}")
+        a("")
+        a("const %s& %s::default_instance() {" % (name, name))
+        a("  return ::zud::internal::DefaultInstance(&%s_default_instance_, &::%s);" %
+          (name, self.init_name))
+        a("}")
+        a("")
+        a("%s* %s::New(::zud::Arena* arena) const {" % (name, name))
+        if m.arena_enabled:
+            a("  return ::zud::Arena::CreateMessage<%s>(arena);" % name)
+        else:
+            a("  return ::zud::internal::NewHeapMessageOwnedByArena<%s>(arena);" % name)
+        a("}")
+        a("")
+        out.extend(self._clear(m))
+        out.extend(self._merge(m))
+        out.extend(self._is_initialized(m))
+        out.extend(self._swap(m))
+        out.extend(self._parser(m))
+        out.extend(self._byte_size(m))
+        out.extend(self._serializer(m))
+        return out
+
+    def _has(self, m, field):
+        index = m.fields.index(field)
+        return "(_has_bits_[%d] & 0x%xu) != 0" % (index // 32, 1 << (index % 32))
+
+    def _clear(self, m):
+        name = class_name(m)
+        out = ["void %s::Clear() {" % name]
+        for field in m.fields:
+            n = field.name
+            if field.is_repeated:
+                out.append("  %s_.Clear();" % n)
+            elif field.kind in ("string", "bytes"):
+                out.append("  if (%s) %s_.ClearToDefaultNoArena(%s);" %
+                           (self._has(m, field), n, self._string_default_expr(m, field)))
+            elif field.kind == "message":
+                out.append("  if (%s) %s_->Clear();" % (self._has(m, field), n))
+            else:
+                out.append("  %s_ = %s;" % (n, default_literal(field)))
+        if m.extension_ranges:
+            out.append("  _extensions_.Clear();")
+        out.append("  for (uint32_t& word : _has_bits_) word = 0;")
+        out.append("  _unknown_fields_.ClearToEmptyNoArena(&::zud::GetEmptyStringAlreadyInited());")
+        out.append("}")
+        out.append("")
+        return out
+
+    def _merge(self, m):
+        name = class_name(m)
+        out = ["void %s::MergeFrom(const %s& from) {" % (name, name)]
+        out.append("  if (&from == this) ::zud::internal::MergeFromFail(kSourcePath, __LINE__);")
+        for field in m.fields:
+            if field.is_repeated:
+                out.append("  %s_.MergeFrom(from.%s_);" % (field.name, field.name))
+        for field in m.fields:
+            if field.is_repeated:
+                continue
+            n = field.name
+            out.append("  if (from.has_%s()) {" % n)
+            if field.kind == "message":
+                out.append("    mutable_%s()->MergeFrom(from.%s());" % (n, n))
+            else:
+                out.append("    set_%s(from.%s());" % (n, n))
+            out.append("  }")
+        if m.extension_ranges:
+            out.append("  _extensions_.MergeFrom(from._extensions_);")
+        out.append("  if (!from.unknown_fields().empty()) {")
+        out.append("    mutable_unknown_fields()->append(from.unknown_fields());")
+        out.append("  }")
+        out.append("}")
+        out.append("")
+        out.append("void %s::CopyFrom(const %s& from) {" % (name, name))
+        out.append("  if (&from == this) return;")
+        out.append("  Clear();")
+        out.append("  MergeFrom(from);")
+        out.append("}")
+        out.append("")
+        return out
+
+    def _is_initialized(self, m):
+        if not (may_be_uninitialized(m) or m.extension_ranges):
+            return []
+        name = class_name(m)
+        out = ["bool %s::IsInitialized() const {" % name]
+        for field in m.fields:
+            if field.is_required:
+                out.append("  if (!(%s)) return false;" % self._has(m, field))
+        for field in m.fields:
+            if field.kind != "message" or not may_be_uninitialized(field.resolved):
+                continue
+            if field.is_repeated:
+                out.append("  for (const auto& element : %s_) {" % field.name)
+                out.append("    if (!element.IsInitialized()) return false;")
+                out.append("  }")
+            else:
+                out.append("  if (has_%s() && !%s_->IsInitialized()) return false;" %
+                           (field.name, field.name))
+        if m.extension_ranges:
+            out.append("  return _extensions_.IsInitialized();")
+        else:
+            out.append("  return true;")
+        out.append("}")
+        out.append("")
+        return out
+
+    def _swap(self, m):
+        name = class_name(m)
+        out = ["void %s::Swap(%s* other) {" % (name, name), "  if (other == this) return;"]
+        out.append("  using std::swap;")
+        for field in m.fields:
+            n = field.name
+            if field.is_repeated:
+                out.append("  %s_.InternalSwap(&other->%s_);" % (n, n))
+                if field.is_packed:
+                    out.append("  swap(_%s_cached_byte_size_, other->_%s_cached_byte_size_);" % (n, n))
+            elif field.kind in ("string", "bytes"):
+                out.append("  %s_.Swap(&other->%s_);" % (n, n))
+            else:
+                out.append("  swap(%s_, other->%s_);" % (n, n))
+        if m.extension_ranges:
+            out.append("  _extensions_.Swap(&other->_extensions_);")
+        out.append("  for (size_t i = 0; i < sizeof(_has_bits_) / sizeof(_has_bits_[0]); ++i) {")
+        out.append("    swap(_has_bits_[i], other->_has_bits_[i]);")
+        out.append("  }")
+        out.append("  swap(_cached_size_, other->_cached_size_);")
+        out.append("  _unknown_fields_.Swap(&other->_unknown_fields_);")
+        out.append("}")
+        out.append("")
+        return out
+
+    # ---- parser -----------------------------------------------------------------------
+    def _parser(self, m):
+        name = class_name(m)
+        max_tag = max([0] + [tag(f) for f in m.fields] + [tag(f, True) for f in m.fields
+                                                        if f.is_repeated and f.kind in SCALARS])
+        max_tag = max(max_tag, 0)
+        cutoff = 127 if max_tag <= 127 else (16383 if max_tag <= 16383 else max_tag)
+        out = []
+        a = out.append
+        a("namespace {")
+        a("std::string* %s_MutableUnknownFields(%s* message) {" % (name, name))
+        a("  return message->mutable_unknown_fields();")
+        a("}")
+        a("}  // namespace")
+        a("")
+        a("bool %s::MergePartialFromCodedStream(::zud::CodedInputStream* input) {" % name)
+        a("  ::zud::LazyStringOutputStream unknown_stream(")
+        a("      ::zud::internal::NewUnknownFieldsCallback(&%s_MutableUnknownFields, this));" % name)
+        a("  ::zud::CodedOutputStream unknown(&unknown_stream, false);")
+        a("  uint32_t tag;")
+        if any(f.kind == "enum" for f in m.fields):
+            a("  int enum_value;")
+        a("  for (;;) {")
+        a("    ::std::pair<uint32_t, bool> p = input->ReadTagWithCutoff(%du);" % cutoff)
+        a("    tag = p.first;")
+        a("    if (!p.second) goto handle_unusual;")
+        a("    switch (%s::GetTagFieldNumber(tag)) {" % W)
+        fields = m.fields
+        # Labels only where a shortcut jumps: the field declared next, and repeated fields.
+        self._jump_targets = set(f.name for f in fields[1:]) | set(f.name for f in fields
+                                                                   if f.is_repeated)
+        for index, field in enumerate(fields):
+            a("      // %s %s %s = %d;" % (field.label, field.type_name, field.name, field.number))
+            a("      case %d: {" % field.number)
+            out.extend(self._parse_field(m, field))
+            # The next-field shortcut: the field declared next, else the end of the input.
+            if index + 1 < len(fields):
+                nxt = fields[index + 1]
+                a("        if (input->ExpectTag(%du)) goto parse_%s;" % (tag(nxt), nxt.name))
+            else:
+                a("        if (input->ExpectAtEnd()) goto success;")
+            a("        break;")
+            a("      }")
+        a("      default: {")
+        a("      handle_unusual:")
+        a("        if (tag == 0 || %s::GetTagWireType(tag) == %s::WIRETYPE_END_GROUP) {" % (W, W))
+        a("          goto success;")
+        a("        }")
+        for start, end in m.extension_ranges:
+            a("        if (tag >= %du && tag < %du) {" % (start << 3, min(end << 3, 2**32 - 1)))
+            a("          if (!_extensions_.ParseField(tag, input, &default_instance(), &unknown)) {")
+            a("            goto failure;")
+            a("          }")
+            a("          continue;")
+            a("        }")
+        a("        if (!%s::SkipField(input, tag, &unknown)) goto failure;" % W)
+        a("        break;")
+        a("      }")
+        a("    }")
+        a("  }")
+        a("success:")
+        a("  return true;")
+        a("failure:")
+        a("  return false;")
+        a("}")
+        a("")
+        return out
+
+    def _parse_field(self, m, field):
+        n = field.name
+        out = []
+        a = out.append
+        index = m.fields.index(field)
+        set_has = "_has_bits_[%d] |= 0x%xu;" % (index // 32, 1 << (index % 32))
+        t = tag(field)
+        if field.is_repeated and field.kind in SCALARS:
+            member, ctype, ftype, wt, _, fixed = SCALARS[field.kind]
+            packed_tag = tag(field, True)
+            a("        if (tag == %du) {" % t)
+            a("         parse_%s:" % n)
+            if field.kind == "enum":
+                a("          if (!(%s::ReadPrimitive<int, %s::TYPE_ENUM>(input, &enum_value))) {" % (W, W))
+                a("            goto failure;")
+                a("          }")
+                a("          if (%s_IsValid(enum_value)) {" % qualified(field.resolved))
+                a("            %s_.Add(enum_value);" % n)
+                a("          } else {")
+                a("            unknown.WriteVarint32(%du);" % t)
+                a("            unknown.WriteVarint32(static_cast<uint32_t>(enum_value));")
+                a("          }")
+            elif fixed in (4, 8):
+                a("          if (!(%s::ReadRepeatedFixedSizePrimitive<%s, %s::%s>(" % (W, ctype, W, ftype))
+                a("                  %d, %du, input, &%s_))) {" % (varint_size(t), t, n))
+                a("            goto failure;")
+                a("          }")
+            else:
+                a("          if (!(%s::ReadRepeatedPrimitive<%s, %s::%s>(input, &%s_))) {" %
+                  (W, ctype, W, ftype, n))
+                a("            goto failure;")
+                a("          }")
+            a("        } else if (tag == %du) {" % packed_tag)
+            if field.kind == "enum":
+                a("          if (!%s::ReadPackedEnumPreserveUnknowns(" % W)
+                a("                  input, %d, &%s_IsValid, &unknown, &%s_)) {" %
+                  (field.number, qualified(field.resolved), n))
+            elif fixed in (4, 8):
+                a("          if (!(%s::ReadPackedFixedSizePrimitive<%s, %s::%s>(input, &%s_))) {" %
+                  (W, ctype, W, ftype, n))
+            else:
+                a("          if (!(%s::ReadPackedPrimitive<%s, %s::%s>(input, &%s_))) {" %
+                  (W, ctype, W, ftype, n))
+            a("            goto failure;")
+            a("          }")
+            a("        } else {")
+            a("          goto handle_unusual;")
+            a("        }")
+            a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
+            return out
+        a("        if (tag == %du) {" % t)
+        if n in self._jump_targets:
+            a("         parse_%s:" % n)
+        if field.is_repeated and field.kind in ("string", "bytes"):
+            a("          if (!%s::ReadBytes(input, add_%s())) goto failure;" % (W, n))
+        elif field.is_repeated:
+            a("          if (!%s::ReadMessageNoVirtual(input, add_%s())) goto failure;" % (W, n))
+        elif field.kind in ("string", "bytes"):
+            a("          if (!%s::ReadBytes(input, mutable_%s())) goto failure;" % (W, n))
+        elif field.kind == "message":
+            a("          if (!%s::ReadMessageNoVirtual(input, mutable_%s())) goto failure;" % (W, n))
+        elif field.kind == "enum":
+            a("          if (!(%s::ReadPrimitive<int, %s::TYPE_ENUM>(input, &enum_value))) {" % (W, W))
+            a("            goto failure;")
+            a("          }")
+            a("          if (%s_IsValid(enum_value)) {" % qualified(field.resolved))
+            a("            %s_ = enum_value;" % n)
+            a("            %s" % set_has)
+            a("          } else {")
+            a("            unknown.WriteVarint32(%du);" % t)
+            a("            unknown.WriteVarint32(static_cast<uint32_t>(enum_value));")
+            a("          }")
+        else:
+            member, ctype, ftype = SCALARS[field.kind][:3]
+            a("          if (!(%s::ReadPrimitive<%s, %s::%s>(input, &%s_))) goto failure;" %
+              (W, ctype, W, ftype, n))
+            a("          %s" % set_has)
+        a("        } else {")
+        a("          goto handle_unusual;")
+        a("        }")
+        if field.is_repeated:
+            a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
+        return out
+
+    # ---- size and serialization ---------------------------------------------------------
+    def _value_size(self, field, value):
+        kind = field.kind
+        if kind in ("string", "bytes"):
+            return "%s::StringSize(%s)" % (W, value)
+        if kind == "message":
+            return "%s::MessageSize(%s)" % (W, value)
+        fixed = SCALARS[kind][5]
+        if fixed is not None:
+            return "%d" % fixed
+        return "%s::%sSize(%s)" % (W, SCALARS[kind][4], value)
+
+    def _ordered_items(self, m):
+        items = [(f.number, f) for f in m.fields] + [(start, ("ext", start, end))
+                                                     for start, end in m.extension_ranges]
+        return [item for _, item in sorted(items, key=lambda pair: pair[0])]
+
+    def _byte_size(self, m):
+        name = class_name(m)
+        out = ["size_t %s::ByteSizeLong() const {" % name, "  size_t total = 0;"]
+        a = out.append
+        for item in self._ordered_items(m):
+            if isinstance(item, tuple):
+                continue
+            field = item
+            n = field.name
+            tag_size = varint_size(tag(field))
+            if field.is_repeated:
+                if field.is_packed:
+                    a("  {")
+                    a("    size_t data_size = 0;")
+                    fixed = SCALARS[field.kind][5]
+                    if fixed is not None:
+                        a("    data_size = %d * static_cast<size_t>(%s_.size());" % (fixed, n))
+                    else:
+                        a("    for (const auto& value : %s_) data_size += %s;" %
+                          (n, self._value_size(field, "value")))
+                    a("    if (data_size > 0) {")
+                    a("      total += %d + %s::Int32Size(static_cast<int32_t>(data_size));" % (tag_size, W))
+                    a("    }")
+                    a("    _%s_cached_byte_size_ = static_cast<int>(data_size);" % n)
+                    a("    total += data_size;")
+                    a("  }")
+                elif field.kind in SCALARS and SCALARS[field.kind][5] is not None:
+                    a("  total += %d * static_cast<size_t>(%s_.size());" %
+                      (tag_size + SCALARS[field.kind][5], n))
+                else:
+                    a("  total += %d * static_cast<size_t>(%s_.size());" % (tag_size, n))
+                    a("  for (const auto& value : %s_) total += %s;" %
+                      (n, self._value_size(field, "value")))
+            else:
+                value = "*%s_" % n if field.kind == "message" else \
+                    ("%s()" % n if field.kind in ("string", "bytes") else "%s_" % n)
+                a("  if (%s) total += %d + %s;" % (self._has(m, field), tag_size,
+                                                   self._value_size(field, value)))
+        if m.extension_ranges:
+            a("  total += _extensions_.ByteSize();")
+        a("  total += unknown_fields().size();")
+        a("  _cached_size_ = static_cast<int>(total);")
+        a("  return total;")
+        a("}")
+        a("")
+        return out
+
+    def _serializer(self, m):
+        name = class_name(m)
+        out = ["void %s::SerializeWithCachedSizes(::zud::CodedOutputStream* output) const {" % name]
+        a = out.append
+        for item in self._ordered_items(m):
+            if isinstance(item, tuple):
+                _, start, end = item
+                a("  _extensions_.SerializeWithCachedSizes(%d, %d, output);" % (start, end))
+                continue
+            field = item
+            n = field.name
+            kind = field.kind
+            if kind in ("string", "bytes"):
+                writer = "%s::Write%s" % (W, "String" if kind == "string" else "Bytes")
+            elif kind == "message":
+                writer = "%s::WriteMessage" % W
+            else:
+                writer = "%s::Write%s" % (W, SCALARS[kind][4])
+            if field.is_repeated:
+                if field.is_packed:
+                    a("  if (%s_.size() > 0) {" % n)
+                    a("    %s::WriteTag(%d, %s::WIRETYPE_LENGTH_DELIMITED, output);" %
+                      (W, field.number, W))
+                    a("    output->WriteVarint32(static_cast<uint32_t>(_%s_cached_byte_size_));" % n)
+                    a("    for (const auto& value : %s_) %sNoTag(value, output);" % (n, writer))
+                    a("  }")
+                elif kind == "message":
+                    a("  for (const auto& value : %s_) %s(%d, value, output);" % (n, writer, field.number))
+                else:
+                    a("  for (const auto& value : %s_) %s(%d, value, output);" % (n, writer, field.number))
+            else:
+                value = "*%s_" % n if kind == "message" else \
+                    ("%s()" % n if kind in ("string", "bytes") else "%s_" % n)
+                a("  if (%s) %s(%d, %s, output);" % (self._has(m, field), writer, field.number, value))
+        a("  output->WriteString(unknown_fields());")
+        a("}")
+        a("")
+        return out
+
+
+def _identifier(path):
+    return "".join(ch if ch.isalnum() else "_" for ch in path)

@@ -1,0 +1,136 @@
+"""Tests of msgc: schema parsing, type resolution and the emitted code of small schemas."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cpp  # noqa: E402
+import schema  # noqa: E402
+
+SMALL = """
+syntax = "proto2";
+// A comment.
+package a.b;
+option source_path = "a/b/small.pb.cc";
+enum Mode { FIRST = 1; SECOND = 2; }
+message Outer {
+  option arena_enabled = true;
+  message Inner { optional int32 v = 1; }
+  enum Kind { K0 = 0; K1 = 1; }
+  optional Inner inner = 3;
+  repeated sint32 values = 1 [packed = true];
+  optional string name = 2 [default = "n\\"x"];
+  optional Mode mode = 4;
+  optional Kind kind = 5 [default = K1];
+  extensions 100 to max;
+}
+package c;
+message Other { required .a.b.Outer outer = 1; repeated bytes blobs = 16; }
+message Plain {}
+"""
+
+
+def generate(text):
+    parsed = schema.parse(text, "a/b/small.proto")
+    schema.resolve([parsed])
+    emitter = cpp.Emitter(parsed, "a/b/small.pb.h", parsed.options.get("source_path"))
+    return parsed, emitter.header([]), emitter.source([])
+
+
+class ParseTest(unittest.TestCase):
+    def test_packages_nesting_options_and_ranges(self):
+        parsed, _, _ = generate(SMALL)
+        names = [m.full_name for m in parsed.all_messages()]
+        self.assertEqual(names, ["a.b.Outer", "a.b.Outer.Inner", "c.Other", "c.Plain"])
+        outer = parsed.messages[0]
+        self.assertTrue(outer.arena_enabled)
+        self.assertEqual(outer.extension_ranges, [(100, 536870912)])
+        self.assertEqual([f.number for f in outer.fields], [3, 1, 2, 4, 5])
+        self.assertEqual(outer.fields[2].options["default"], 'n"x')
+        self.assertEqual(parsed.messages[1].fields[0].resolved, outer)
+        self.assertEqual(outer.fields[0].resolved.full_name, "a.b.Outer.Inner")
+        self.assertEqual(outer.fields[3].kind, "enum")
+
+    def test_messages_without_a_package(self):
+        parsed = schema.parse("message EventIdMessage { optional int64 t = 1; }")
+        schema.resolve([parsed])
+        self.assertEqual(parsed.messages[0].full_name, "EventIdMessage")
+
+    def test_errors(self):
+        bad = [
+            ("message M { optional int32 a = 1; optional int32 b = 1; }", "used twice"),
+            ("message M { optional int32 a = 0; }", "invalid number"),
+            ("message M { optional int32 a = 19000; }", "invalid number"),
+            ("message M { optional Missing a = 1; }", "unknown type"),
+            ("message M { optional string a = 1 [packed = true]; }", "cannot be packed"),
+            ("message M { extensions 5 to 9; optional int32 a = 7; }", "extension range"),
+            ("message M { optional int32 a = 1 }", "expected ';'"),
+            ('syntax = "proto3";', "proto2"),
+            ("message M { optional int32 a = 1; }\nmessage M {}", "defined twice"),
+        ]
+        for text, message in bad:
+            with self.assertRaises(schema.SchemaError, msg=text) as context:
+                schema.resolve([schema.parse(text, "bad.proto")])
+            self.assertIn(message, str(context.exception), text)
+
+
+class EmitTest(unittest.TestCase):
+    def setUp(self):
+        _, self.header, self.source = generate(SMALL)
+
+    def test_namespaces_type_names_and_arena_flag(self):
+        self.assertIn("namespace a {\nnamespace b {", self.header)
+        self.assertIn("class Outer_Inner final : public ::zud::MessageLite", self.header)
+        self.assertIn('GetTypeName() const override { return "a.b.Outer.Inner"; }', self.header)
+        self.assertIn("static constexpr bool kArenaEnabled = true;", self.header)
+        self.assertIn("using Inner = Outer_Inner;", self.header)
+        self.assertIn("static constexpr Outer_Kind K1 = Outer_K1;", self.header)
+
+    def test_parser_tags_cutoff_and_shortcuts(self):
+        # Field 16 of Other needs a two-byte tag: the cutoff covers it.
+        self.assertIn("ReadTagWithCutoff(16383u)", self.source)
+        self.assertIn("ReadTagWithCutoff(127u)", self.source)
+        # Packed field 1 also accepts the unpacked tag 8, and the other way round.
+        self.assertIn("if (tag == 8u) {", self.source)
+        self.assertIn("} else if (tag == 10u) {", self.source)
+        # After field 3 (declared first) the parser expects field 1's tag next.
+        self.assertIn("if (input->ExpectTag(8u)) goto parse_values;", self.source)
+        self.assertIn("if (input->ExpectAtEnd()) goto success;", self.source)
+        # Extension range [100, max) goes to the extension set.
+        self.assertIn("if (tag >= 800u && tag < 4294967295u) {", self.source)
+        self.assertIn("_extensions_.ParseField(tag, input, &default_instance(), &unknown)",
+                      self.source)
+
+    def test_serializer_orders_fields_by_number_with_extensions_in_place(self):
+        body = self.source[self.source.index("void Outer::SerializeWithCachedSizes"):]
+        body = body[:body.index("\n}\n")]
+        order = [body.index(s) for s in ("WIRETYPE_LENGTH_DELIMITED", "WriteString(2",
+                                         "WriteMessage(3", "WriteEnum(4", "WriteEnum(5",
+                                         "SerializeWithCachedSizes(100, 536870912",
+                                         "WriteString(unknown_fields())")]
+        self.assertEqual(order, sorted(order))
+
+    def test_defaults_and_self_merge_path(self):
+        self.assertIn('constexpr char kSourcePath[] = "a/b/small.pb.cc";', self.source)
+        self.assertIn('new std::string("n\\"x", 3)', self.source)
+        self.assertIn("kind_ = ::a::b::Outer_K1;", self.source)
+        self.assertIn("mode_ = ::a::b::FIRST;", self.source)
+        self.assertIn("MergeFromFail(kSourcePath, __LINE__)", self.source)
+
+    def test_initializer_wires_defaults_and_registers_shutdown(self):
+        self.assertIn("::c::Other_default_instance_->outer_ = const_cast<::a::b::Outer*>("
+                      "&::a::b::Outer::default_instance());", self.source)
+        self.assertIn("::zud::OnShutdown(&ShutdownFile_a_b_small_proto);", self.source)
+        self.assertIn("if (!::zud::internal::FileInitOnce(&file_initialized)) return;",
+                      self.source)
+
+    def test_required_fields_make_is_initialized(self):
+        self.assertIn("bool Other::IsInitialized() const {", self.source)
+        self.assertIn("if (!((_has_bits_[0] & 0x1u) != 0)) return false;", self.source)
+        self.assertIn("bool IsInitialized() const override { return true; }", self.header)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,383 @@
+"""Schema parser of msgc: proto2-style message definitions into a small model.
+
+The language: `syntax = "proto2";` (optional), `import "path";`, `package a.b;` (may appear
+more than once: each applies to the definitions that follow it; definitions before the first
+`package` have none), `option source_path = "...";` (the generated source the self-merge check
+names), `message` and `enum` definitions, nested messages and enums, fields
+`optional|required|repeated TYPE name = N [default = V, packed = true];`,
+`extensions N;` / `extensions N to M|max;`, `reserved ...;` and message options
+`option arena_enabled = true;`.
+"""
+
+import re
+
+SCALAR_TYPES = (
+    "double", "float", "int64", "uint64", "int32", "fixed64", "fixed32", "bool",
+    "uint32", "sfixed32", "sfixed64", "sint32", "sint64", "string", "bytes",
+)
+MAX_FIELD_NUMBER = 536870911
+
+
+class SchemaError(Exception):
+    pass
+
+
+class Enum:
+    def __init__(self, name, package, parent):
+        self.name = name
+        self.package = package
+        self.parent = parent
+        self.values = []  # (name, number)
+
+    @property
+    def full_name(self):
+        return _full_name(self)
+
+
+class Field:
+    def __init__(self, label, type_name, name, number, options, line):
+        self.label = label
+        self.type_name = type_name
+        self.name = name
+        self.number = number
+        self.options = options
+        self.line = line
+        self.resolved = None  # Message or Enum for non-scalar types
+
+    @property
+    def is_repeated(self):
+        return self.label == "repeated"
+
+    @property
+    def is_required(self):
+        return self.label == "required"
+
+    @property
+    def kind(self):
+        if self.type_name in SCALAR_TYPES:
+            return self.type_name
+        return "message" if isinstance(self.resolved, Message) else "enum"
+
+    @property
+    def is_packed(self):
+        return self.options.get("packed") == "true"
+
+
+class Message:
+    def __init__(self, name, package, parent):
+        self.name = name
+        self.package = package
+        self.parent = parent
+        self.fields = []  # declaration order
+        self.messages = []
+        self.enums = []
+        self.extension_ranges = []  # half-open (start, end)
+        self.options = {}
+
+    @property
+    def full_name(self):
+        return _full_name(self)
+
+    @property
+    def arena_enabled(self):
+        return self.options.get("arena_enabled") == "true"
+
+
+class SchemaFile:
+    def __init__(self, path):
+        self.path = path
+        self.imports = []
+        self.options = {}
+        self.messages = []  # top level, in order
+        self.enums = []
+
+    def all_messages(self):
+        out = []
+
+        def walk(message):
+            out.append(message)
+            for nested in message.messages:
+                walk(nested)
+
+        for message in self.messages:
+            walk(message)
+        return out
+
+    def all_enums(self):
+        out = list(self.enums)
+        for message in self.all_messages():
+            out.extend(message.enums)
+        return out
+
+
+def _full_name(node):
+    parts = []
+    while node is not None:
+        parts.append(node.name)
+        if node.parent is None:
+            break
+        node = node.parent
+    name = ".".join(reversed(parts))
+    return node.package + "." + name if node.package else name
+
+
+_TOKEN = re.compile(
+    r'\s+|//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|-?[0-9][0-9A-Za-z_.+-]*|\.?[A-Za-z_][A-Za-z0-9_.]*|[{}=;\[\],<>()]',
+    re.S)
+
+
+def tokenize(text, path):
+    tokens = []
+    pos = 0
+    line = 1
+    while pos < len(text):
+        match = _TOKEN.match(text, pos)
+        if not match:
+            raise SchemaError("%s:%d: unexpected character %r" % (path, line, text[pos]))
+        token = match.group(0)
+        if not (token.isspace() or token.startswith("//") or token.startswith("/*")):
+            tokens.append((token, line))
+        line += token.count("\n")
+        pos = match.end()
+    return tokens
+
+
+class _Parser:
+    def __init__(self, text, path):
+        self.path = path
+        self.tokens = tokenize(text, path)
+        self.pos = 0
+        self.package = ""
+
+    def error(self, message):
+        line = self.tokens[min(self.pos, len(self.tokens) - 1)][1] if self.tokens else 1
+        raise SchemaError("%s:%d: %s" % (self.path, line, message))
+
+    def peek(self):
+        return self.tokens[self.pos][0] if self.pos < len(self.tokens) else None
+
+    def line(self):
+        return self.tokens[min(self.pos, len(self.tokens) - 1)][1]
+
+    def next(self):
+        if self.pos >= len(self.tokens):
+            self.error("unexpected end of file")
+        token = self.tokens[self.pos][0]
+        self.pos += 1
+        return token
+
+    def expect(self, token):
+        got = self.next()
+        if got != token:
+            self.pos -= 1
+            self.error("expected %r, got %r" % (token, got))
+
+    def identifier(self):
+        token = self.next()
+        if not re.match(r"^\.?[A-Za-z_][A-Za-z0-9_.]*$", token):
+            self.pos -= 1
+            self.error("expected a name, got %r" % token)
+        return token
+
+    def integer(self):
+        token = self.next()
+        try:
+            return int(token, 0)
+        except ValueError:
+            self.pos -= 1
+            self.error("expected an integer, got %r" % token)
+
+    def string(self):
+        token = self.next()
+        if not token.startswith('"'):
+            self.pos -= 1
+            self.error("expected a string, got %r" % token)
+        return _unquote(token)
+
+    def constant(self):
+        token = self.next()
+        return _unquote(token) if token.startswith('"') else token
+
+    def parse(self):
+        schema = SchemaFile(self.path)
+        while self.peek() is not None:
+            token = self.next()
+            if token == "syntax":
+                self.expect("=")
+                if self.string() != "proto2":
+                    self.error("only proto2 syntax is supported")
+                self.expect(";")
+            elif token == "package":
+                self.package = self.identifier()
+                self.expect(";")
+            elif token == "import":
+                schema.imports.append(self.string())
+                self.expect(";")
+            elif token == "option":
+                name = self.identifier()
+                self.expect("=")
+                schema.options[name] = self.constant()
+                self.expect(";")
+            elif token == "message":
+                schema.messages.append(self.message(None))
+            elif token == "enum":
+                schema.enums.append(self.enum(None))
+            elif token == ";":
+                pass
+            else:
+                self.pos -= 1
+                self.error("unexpected %r" % token)
+        return schema
+
+    def message(self, parent):
+        message = Message(self.identifier(), self.package, parent)
+        self.expect("{")
+        while True:
+            token = self.next()
+            if token == "}":
+                break
+            if token == "message":
+                message.messages.append(self.message(message))
+            elif token == "enum":
+                message.enums.append(self.enum(message))
+            elif token == "option":
+                name = self.identifier()
+                self.expect("=")
+                message.options[name] = self.constant()
+                self.expect(";")
+            elif token == "extensions":
+                start = self.integer()
+                end = start
+                if self.peek() == "to":
+                    self.next()
+                    end = MAX_FIELD_NUMBER if self.peek() == "max" else None
+                    if end is None:
+                        end = self.integer()
+                    else:
+                        self.next()
+                message.extension_ranges.append((start, end + 1))
+                self.expect(";")
+            elif token == "reserved":
+                while self.next() != ";":
+                    pass
+            elif token in ("optional", "required", "repeated"):
+                message.fields.append(self.field(token))
+            elif token == ";":
+                pass
+            else:
+                self.pos -= 1
+                self.error("unexpected %r in message %s" % (token, message.name))
+        _check_message(self, message)
+        return message
+
+    def field(self, label):
+        line = self.line()
+        type_name = self.identifier()
+        name = self.identifier()
+        self.expect("=")
+        number = self.integer()
+        options = {}
+        if self.peek() == "[":
+            self.next()
+            while True:
+                key = self.identifier()
+                self.expect("=")
+                options[key] = self.constant()
+                token = self.next()
+                if token == "]":
+                    break
+                if token != ",":
+                    self.pos -= 1
+                    self.error("expected ',' or ']'")
+        self.expect(";")
+        return Field(label, type_name, name, number, options, line)
+
+    def enum(self, parent):
+        enum = Enum(self.identifier(), self.package, parent)
+        self.expect("{")
+        while True:
+            token = self.next()
+            if token == "}":
+                break
+            if token == "option":
+                while self.next() != ";":
+                    pass
+                continue
+            self.expect("=")
+            enum.values.append((token, self.integer()))
+            self.expect(";")
+        if not enum.values:
+            self.error("enum %s has no values" % enum.name)
+        return enum
+
+
+def _unquote(token):
+    body = token[1:-1]
+    return bytes(body, "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
+
+
+def _check_message(parser, message):
+    numbers = {}
+    names = set()
+    for field in message.fields:
+        if not 1 <= field.number <= MAX_FIELD_NUMBER or 19000 <= field.number <= 19999:
+            parser.error("field %s.%s has an invalid number %d" % (message.name, field.name,
+                                                                   field.number))
+        if field.number in numbers:
+            parser.error("field number %d used twice in %s" % (field.number, message.name))
+        if field.name in names:
+            parser.error("field name %s used twice in %s" % (field.name, message.name))
+        numbers[field.number] = field
+        names.add(field.name)
+        if field.is_packed and (not field.is_repeated or field.type_name in ("string", "bytes")):
+            parser.error("field %s cannot be packed" % field.name)
+        for start, end in message.extension_ranges:
+            if start <= field.number < end:
+                parser.error("field %s lies in an extension range" % field.name)
+
+
+def parse(text, path="<schema>"):
+    return _Parser(text, path).parse()
+
+
+def resolve(files):
+    """Resolves every field type of `files` (a list of SchemaFile, imports included)."""
+    types = {}
+    for schema in files:
+        for node in schema.all_messages() + schema.all_enums():
+            if node.full_name in types:
+                raise SchemaError("%s: type %s defined twice" % (schema.path, node.full_name))
+            types[node.full_name] = node
+    for schema in files:
+        for message in schema.all_messages():
+            for field in message.fields:
+                if field.type_name in SCALAR_TYPES:
+                    continue
+                field.resolved = _lookup(types, message, field.type_name)
+                if field.resolved is None:
+                    raise SchemaError("%s:%d: unknown type %s" % (schema.path, field.line,
+                                                                   field.type_name))
+                if field.is_packed and isinstance(field.resolved, Message):
+                    raise SchemaError("%s:%d: a message field cannot be packed" %
+                                      (schema.path, field.line))
+    return types
+
+
+def _lookup(types, scope, name):
+    if name.startswith("."):
+        return types.get(name[1:])
+    # Innermost scope first: nested types, then enclosing messages, then the package levels.
+    node = scope
+    while node is not None:
+        candidate = types.get(node.full_name + "." + name)
+        if candidate is not None:
+            return candidate
+        node = node.parent
+    package = scope.package
+    while True:
+        candidate = types.get(package + "." + name if package else name)
+        if candidate is not None:
+            return candidate
+        if not package:
+            return None
+        package = package.rpartition(".")[0]
