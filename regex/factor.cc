@@ -82,12 +82,20 @@ Regexp* Regexp::LeadingRegexp(Regexp* re) {
 Regexp* Regexp::RemoveLeadingRegexp(Regexp* re) {
   if (re->op() == kRegexpEmptyMatch) return re;
   if (re->op() == kRegexpConcat && re->nsub() >= 2) {
-    Regexp* slot = re;
+    // Rebuilt rather than changed in place: the concatenation may be shared.
     Regexp** sub = re->sub();
-    sub[0]->Decref();
-    sub[0] = NewNode(kRegexpEmptyMatch, re->parse_flags());
-    DropLeadingEmpty(&slot);
-    return slot;
+    int n = re->nsub() - 1;
+    Regexp* nre;
+    if (n == 1) {
+      nre = sub[1]->Incref();
+    } else {
+      Regexp** rest = new Regexp*[n];
+      for (int i = 0; i < n; i++) rest[i] = sub[i + 1]->Incref();
+      nre = Concat(rest, n, re->parse_flags());
+      delete[] rest;
+    }
+    re->Decref();
+    return nre;
   }
   int flags = re->parse_flags();
   re->Decref();

@@ -322,4 +322,22 @@ bool Quorl::FindAndConsumeN(StringPiece* input, const Quorl& re, const Arg* cons
   return true;
 }
 
+namespace {
+
+void BuildLazyQuorl(void* arg) {
+  LazyQuorl* record = static_cast<LazyQuorl*>(arg);
+  record->built = new Quorl(
+      record->pattern,
+      Quorl::Options(static_cast<Quorl::Options::CannedOptions>(record->preset)));
+}
+
+}  // namespace
+
+const Quorl* LazyQuorl::LazyInitGet() {
+  if (once.load(std::memory_order_acquire) != kOnceDone) {
+    CallOnceImpl(&once, nullptr, BuildLazyQuorl, this);
+  }
+  return built;
+}
+
 }  // namespace zud

@@ -245,6 +245,21 @@ class Quorl {
   Engine engine_ = Engine::kAuto;
 };
 
+// A pattern record for static storage: the pattern object is built on first use, with the
+// options of the record's preset number, under the record's once word, and never freed.
+//
+//   static LazyQuorl kTag = {"[a-z]{2,3}", 0, nullptr, {kOnceIdle}};
+//   if (Quorl::FullMatch(text, *kTag.LazyInitGet())) ...
+struct LazyQuorl {
+  const char* pattern;
+  int preset;
+  Quorl* built;
+  OnceWord once;
+
+  // The built object (safe to call from several threads).
+  const Quorl* LazyInitGet();
+};
+
 }  // namespace zud
 
 #endif  // ZUD_REGEX_QUORL_H_

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string s = text;
   zud::Quorl::GlobalReplace(&s, re, "<\\0>");
   zud::StringPiece input(text);
-  while (!input.empty() && zud::Quorl::FindAndConsume(&input, re)) {
-    if (input.size() == text.size()) break;
-  }
+  // Stops at the first match that consumes nothing.
+  size_t before;
+  do {
+    before = input.size();
+  } while (!input.empty() && zud::Quorl::FindAndConsume(&input, re) && input.size() < before);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -378,6 +379,21 @@ TEST(QuorlTest, OptionsAndPresets) {
   std::string name;
   EXPECT_TRUE(Quorl::FullMatch("x/y/rgraph-12ab.data", Quorl(".*/rgraph-(.*)\\.data"), &name));
   EXPECT_EQ(name, "12ab");
+}
+
+TEST(QuorlTest, LazyRecordBuildsOnceAcrossThreads) {
+  static LazyQuorl record = {"([a-z]{2,3})(?:-([A-Z]{2}))?", 0, nullptr, {kOnceIdle}};
+  EXPECT_EQ(record.built, nullptr);
+  const Quorl* seen[4] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; i++) {
+    threads.emplace_back([i, &seen] { seen[i] = record.LazyInitGet(); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Quorl* q : seen) EXPECT_EQ(q, seen[0]);
+  std::string lang, region;
+  EXPECT_TRUE(Quorl::FullMatch("de-CH", *record.LazyInitGet(), &lang, &region));
+  EXPECT_EQ(lang + "/" + region, "de/CH");
 }
 
 }  // namespace
