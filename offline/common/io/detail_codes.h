@@ -1,6 +1,7 @@
 // The logged (detail) codes of the offline data store's I/O layer: every Status that the
-// resource reader (200 to 221) and the ciphers of downloaded and stored data (300 to 322)
-// return carries one of these with canonical code kCodeFailure. Plain constants.
+// resource reader (200 to 221), the ciphers of downloaded and stored data (300 to 322) and the
+// paint record writer (1001) return carries one of these with canonical code kCodeFailure.
+// Plain constants.
 #ifndef ZUD_OFFLINE_COMMON_IO_DETAIL_CODES_H_
 #define ZUD_OFFLINE_COMMON_IO_DETAIL_CODES_H_
 
@@ -54,6 +55,9 @@ constexpr int kCipherSealFailed = 319;
 constexpr int kCipherOpenFailed = 320;
 constexpr int kCipherMisalignedOffset = 321;
 constexpr int kCipherNoEncryption = 322;
+
+// Paint record writer: every refused record or finish.
+constexpr int kPaintRecordRefused = 1001;
 
 }  // namespace zud
 
