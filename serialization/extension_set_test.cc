@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "serialization/runtime_support.h"
 #include "serialization/testing/test_messages.h"
 #include "serialization/zero_copy_stream_impl.h"
@@ -46,12 +47,6 @@ void RegisterTestExtensions() {
 
 // Registration happens during static initialisation, as in the library.
 const bool registered = (RegisterTestExtensions(), true);
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 // Tags of the extension numbers above: (number << 3 | wire type) as varints.
 const std::string kTag1000Varint = Bytes({0xC0, 0x3E});

@@ -5,6 +5,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "serialization/coded_input_stream.h"
 #include "serialization/runtime_support.h"
 #include "serialization/testing/test_messages.h"
@@ -15,12 +16,6 @@ namespace {
 
 using zud_test::TestMessage;
 using zud_test::TestRequired;
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 TEST(ParseFromArrayTest, EdgeCases) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "serialization/coded_input_stream.h"
 #include "serialization/coded_output_stream.h"
 #include "serialization/zero_copy_stream_impl.h"
@@ -14,12 +15,6 @@ namespace zud {
 namespace {
 
 using W = WireFormatLite;
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 std::string Write(const std::function<void(CodedOutputStream*)>& write) {
   std::string out;

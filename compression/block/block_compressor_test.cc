@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "gtest/gtest.h"
+#include "testing/bytes.h"
 
 namespace zud {
 namespace {
@@ -13,12 +14,6 @@ std::string Compressed(const std::string& input) {
   std::string out;
   BlockCompressor::Compress(input.data(), input.size(), &out);
   return out;
-}
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
 }
 
 TEST(BlockCompressorTest, KnownEncodings) {

@@ -3,16 +3,11 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "strings/escaping.h"
 
 namespace zud {
 namespace {
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
 
 // Seconds 1, microseconds 2, second number 5 (stored), third number 7.
 constexpr char kEventIdPart[] = "AQAAAAIFBw";

@@ -3,17 +3,14 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "proto/client/offline_api_protos.pb.h"
 #include "proto/client/portable_zud_protos.pb.h"
 #include "serialization/runtime_support.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::zud::Bytes;
 
 TEST(ClickTrackingCGITest, DefaultsOfMinusOneAreNotWritten) {
   logs::ClickTrackingCGI message;

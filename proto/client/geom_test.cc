@@ -2,6 +2,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "proto/client/geom.pb.h"
 #include "proto/client/portable_rect_proto.pb.h"
 #include "proto/client/tile_coordinate.pb.h"
@@ -14,11 +15,7 @@ using lumo_shared::geom::Camera;
 using lumo_shared::geom::Location;
 using lumo_shared::geom::Size;
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::zud::Bytes;
 
 TEST(GeneratedContractTest, RoundTripIsByteForByte) {
   Camera camera;

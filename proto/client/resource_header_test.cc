@@ -2,15 +2,12 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/bytes.h"
 #include "proto/client/offline_api_protos.pb.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
+using ::zud::Bytes;
 
 TEST(ResourceResponseHeaderTest, FieldOneMillionComesBackAfterFieldSeven) {
   const std::string wire = Bytes({0x80, 0xA4, 0xE8, 0x03, 0x05, 0x38, 0x02});

@@ -4,6 +4,8 @@ import com.vexora.android.apps.zud.lumoactivity.instant.TimelineWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
+import com.vexora.wrappers.brotli.DecompressJNI;
+import java.nio.charset.StandardCharsets;
 
 /**
  * Loads the library into this JVM as the application does and exercises each bound class,
@@ -23,6 +25,28 @@ public final class Demo {
     System.out.println("clock ticks per second (Jiffies): " + Jiffies.nativeJiffiesPerSecond());
 
     timeline();
+    brotli();
+  }
+
+  /** A Brotli stream: window 16, one uncompressed meta-block of 47 bytes, an empty last one. */
+  private static final byte[] BROTLI_STREAM = {
+    (byte) 0xE0, 0x02, 0x10, 0x6F, 0x66, 0x66, 0x6C, 0x69, 0x6E, 0x65, 0x20, 0x6D, 0x61, 0x70,
+    0x73, 0x2C, 0x20, 0x72, 0x6F, 0x75, 0x74, 0x65, 0x64, 0x20, 0x61, 0x6E, 0x64, 0x20, 0x73,
+    0x65, 0x61, 0x72, 0x63, 0x68, 0x65, 0x64, 0x20, 0x6F, 0x6E, 0x20, 0x74, 0x68, 0x65, 0x20,
+    0x64, 0x65, 0x76, 0x69, 0x63, 0x65, 0x03,
+  };
+
+  /** Sizes a Brotli stream from its meta-block headers, then decodes it. */
+  private static void brotli() {
+    long[] size = new long[1];
+    boolean sized = DecompressJNI.DecompressedSize(BROTLI_STREAM.length, BROTLI_STREAM, size);
+    System.out.println("brotli (DecompressJNI): " + BROTLI_STREAM.length + "-byte stream, decoded"
+        + " size " + (sized ? size[0] : -1));
+    byte[] output = new byte[(int) size[0]];
+    boolean decoded =
+        DecompressJNI.DecompressBuffer(BROTLI_STREAM.length, BROTLI_STREAM, size, output);
+    System.out.println("  decoded " + decoded + ": \"" + new String(output, StandardCharsets.UTF_8)
+        + "\"");
   }
 
   private static long at(int hour, int minute) {
