@@ -1,8 +1,9 @@
 // The library's static initialisation (static_init.cc) runs its steps once, on the loading
 // thread, before JNI_OnLoad and before any native can be called. It starts no thread, opens no
-// file, reads no environment variable and makes no Java call; the objects its steps create are
-// destroyed at process exit in the reverse order of their creation (message default instances
-// excepted: they live until the process ends).
+// file and makes no Java call; the one environment variable read is the regular-expression
+// engine's RUNNING_ON_VALGRIND, asked by its first compile (the no-break space pattern). The
+// objects its steps create are destroyed at process exit in the reverse order of their creation
+// (message default instances excepted: they live until the process ends).
 //
 // The queries below let tests see what ran. They are part of every build of the library but
 // exported only by the test build of the shared library (testing_exports.map); tests reach them
