@@ -2,10 +2,10 @@
 // its process-wide objects now instead of on first use; a subsystem that gains such objects
 // adds its step to kSteps at its place in the order.
 //
-// The steps run from a constructor of the highest priority, so they come before the dynamic
-// initialisers of every other source file of the library (among them the per-file
-// initialisers of the generated messages, which then find their work done). A step may
-// therefore use only objects that are constant-initialised or created on first use.
+// The steps run from a constructor of the first priority open to programs (101), so they come
+// before the dynamic initialisers of every other source file of the library (among them the
+// per-file initialisers of the generated messages, which then find their work done). A step
+// may therefore use only objects that are constant-initialised or created on first use.
 #include "jni/static_init/static_init.h"
 
 #include <iterator>
