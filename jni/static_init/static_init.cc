@@ -13,10 +13,20 @@
 #include "crypto/cpu_caps.h"
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
+#include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
+#include "proto/client/localized_text.pb.h"
 #include "proto/client/offline_api_protos.pb.h"
 #include "proto/client/portable_rect_proto.pb.h"
 #include "proto/client/tile_coordinate.pb.h"
+#include "proto/client/viewportboost.pb.h"
+#include "proto/client/zud_details.pb.h"
+#include "proto/client/zud_offline_parameters.pb.h"
+#include "proto/client/zud_suggest.pb.h"
+#include "proto/routing/describer.pb.h"
+#include "proto/routing/routile_polyline.pb.h"
+#include "proto/routing/routing.pb.h"
+#include "proto/routing/trip_update_token.pb.h"
 #include "tokenizer/lang_util.h"
 #include "tokenizer/query_syntax_tokenizer.h"
 #include "tokenizer/url_prefixes.h"
@@ -34,13 +44,34 @@ struct Step {
 constexpr Step kSteps[] = {
     {"default instances of lumo_util.TileCoordinateProto",
      &::InitDefaults_proto_client_tile_coordinate_proto},
+    {"default instances of lumo.quality.scoring.viewport",
+     &::InitDefaults_proto_client_viewportboost_proto},
+    {"default instances of fennock.FeatureProto", &::InitDefaults_proto_client_fennock_feature_proto},
     {"default instances of fennock.RectProto and fennock.PointProto",
      &::InitDefaults_proto_client_portable_rect_proto_proto},
+    {"default instances of corvid.GuidanceEnum and corvid.StepEnum",
+     &::InitDefaults_proto_routing_describer_proto},
+    {"default instances of the location and place details",
+     &::InitDefaults_proto_client_zud_details_proto},
+    {"default instances of corvid.routile_polyline.LatLngProto",
+     &::InitDefaults_proto_routing_routile_polyline_proto},
     {"default instances of lumo_zud_offline.OfflineBackingObject and its file",
      &::InitDefaults_proto_client_offline_api_protos_proto},
+    {"default instances of the directions, search, suggest and parameters messages",
+     [] {
+       ::InitDefaults_proto_client_zud_suggest_proto();
+       ::InitDefaults_proto_client_zud_offline_parameters_proto();
+     }},
     {"cryptography capability probe", &crypto_cpu_caps_init},
+    {"default instances of the routing data",
+     [] {
+       ::InitDefaults_proto_routing_trip_update_token_proto();
+       ::InitDefaults_proto_routing_routing_proto();
+     }},
     {"tokenizer recursive mutex", [] { SegmentationMutex(); }},
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
+    {"default instances of the photo metadata service messages",
+     &::InitDefaults_proto_client_localized_text_proto},
     {"default instances of lumo_shared.geom", &::InitDefaults_proto_client_geom_proto},
     {"tokenizer constant records and URL prefix sets",
      [] {
