@@ -124,8 +124,11 @@ function(zud_message_library)
     add_custom_command(
       OUTPUT ${header} ${source}
       COMMAND ${ZUD_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/msgc/msgc.py
-              --root ${PROJECT_SOURCE_DIR} --out ${PROJECT_BINARY_DIR} ${schema}
+              --root ${PROJECT_SOURCE_DIR} --out ${PROJECT_BINARY_DIR}
+              --depfile ${PROJECT_BINARY_DIR}/${stem}.pb.d ${schema}
       DEPENDS ${schema_files} ${ZUD_MSGC_SOURCES}
+      # The schemas read through imports, from other libraries too.
+      DEPFILE ${PROJECT_BINARY_DIR}/${stem}.pb.d
       COMMENT "msgc ${schema}"
       VERBATIM)
     list(APPEND srcs ${source})

@@ -5,7 +5,7 @@
 #include "gtest/gtest.h"
 #include "proto/client/directions_fixture.h"
 #include "proto/client/zud_directions.pb.h"
-#include "proto/testing/message_checks.h"
+#include "testing/message_checks.h"
 #include "testing/bytes.h"
 
 namespace zud {

@@ -8,7 +8,7 @@
 #include "proto/client/zud_details.pb.h"
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
-#include "proto/testing/message_checks.h"
+#include "testing/message_checks.h"
 #include "testing/bytes.h"
 
 namespace zud {

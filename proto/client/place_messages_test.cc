@@ -7,7 +7,7 @@
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/fennock_places.pb.h"
 #include "proto/client/zud_search.pb.h"
-#include "proto/testing/message_checks.h"
+#include "testing/message_checks.h"
 #include "serialization/coded_input_stream.h"
 #include "testing/bytes.h"
 

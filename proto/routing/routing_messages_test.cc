@@ -8,7 +8,7 @@
 #include "proto/routing/routing.pb.h"
 #include "proto/routing/routing_store_keys.h"
 #include "proto/routing/trip_update_token.pb.h"
-#include "proto/testing/message_checks.h"
+#include "testing/message_checks.h"
 #include "serialization/arena.h"
 #include "testing/bytes.h"
 

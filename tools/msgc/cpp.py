@@ -64,7 +64,7 @@ def varint_size(value):
 
 def cpp_string_literal(text):
     out = ['"']
-    for byte in text.encode("utf-8"):
+    for byte in _bytes_of(text):
         ch = chr(byte)
         if ch in '"\\':
             out.append("\\" + ch)
@@ -74,6 +74,18 @@ def cpp_string_literal(text):
             out.append("\\%03o" % byte)
     out.append('"')
     return "".join(out)
+
+
+def _bytes_of(text):
+    """Schema constants hold one character per byte; names are plain ASCII."""
+    try:
+        return text.encode("latin-1")
+    except UnicodeEncodeError:
+        return text.encode("utf-8")
+
+
+def camel(name):
+    return "".join(part[:1].upper() + part[1:] for part in name.split("_") if part)
 
 
 def enum_value_constant(enum, value_name):
@@ -101,7 +113,9 @@ def default_literal(field):
         return "0"
     if kind in ("float", "double"):
         if default in ("inf", "-inf", "nan"):
-            return {"inf": "INFINITY", "-inf": "-INFINITY", "nan": "NAN"}[default]
+            limits = "std::numeric_limits<%s>::" % kind
+            return {"inf": limits + "infinity()", "-inf": "-" + limits + "infinity()",
+                    "nan": limits + "quiet_NaN()"}[default]
         value = repr(float(default))
         return value + ("f" if kind == "float" else "")
     value = int(default, 0)
@@ -147,6 +161,7 @@ class Emitter:
             "#define %s" % guard,
             "",
             "#include <cstdint>",
+            "#include <limits>",
             "#include <string>",
             "",
             '#include "serialization/arena.h"',
@@ -227,7 +242,7 @@ class Emitter:
         name = class_name(enum)
         out = ["enum %s : int {" % name]
         for value_name, number in enum.values:
-            out.append("  %s = %d," % (enum_value_constant(enum, value_name), number))
+            out.append("  %s = %s," % (enum_value_constant(enum, value_name), _int32_literal(number)))
         out.append("};")
         out.append("bool %s_IsValid(int value);" % name)
         out.append("")
@@ -295,8 +310,13 @@ class Emitter:
             a("  ::zud::ExtensionSet& extensions() { return _extensions_; }")
             a("  const ::zud::ExtensionSet& extensions() const { return _extensions_; }")
         a("")
-        for index, field in enumerate(m.fields):
-            inside, later = self._accessor_decls(m, field, index)
+        for oneof_name, members in m.oneofs:
+            out.extend(self._oneof_decls(m, oneof_name, members))
+        for field in m.fields:
+            if field.oneof is not None:
+                inside, later = self._oneof_accessor_decls(m, field)
+            else:
+                inside, later = self._accessor_decls(m, field, m.presence_bit(field))
             out.extend(inside)
             outside.extend(later)
         a(" private:")
@@ -308,10 +328,16 @@ class Emitter:
             a("  ::zud::ExtensionSet _extensions_;")
         a("  ::zud::ArenaStringPtr _unknown_fields_;")
         a("  ::zud::Arena* arena_;")
-        a("  uint32_t _has_bits_[%d];" % max(1, (len(m.fields) + 31) // 32))
+        a("  uint32_t _has_bits_[%d];" % max(1, (m.presence_bit_count + 31) // 32))
         a("  mutable int _cached_size_;")
         for field in m.fields:
-            out.extend(self._member_decl(field))
+            if field.oneof is None:
+                out.extend(self._member_decl(field))
+        for oneof_name, _ in m.oneofs:
+            a("  // The held member of oneof %s (null when none is) and its field number." %
+              oneof_name)
+            a("  ::zud::MessageLite* %s_;" % oneof_name)
+            a("  int _%s_case_;" % oneof_name)
         a("};")
         a("")
         return out, outside
@@ -442,6 +468,52 @@ class Emitter:
             a("  }")
         return out, later
 
+    def _oneof_decls(self, m, oneof_name, members):
+        case_type = camel(oneof_name) + "Case"
+        out = ["  enum %s {" % case_type]
+        for field in members:
+            out.append("    k%s = %d," % (camel(field.name), field.number))
+        out.append("    %s_NOT_SET = 0," % oneof_name.upper())
+        out.append("  };")
+        out.append("  // The field number of the member that oneof %s holds, 0 when none." %
+                   oneof_name)
+        out.append("  %s %s_case() const { return static_cast<%s>(_%s_case_); }" %
+                   (case_type, oneof_name, case_type, oneof_name))
+        out.append("  // Deletes the held member (unless it lives on an arena); nothing is held after.")
+        out.append("  void clear_%s() {" % oneof_name)
+        out.append("    if (arena_ == nullptr) delete %s_;" % oneof_name)
+        out.append("    %s_ = nullptr;" % oneof_name)
+        out.append("    _%s_case_ = 0;" % oneof_name)
+        out.append("  }")
+        return out
+
+    def _oneof_accessor_decls(self, m, field):
+        n, o, c = field.name, field.oneof, class_name(m)
+        t = qualified(field.resolved)
+        out = ["  // oneof %s: %s %s = %d;" % (o, field.type_name, n, field.number),
+               "  bool has_%s() const { return _%s_case_ == %d; }" % (n, o, field.number),
+               "  const %s& %s() const;" % (t, n),
+               "  // Switches the oneof to %s (deleting another held member) and returns it." % n,
+               "  %s* mutable_%s();" % (t, n),
+               "  void clear_%s() {" % n,
+               "    if (has_%s()) clear_%s();" % (n, o),
+               "  }"]
+        later = [
+            "inline const %s& %s::%s() const {" % (t, c, n),
+            "  return has_%s() ? *static_cast<const %s*>(%s_) : %s::default_instance();" %
+            (n, t, o, t),
+            "}",
+            "inline %s* %s::mutable_%s() {" % (t, c, n),
+            "  if (!has_%s()) {" % n,
+            "    clear_%s();" % o,
+            "    %s_ = ::zud::Arena::CreateMessage<%s>(arena_);" % (o, t),
+            "    _%s_case_ = %d;" % (o, field.number),
+            "  }",
+            "  return static_cast<%s*>(%s_);" % (t, o),
+            "}",
+        ]
+        return out, later
+
     def _string_default_expr(self, m, field):
         if field.options.get("default"):
             return "%s_%s_default_" % (class_name(m), field.name)
@@ -496,9 +568,26 @@ class Emitter:
 
     def _enum_def(self, enum):
         numbers = sorted(set(number for _, number in enum.values))
+        runs = []
+        for number in numbers:
+            if runs and runs[-1][1] + 1 == number:
+                runs[-1][1] = number
+            else:
+                runs.append([number, number])
+        if len(runs) <= 4:
+            # Contiguous runs (a range-valued enum, or a handful of values): comparisons.
+            tests = []
+            for low, high in runs:
+                if low == high:
+                    tests.append("value == %s" % _int32_literal(low))
+                else:
+                    tests.append("(value >= %s && value <= %s)" % (_int32_literal(low),
+                                                                   _int32_literal(high)))
+            return ["bool %s_IsValid(int value) {" % class_name(enum),
+                    "  return %s;" % " ||\n         ".join(tests), "}", ""]
         out = ["bool %s_IsValid(int value) {" % class_name(enum), "  switch (value) {"]
         for number in numbers:
-            out.append("    case %d:" % number)
+            out.append("    case %s:" % _int32_literal(number))
         out += ["      return true;", "    default:", "      return false;", "  }", "}", ""]
         return out
 
@@ -517,12 +606,12 @@ class Emitter:
         for ns, name, text in default_strings:
             out.append("  %s = new std::string(%s, %d);" % ("::".join([""] + ns + [name]),
                                                           cpp_string_literal(text),
-                                                          len(text.encode("utf-8"))))
+                                                          len(_bytes_of(text))))
         for m in messages:
             out.append("  %s_default_instance_ = new %s;" % (qualified(m), qualified(m)))
         for m in messages:
             for field in m.fields:
-                if field.kind == "message" and not field.is_repeated:
+                if field.kind == "message" and not field.is_repeated and field.oneof is None:
                     out.append("  %s_default_instance_->%s_ = const_cast<%s*>(&%s::default_instance());" %
                                (qualified(m), field.name, qualified(field.resolved),
                                 qualified(field.resolved)))
@@ -565,8 +654,13 @@ class Emitter:
         a("  _unknown_fields_.UnsafeSetDefault(empty);")
         a("  for (uint32_t& word : _has_bits_) word = 0;")
         a("  _cached_size_ = 0;")
+        for oneof_name, _ in m.oneofs:
+            a("  %s_ = nullptr;" % oneof_name)
+            a("  _%s_case_ = 0;" % oneof_name)
         for field in m.fields:
             n = field.name
+            if field.oneof is not None:
+                continue
             if field.is_repeated:
                 if field.is_packed:
                     a("  _%s_cached_byte_size_ = 0;" % n)
@@ -586,8 +680,10 @@ class Emitter:
         a("")
         a("void %s::SharedDtor() {" % name)
         a("  _unknown_fields_.Destroy(&::zud::GetEmptyStringAlreadyInited(), nullptr);")
+        for oneof_name, _ in m.oneofs:
+            a("  clear_%s();" % oneof_name)
         for field in m.fields:
-            if field.is_repeated:
+            if field.is_repeated or field.oneof is not None:
                 continue
             if field.kind in ("string", "bytes"):
                 a("  %s_.Destroy(%s, nullptr);" % (field.name, self._string_default_expr(m, field)))
@@ -617,23 +713,33 @@ class Emitter:
         return out
 
     def _has(self, m, field):
-        index = m.fields.index(field)
+        if field.oneof is not None:
+            return "_%s_case_ == %d" % (field.oneof, field.number)
+        index = m.presence_bit(field)
         return "(_has_bits_[%d] & 0x%xu) != 0" % (index // 32, 1 << (index % 32))
 
     def _clear(self, m):
         name = class_name(m)
         out = ["void %s::Clear() {" % name]
+        for oneof_name, _ in m.oneofs:
+            out.append("  clear_%s();" % oneof_name)
         for field in m.fields:
-            n = field.name
             if field.is_repeated:
-                out.append("  %s_.Clear();" % n)
-            elif field.kind in ("string", "bytes"):
-                out.append("  if (%s) %s_.ClearToDefaultNoArena(%s);" %
-                           (self._has(m, field), n, self._string_default_expr(m, field)))
-            elif field.kind == "message":
-                out.append("  if (%s) %s_->Clear();" % (self._has(m, field), n))
-            else:
-                out.append("  %s_ = %s;" % (n, default_literal(field)))
+                out.append("  %s_.Clear();" % field.name)
+        # Presence bits are tested eight at a time first; an absent scalar holds its
+        # default already, so only groups with a bit set have anything to reset.
+        for word, mask, fields in self._bit_groups(m):
+            out.append("  if ((_has_bits_[%d] & 0x%xu) != 0) {" % (word, mask))
+            for field in fields:
+                n = field.name
+                if field.kind in ("string", "bytes"):
+                    out.append("    if (%s) %s_.ClearToDefaultNoArena(%s);" %
+                               (self._has(m, field), n, self._string_default_expr(m, field)))
+                elif field.kind == "message":
+                    out.append("    if (%s) %s_->Clear();" % (self._has(m, field), n))
+                else:
+                    out.append("    %s_ = %s;" % (n, default_literal(field)))
+            out.append("  }")
         if m.extension_ranges:
             out.append("  _extensions_.Clear();")
         out.append("  for (uint32_t& word : _has_bits_) word = 0;")
@@ -649,15 +755,26 @@ class Emitter:
         for field in m.fields:
             if field.is_repeated:
                 out.append("  %s_.MergeFrom(from.%s_);" % (field.name, field.name))
-        for field in m.fields:
-            if field.is_repeated:
-                continue
-            n = field.name
-            out.append("  if (from.has_%s()) {" % n)
-            if field.kind == "message":
-                out.append("    mutable_%s()->MergeFrom(from.%s());" % (n, n))
-            else:
-                out.append("    set_%s(from.%s());" % (n, n))
+        for word, mask, fields in self._bit_groups(m):
+            out.append("  if ((from._has_bits_[%d] & 0x%xu) != 0) {" % (word, mask))
+            for field in fields:
+                n = field.name
+                out.append("    if (from.has_%s()) {" % n)
+                if field.kind == "message":
+                    out.append("      mutable_%s()->MergeFrom(from.%s());" % (n, n))
+                else:
+                    out.append("      set_%s(from.%s());" % (n, n))
+                out.append("    }")
+            out.append("  }")
+        for oneof_name, members in m.oneofs:
+            out.append("  switch (from._%s_case_) {" % oneof_name)
+            for member in members:
+                out.append("    case %d:" % member.number)
+                out.append("      mutable_%s()->MergeFrom(from.%s());" % (member.name,
+                                                                        member.name))
+                out.append("      break;")
+            out.append("    default:")
+            out.append("      break;")
             out.append("  }")
         if m.extension_ranges:
             out.append("  _extensions_.MergeFrom(from._extensions_);")
@@ -673,6 +790,19 @@ class Emitter:
         out.append("}")
         out.append("")
         return out
+
+    def _bit_groups(self, m):
+        """The singular fields outside oneofs in runs of eight presence bits:
+        (word, mask, fields) in bit order."""
+        groups = {}
+        for field in m.fields:
+            if field.is_repeated or field.oneof is not None:
+                continue
+            bit = m.presence_bit(field)
+            word, mask, fields = groups.setdefault(bit // 8, [bit // 32, 0, []])
+            groups[bit // 8][1] = mask | (1 << (bit % 32))
+            fields.append(field)
+        return [tuple(groups[key]) for key in sorted(groups)]
 
     def _is_initialized(self, m):
         if not (may_be_uninitialized(m) or m.extension_ranges):
@@ -690,7 +820,7 @@ class Emitter:
                 out.append("    if (!element.IsInitialized()) return false;")
                 out.append("  }")
             else:
-                out.append("  if (has_%s() && !%s_->IsInitialized()) return false;" %
+                out.append("  if (has_%s() && !%s().IsInitialized()) return false;" %
                            (field.name, field.name))
         if m.extension_ranges:
             out.append("  return _extensions_.IsInitialized();")
@@ -704,8 +834,13 @@ class Emitter:
         name = class_name(m)
         out = ["void %s::Swap(%s* other) {" % (name, name), "  if (other == this) return;"]
         out.append("  using std::swap;")
+        for oneof_name, _ in m.oneofs:
+            out.append("  swap(%s_, other->%s_);" % (oneof_name, oneof_name))
+            out.append("  swap(_%s_case_, other->_%s_case_);" % (oneof_name, oneof_name))
         for field in m.fields:
             n = field.name
+            if field.oneof is not None:
+                continue
             if field.is_repeated:
                 out.append("  %s_.InternalSwap(&other->%s_);" % (n, n))
                 if field.is_packed:
@@ -753,9 +888,14 @@ class Emitter:
         a("    if (!p.second) goto handle_unusual;")
         a("    switch (%s::GetTagFieldNumber(tag)) {" % W)
         fields = m.fields
-        # Labels only where a shortcut jumps: the field declared next, and repeated fields.
-        self._jump_targets = set(f.name for f in fields[1:]) | set(f.name for f in fields
-                                                                   if f.is_repeated)
+        # Labels only where a shortcut jumps: the field declared next (at its packed form when
+        # declared packed), and the unpacked form of repeated fields, which loop on their tag.
+        self._jump_targets = set()
+        for index, field in enumerate(fields):
+            if index > 0:
+                self._jump_targets.add(("packed" if field.is_packed else "plain", field.name))
+            if field.is_repeated and not field.is_packed:
+                self._jump_targets.add(("plain", field.name))
         for index, field in enumerate(fields):
             a("      // %s %s %s = %d;" % (field.label, field.type_name, field.name, field.number))
             a("      case %d: {" % field.number)
@@ -763,7 +903,12 @@ class Emitter:
             # The next-field shortcut: the field declared next, else the end of the input.
             if index + 1 < len(fields):
                 nxt = fields[index + 1]
-                a("        if (input->ExpectTag(%du)) goto parse_%s;" % (tag(nxt), nxt.name))
+                if nxt.is_packed:
+                    # A packed field arrives with its length-delimited tag.
+                    a("        if (input->ExpectTag(%du)) goto parse_packed_%s;" %
+                      (tag(nxt, True), nxt.name))
+                else:
+                    a("        if (input->ExpectTag(%du)) goto parse_%s;" % (tag(nxt), nxt.name))
             else:
                 a("        if (input->ExpectAtEnd()) goto success;")
             a("        break;")
@@ -797,14 +942,16 @@ class Emitter:
         n = field.name
         out = []
         a = out.append
-        index = m.fields.index(field)
-        set_has = "_has_bits_[%d] |= 0x%xu;" % (index // 32, 1 << (index % 32))
+        if field.oneof is None:
+            index = m.presence_bit(field)
+            set_has = "_has_bits_[%d] |= 0x%xu;" % (index // 32, 1 << (index % 32))
         t = tag(field)
         if field.is_repeated and field.kind in SCALARS:
             member, ctype, ftype, wt, _, fixed = SCALARS[field.kind]
             packed_tag = tag(field, True)
             a("        if (tag == %du) {" % t)
-            a("         parse_%s:" % n)
+            if ("plain", n) in self._jump_targets:
+                a("         parse_%s:" % n)
             if field.kind == "enum":
                 a("          if (!(%s::ReadPrimitive<int, %s::TYPE_ENUM>(input, &enum_value))) {" % (W, W))
                 a("            goto failure;")
@@ -826,6 +973,8 @@ class Emitter:
                 a("            goto failure;")
                 a("          }")
             a("        } else if (tag == %du) {" % packed_tag)
+            if ("packed", n) in self._jump_targets:
+                a("         parse_packed_%s:" % n)
             if field.kind == "enum":
                 a("          if (!%s::ReadPackedEnumPreserveUnknowns(" % W)
                 a("                  input, %d, &%s_IsValid, &unknown, &%s_)) {" %
@@ -841,10 +990,11 @@ class Emitter:
             a("        } else {")
             a("          goto handle_unusual;")
             a("        }")
-            a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
+            if not field.is_packed:
+                a("        if (input->ExpectTag(%du)) goto parse_%s;" % (t, n))
             return out
         a("        if (tag == %du) {" % t)
-        if n in self._jump_targets:
+        if ("plain", n) in self._jump_targets:
             a("         parse_%s:" % n)
         if field.is_repeated and field.kind in ("string", "bytes"):
             a("          if (!%s::ReadBytes(input, add_%s())) goto failure;" % (W, n))
@@ -930,6 +1080,8 @@ class Emitter:
             else:
                 value = "*%s_" % n if field.kind == "message" else \
                     ("%s()" % n if field.kind in ("string", "bytes") else "%s_" % n)
+                if field.oneof is not None:
+                    value = "%s()" % n
                 a("  if (%s) total += %d + %s;" % (self._has(m, field), tag_size,
                                                    self._value_size(field, value)))
         if m.extension_ranges:
@@ -974,11 +1126,17 @@ class Emitter:
             else:
                 value = "*%s_" % n if kind == "message" else \
                     ("%s()" % n if kind in ("string", "bytes") else "%s_" % n)
+                if field.oneof is not None:
+                    value = "%s()" % n
                 a("  if (%s) %s(%d, %s, output);" % (self._has(m, field), writer, field.number, value))
         a("  output->WriteString(unknown_fields());")
         a("}")
         a("")
         return out
+
+
+def _int32_literal(value):
+    return "(-2147483647 - 1)" if value == -2**31 else "%d" % value
 
 
 def _identifier(path):

@@ -69,6 +69,14 @@ class ParseTest(unittest.TestCase):
             ("message M { optional int32 a = 1 }", "expected ';'"),
             ('syntax = "proto3";', "proto2"),
             ("message M { optional int32 a = 1; }\nmessage M {}", "defined twice"),
+            ("message M { oneof o { int32 a = 1; } }", "must be a message"),
+            ("enum E { A = 1; } message M { oneof o { E a = 1; } }", "must be a message"),
+            ("message M { oneof o { } }", "no fields"),
+            ("message M { oneof o { M a = 1; } oneof o { M b = 2; } }", "declared twice"),
+            ("message M { oneof o { M a = 1; } optional int32 b = 1; }", "used twice"),
+            ("enum E { A = 2147483648; }", "32 bits"),
+            ("enum E { A = 1; A = 2; }", "used twice"),
+            ('message M { optional string s = 1 [default = "\\u0100"]; }', "bad string"),
         ]
         for text, message in bad:
             with self.assertRaises(schema.SchemaError, msg=text) as context:
@@ -95,8 +103,10 @@ class EmitTest(unittest.TestCase):
         # Packed field 1 also accepts the unpacked tag 8, and the other way round.
         self.assertIn("if (tag == 8u) {", self.source)
         self.assertIn("} else if (tag == 10u) {", self.source)
-        # After field 3 (declared first) the parser expects field 1's tag next.
-        self.assertIn("if (input->ExpectTag(8u)) goto parse_values;", self.source)
+        # After field 3 (declared first) the parser expects field 1 next, in its packed form.
+        self.assertIn("if (input->ExpectTag(10u)) goto parse_packed_values;", self.source)
+        # Repeated unpacked fields loop on their own tag.
+        self.assertIn("if (input->ExpectTag(130u)) goto parse_blobs;", self.source)
         self.assertIn("if (input->ExpectAtEnd()) goto success;", self.source)
         # Extension range [100, max) goes to the extension set.
         self.assertIn("if (tag >= 800u && tag < 4294967295u) {", self.source)
@@ -130,6 +140,54 @@ class EmitTest(unittest.TestCase):
         self.assertIn("bool Other::IsInitialized() const {", self.source)
         self.assertIn("if (!((_has_bits_[0] & 0x1u) != 0)) return false;", self.source)
         self.assertIn("bool IsInitialized() const override { return true; }", self.header)
+
+
+ONEOF = """
+package p;
+enum Wide { W0 = 0; W1 = 1; W2 = 2; W3 = 3; }
+enum Many { A = 1; B = 3; C = 5; D = 7; E = 9; F = -1; }
+message Leaf {}
+message Choice {
+  optional int32 before = 1;
+  oneof pick {
+    Leaf leaf = 2;
+    Choice self = 3;
+  }
+  optional int32 after = 4;
+  optional bytes raw = 5 [default = "\\377\\000"];
+  optional double low = 6 [default = -inf];
+}
+"""
+
+
+class OneofAndEnumTest(unittest.TestCase):
+    def setUp(self):
+        self.parsed = schema.parse(ONEOF, "p.proto")
+        schema.resolve([self.parsed])
+        emitter = cpp.Emitter(self.parsed, "p.pb.h", "p.pb.cc")
+        self.header, self.source = emitter.header([]), emitter.source([])
+
+    def test_oneof_members_take_no_presence_bit(self):
+        choice = self.parsed.messages[1]
+        self.assertEqual(choice.oneofs[0][0], "pick")
+        self.assertEqual([f.name for f in choice.oneofs[0][1]], ["leaf", "self"])
+        self.assertEqual(choice.presence_bit(choice.fields[3]), 1)  # after
+        self.assertEqual(choice.presence_bit_count, 4)
+        self.assertIn("PickCase pick_case() const", self.header)
+        self.assertIn("kSelf = 3,", self.header)
+        self.assertIn("bool has_leaf() const { return _pick_case_ == 2; }", self.header)
+        # The default instance holds nothing: its oneof is not wired to a default.
+        self.assertNotIn("_default_instance_->pick_", self.source)
+        self.assertIn("if (_pick_case_ == 3) ::zud::WireFormatLite::WriteMessage(3, self(), "
+                      "output);", self.source)
+
+    def test_enum_validity_by_ranges_or_switch(self):
+        self.assertIn("return (value >= 0 && value <= 3);", self.source)
+        self.assertIn("    case -1:\n    case 1:\n", self.source)
+
+    def test_bytes_and_infinite_defaults(self):
+        self.assertIn('new std::string("\\377\\000", 2)', self.source)
+        self.assertIn("low_ = -std::numeric_limits<double>::infinity();", self.source)
 
 
 if __name__ == "__main__":

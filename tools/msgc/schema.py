@@ -5,8 +5,8 @@ more than once: each applies to the definitions that follow it; definitions befo
 `package` have none), `option source_path = "...";` (the generated source the self-merge check
 names), `message` and `enum` definitions, nested messages and enums, fields
 `optional|required|repeated TYPE name = N [default = V, packed = true];`,
-`extensions N;` / `extensions N to M|max;`, `reserved ...;` and message options
-`option arena_enabled = true;`.
+`extensions N;` / `extensions N to M|max;`, `oneof name { TYPE name = N; ... }` (message
+members only), `reserved ...;` and message options `option arena_enabled = true;`.
 """
 
 import re
@@ -43,6 +43,7 @@ class Field:
         self.options = options
         self.line = line
         self.resolved = None  # Message or Enum for non-scalar types
+        self.oneof = None  # the name of the oneof that holds the field, if any
 
     @property
     def is_repeated(self):
@@ -72,7 +73,18 @@ class Message:
         self.messages = []
         self.enums = []
         self.extension_ranges = []  # half-open (start, end)
+        self.oneofs = []  # (name, [fields]) in declaration order
         self.options = {}
+
+    def presence_bit(self, field):
+        """The presence bit of a singular or repeated field: its position in declaration
+        order among the fields outside oneofs (oneof members have none)."""
+        bits = [f for f in self.fields if f.oneof is None]
+        return bits.index(field)
+
+    @property
+    def presence_bit_count(self):
+        return sum(1 for f in self.fields if f.oneof is None)
 
     @property
     def full_name(self):
@@ -122,7 +134,7 @@ def _full_name(node):
 
 
 _TOKEN = re.compile(
-    r'\s+|//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|-?[0-9][0-9A-Za-z_.+-]*|\.?[A-Za-z_][A-Za-z0-9_.]*|[{}=;\[\],<>()]',
+    r'\s+|//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|-?[0-9][0-9A-Za-z_.+-]*|-inf|-nan|\.?[A-Za-z_][A-Za-z0-9_.]*|[{}=;\[\],<>()]',
     re.S)
 
 
@@ -262,6 +274,25 @@ class _Parser:
                     pass
             elif token in ("optional", "required", "repeated"):
                 message.fields.append(self.field(token))
+            elif token == "oneof":
+                name = self.identifier()
+                self.expect("{")
+                members = []
+                while self.peek() != "}":
+                    if self.peek() == "option":
+                        while self.next() != ";":
+                            pass
+                        continue
+                    field = self.field("optional")
+                    field.oneof = name
+                    members.append(field)
+                    message.fields.append(field)
+                self.expect("}")
+                if not members:
+                    self.error("oneof %s has no fields" % name)
+                if any(o[0] == name for o in message.oneofs):
+                    self.error("oneof %s declared twice" % name)
+                message.oneofs.append((name, members))
             elif token == ";":
                 pass
             else:
@@ -304,7 +335,16 @@ class _Parser:
                     pass
                 continue
             self.expect("=")
-            enum.values.append((token, self.integer()))
+            number = self.integer()
+            if not -2**31 <= number < 2**31:
+                self.pos -= 1
+                self.error("enum value %s = %d does not fit 32 bits" % (token, number))
+            if token in dict(enum.values):
+                self.error("enum value %s used twice in %s" % (token, enum.name))
+            enum.values.append((token, number))
+            if self.peek() == "[":
+                while self.next() != "]":
+                    pass
             self.expect(";")
         if not enum.values:
             self.error("enum %s has no values" % enum.name)
@@ -312,8 +352,12 @@ class _Parser:
 
 
 def _unquote(token):
+    """The bytes of a quoted constant (C escapes resolved), one character per byte."""
     body = token[1:-1]
-    return bytes(body, "utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
+    try:
+        return bytes(body, "utf-8").decode("unicode_escape").encode("latin-1").decode("latin-1")
+    except (UnicodeDecodeError, UnicodeEncodeError):
+        raise SchemaError("bad string constant %s" % token)
 
 
 def _check_message(parser, message):
@@ -352,11 +396,17 @@ def resolve(files):
         for message in schema.all_messages():
             for field in message.fields:
                 if field.type_name in SCALAR_TYPES:
+                    if field.oneof is not None:
+                        raise SchemaError("%s:%d: oneof member %s must be a message" %
+                                          (schema.path, field.line, field.name))
                     continue
                 field.resolved = _lookup(types, message, field.type_name)
                 if field.resolved is None:
                     raise SchemaError("%s:%d: unknown type %s" % (schema.path, field.line,
                                                                    field.type_name))
+                if field.oneof is not None and not isinstance(field.resolved, Message):
+                    raise SchemaError("%s:%d: oneof member %s must be a message" %
+                                      (schema.path, field.line, field.name))
                 if field.is_packed and isinstance(field.resolved, Message):
                     raise SchemaError("%s:%d: a message field cannot be packed" %
                                       (schema.path, field.line))

@@ -1,6 +1,6 @@
-// Small helpers for the schema tests: parse without the completeness check, and re-serialize.
-#ifndef ZUD_PROTO_TESTING_MESSAGE_CHECKS_H_
-#define ZUD_PROTO_TESTING_MESSAGE_CHECKS_H_
+// Small helpers for the message tests: parse without the completeness check, and re-serialize.
+#ifndef ZUD_TESTING_MESSAGE_CHECKS_H_
+#define ZUD_TESTING_MESSAGE_CHECKS_H_
 
 #include <string>
 
@@ -26,4 +26,4 @@ std::string Reserialize(const std::string& bytes) {
 
 }  // namespace zud
 
-#endif  // ZUD_PROTO_TESTING_MESSAGE_CHECKS_H_
+#endif  // ZUD_TESTING_MESSAGE_CHECKS_H_
