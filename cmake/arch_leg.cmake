@@ -3,6 +3,7 @@
 # built without tests.
 set(ZUD_NATIVE_TESTS OFF)
 add_subdirectory(platform/android)
+add_subdirectory(testing)
 add_subdirectory(base)
 
 set(ZUD_NATIVE_TESTS ON)

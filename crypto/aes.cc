@@ -30,15 +30,19 @@ constexpr uint8_t RotL8(uint8_t x, int n) {
 }
 
 constexpr std::array<uint8_t, 256> MakeSbox() {
+  // Multiplicative inverses from powers of the generator 3: inv(3^i) = 3^(255 - i). Cheaper to
+  // evaluate at compile time than a search (which exceeds clang's constant-evaluation budget).
+  std::array<uint8_t, 256> power{};
+  std::array<uint8_t, 256> log{};
+  uint8_t p = 1;
+  for (int i = 0; i < 255; ++i) {
+    power[i] = p;
+    log[p] = static_cast<uint8_t>(i);
+    p = GfMul(p, 3);
+  }
   std::array<uint8_t, 256> s{};
   for (int x = 0; x < 256; ++x) {
-    uint8_t inv = 0;
-    for (int y = 1; y < 256 && x != 0; ++y) {
-      if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-        inv = static_cast<uint8_t>(y);
-        break;
-      }
-    }
+    const uint8_t inv = x == 0 ? 0 : power[(255 - log[x]) % 255];
     s[x] = static_cast<uint8_t>(inv ^ RotL8(inv, 1) ^ RotL8(inv, 2) ^ RotL8(inv, 3) ^
                                 RotL8(inv, 4) ^ 0x63);
   }

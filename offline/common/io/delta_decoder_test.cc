@@ -10,6 +10,7 @@
 #include "offline/common/io/compression_oracles.h"
 #include "offline/common/io/delta_test_encoder.h"
 #include "serialization/zero_copy_stream_impl.h"
+#include "testing/bytes.h"
 
 namespace zud {
 namespace {
@@ -212,11 +213,11 @@ TEST(DeltaDecoderTest, RejectsBadDeltas) {
   const std::string v1 = "\x01";
   const EncodedDelta good = EncodeDelta(source, {{0, 100, {I::Copy(0, 100)}}});
   // COPY mode 0, size 4, address 97: ends one byte past a 100-byte segment.
-  const std::string past_segment_code = std::string("\x14\x61", 2);
+  const std::string past_segment_code = Bytes({0x14, 0x61});
   // ADD with its size after the opcode: 5 bytes asked, 4 present.
-  const std::string add5 = std::string("\x01\x05", 2);
+  const std::string add5 = Bytes({0x01, 0x05});
   // COPY mode 1, size 4, zig-zag 2 = back 1 from position 0.
-  const std::string back_past_start = std::string("\x24\x02", 2);
+  const std::string back_past_start = Bytes({0x24, 0x02});
   struct Case {
     const char* name;
     std::string source;
@@ -237,7 +238,7 @@ TEST(DeltaDecoderTest, RejectsBadDeltas) {
       {"copy ends past its segment", source,
        v1 + RawWindow(0, 100, Adler(source.substr(97, 4)), "", 1, past_segment_code)},
       {"add beyond the data", source, v1 + RawWindow(0, 0, Adler("abcd"), "abcd", 1, add5)},
-      {"run without a data byte", source, v1 + RawWindow(0, 0, 1, "", 1, std::string("\0\x05", 2))},
+      {"run without a data byte", source, v1 + RawWindow(0, 0, 1, "", 1, Bytes({0x00, 0x05}))},
       {"relative address before the segment", source,
        v1 + RawWindow(0, 100, 1, "", 1, back_past_start)},
       {"same-cache mode without its byte", source, v1 + RawWindow(0, 100, 1, "", 1, "\x73\x04")},
@@ -247,7 +248,7 @@ TEST(DeltaDecoderTest, RejectsBadDeltas) {
        v1 + RawWindow(900, 101, 1, "", 0, "")},
       {"segment of 2^31 bytes", source, v1 + RawWindow(0, 0x80000000u, 1, "", 0, "")},
       {"data of 2^31 - 1 bytes that never arrive", source,
-       v1 + RawWindow(0, 0, 1, "", 0, "").substr(0, 6) + std::string("\xff\xff\xff\xff\x07\x00", 6)},
+       v1 + RawWindow(0, 0, 1, "", 0, "").substr(0, 6) + Bytes({0xff, 0xff, 0xff, 0xff, 0x07, 0x00})},
       {"window header cut short", source, v1 + "\x05"},
   };
   for (const Case& c : cases) {

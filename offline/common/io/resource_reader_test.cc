@@ -13,6 +13,7 @@
 #include "offline/common/io/detail_codes.h"
 #include "offline/common/io/resource_test_writer.h"
 #include "serialization/zero_copy_stream_impl.h"
+#include "testing/bytes.h"
 
 namespace zud {
 namespace {
@@ -138,7 +139,7 @@ TEST(ResourceReaderTest, OpensFilesFromDisk) {
 
 TEST(ResourceReaderTest, AcceptsAHeaderOfOnlyItsChecksum) {
   // Five header bytes: the checksum tag and the Adler-32 of nothing, 1.
-  const std::string bytes = std::string("\x05\x2d\x01\x00\x00\x00", 6) + "content";
+  const std::string bytes = Bytes({0x05, 0x2d, 0x01, 0x00, 0x00, 0x00}) + "content";
   std::unique_ptr<ResourceReader> reader = Open(bytes, VerificationFor(bytes, 4096));
   ASSERT_TRUE(reader->status().ok());
   EXPECT_EQ(ReadAll(reader.get()), "content");
@@ -193,7 +194,7 @@ TEST(ResourceReaderTest, RefusesBadFilesAtCreation) {
        file_of([](ResourceFileSpec* s) { s->continuation = "\xff\xff\xff"; }), "",
        kResourceBadHeaderContinuation},
       {"continuation with a field cut short",
-       file_of([](ResourceFileSpec* s) { s->continuation = std::string("\x32\x05", 2) + "ab"; }), "",
+       file_of([](ResourceFileSpec* s) { s->continuation = Bytes({0x32, 0x05}) + "ab"; }), "",
        kResourceBadHeaderContinuation},
       {"continuation ending inside a field",
        file_of([](ResourceFileSpec* s) {
