@@ -18,24 +18,6 @@ namespace {
 using namespace corvid;                    // NOLINT: the tests name many of its messages
 using namespace lumo_zud_offline::routing;  // NOLINT
 
-// A parsed empty message and a filled-then-cleared one both report `check`'s defaults and
-// serialize to nothing.
-template <typename M>
-std::function<void()> Defaults(const char* name, std::function<void(M*)> fill,
-                               std::function<void(const M&)> check) {
-  return [=] {
-    SCOPED_TRACE(name);
-    M parsed = ParsePartial<M>("");
-    check(parsed);
-    M cleared;
-    fill(&cleared);
-    EXPECT_NE(cleared.SerializeAsString(), "");
-    cleared.Clear();
-    check(cleared);
-    EXPECT_EQ(cleared.SerializeAsString(), "");
-  };
-}
-
 TEST(RoutingMessagesTest, NonZeroDefaultsAfterParseAndClear) {
   const std::function<void()> cases[] = {
       Defaults<RoutileArc>("RoutileArc",
