@@ -2,7 +2,10 @@
 #ifndef ZUD_TESTING_MESSAGE_CHECKS_H_
 #define ZUD_TESTING_MESSAGE_CHECKS_H_
 
+#include <functional>
 #include <string>
+
+#include "gtest/gtest.h"
 
 namespace zud {
 
@@ -22,6 +25,25 @@ std::string Reserialize(const std::string& bytes) {
   bool ok = false;
   M message = ParsePartial<M>(bytes, &ok);
   return ok ? message.SerializeAsString() : std::string();
+}
+
+// A test case: a parsed empty message and a filled-then-cleared one both report `check`'s
+// defaults and serialize to nothing. Cases are listed in a table and run in turn.
+template <typename M>
+std::function<void()> Defaults(const char* name, std::function<void(M*)> fill,
+                               std::function<void(const M&)> check) {
+  return [=] {
+    SCOPED_TRACE(name);
+    M parsed = ParsePartial<M>("");
+    check(parsed);
+    EXPECT_EQ(parsed.SerializeAsString(), "");
+    M cleared;
+    fill(&cleared);
+    EXPECT_NE(cleared.SerializeAsString(), "");
+    cleared.Clear();
+    check(cleared);
+    EXPECT_EQ(cleared.SerializeAsString(), "");
+  };
 }
 
 }  // namespace zud

@@ -56,8 +56,8 @@ void* LookupVerified(LangUtilHooks::SymbolSource* source, const char* symbol, co
 }
 
 std::vector<ExtensionGetter>& MutableExtensionGetters() {
-  static auto* getters = new std::vector<ExtensionGetter>();
-  return *getters;
+  static std::vector<ExtensionGetter> getters;
+  return getters;
 }
 
 enum class RuneClass { kIdeographic, kWord, kOther };
@@ -116,13 +116,12 @@ size_t BreakIntoWords(const char* text, size_t length, uint32_t** bounds) {
 }
 
 LangUtilHooks& LangUtilHooks::Get() {
-  // Created once and never destroyed: tokenizers on other threads may still segment at exit.
-  static LangUtilHooks* hooks = [] {
-    auto* created = new LangUtilHooks();
-    MutableExtensionGetters().push_back(&LangUtilHooks::Get);
-    return created;
-  }();
-  return *hooks;
+  // Static storage: destroyed at exit in the reverse order of creation, after the getter list
+  // that is created while the hooks are registered.
+  static LangUtilHooks hooks;
+  static const bool registered = (MutableExtensionGetters().push_back(&LangUtilHooks::Get), true);
+  (void)registered;
+  return hooks;
 }
 
 LangUtilHooks::LangUtilHooks() { ResetToDefaults(); }
@@ -173,8 +172,8 @@ void RecursiveMutex::Lock() { PEBRA_CHECK(kCheckFile, pthread_mutex_lock(&mutex_
 void RecursiveMutex::Unlock() { PEBRA_CHECK(kCheckFile, pthread_mutex_unlock(&mutex_) == 0); }
 
 RecursiveMutex& SegmentationMutex() {
-  static auto* mutex = new RecursiveMutex();
-  return *mutex;
+  static RecursiveMutex mutex;
+  return mutex;
 }
 
 }  // namespace zud

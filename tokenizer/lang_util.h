@@ -58,7 +58,8 @@ class LangUtilHooks {
     virtual const char* LastError() = 0;
   };
 
-  // The process's hooks, created on first use and never destroyed before exit.
+  // The process's hooks, created on first use (the library's load makes that use) and
+  // destroyed at process exit with the list of extension getters.
   static LangUtilHooks& Get();
 
   LangUtilHooks();
@@ -118,7 +119,8 @@ class RecursiveMutexLock {
   RecursiveMutex& mutex_;
 };
 
-// Guards every call of a word breaker.
+// Guards every call of a word breaker. Created on first use (the library's load makes that use)
+// and destroyed at process exit.
 RecursiveMutex& SegmentationMutex();
 
 }  // namespace zud

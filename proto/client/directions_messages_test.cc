@@ -18,25 +18,6 @@ using directions::Options;
 using directions::VelkinDirectionsRequestProto;
 using directions::VelkinDirectionsResponseProto;
 
-// A parsed empty message and a filled-then-cleared one both report `check`'s defaults and
-// serialize to nothing.
-template <typename M>
-std::function<void()> Defaults(const char* name, std::function<void(M*)> fill,
-                               std::function<void(const M&)> check) {
-  return [=] {
-    SCOPED_TRACE(name);
-    M parsed = ParsePartial<M>("");
-    check(parsed);
-    EXPECT_EQ(parsed.SerializeAsString(), "");
-    M cleared;
-    fill(&cleared);
-    EXPECT_NE(cleared.SerializeAsString(), "");
-    cleared.Clear();
-    check(cleared);
-    EXPECT_EQ(cleared.SerializeAsString(), "");
-  };
-}
-
 TEST(DirectionsMessagesTest, NonZeroDefaultsAfterParseAndClear) {
   const std::function<void()> cases[] = {
       Defaults<DirectionsRequest>(

@@ -18,24 +18,6 @@ namespace {
 using namespace corvid;                    // NOLINT: the tests name many of its messages
 using namespace lumo_zud_offline::routing;  // NOLINT
 
-// A parsed empty message and a filled-then-cleared one both report `check`'s defaults and
-// serialize to nothing.
-template <typename M>
-std::function<void()> Defaults(const char* name, std::function<void(M*)> fill,
-                               std::function<void(const M&)> check) {
-  return [=] {
-    SCOPED_TRACE(name);
-    M parsed = ParsePartial<M>("");
-    check(parsed);
-    M cleared;
-    fill(&cleared);
-    EXPECT_NE(cleared.SerializeAsString(), "");
-    cleared.Clear();
-    check(cleared);
-    EXPECT_EQ(cleared.SerializeAsString(), "");
-  };
-}
-
 TEST(RoutingMessagesTest, NonZeroDefaultsAfterParseAndClear) {
   const std::function<void()> cases[] = {
       Defaults<RoutileArc>("RoutileArc",
@@ -388,6 +370,49 @@ TEST(RoutingMessagesTest, SuperblockOfStoredKeys) {
   explicit_zero.mutable_cell_id()->set_x(0);
   explicit_zero.set_field_4(0);
   EXPECT_TRUE(RoutileKeysEqual(zero, explicit_zero));  // absent counts as 0
+}
+
+TEST(RoutingMessagesTest, OneofHoldsTheLastMemberToArrive) {
+  // Field 1 (a group of level 12) and then field 2 (dataset version 7).
+  const std::string group = Bytes({0x0A, 0x02, 0x10, 0x0C});
+  const std::string metadata = Bytes({0x12, 0x02, 0x08, 0x07});
+  RoutingResourceIdentifier identifier = ParsePartial<RoutingResourceIdentifier>(group + metadata);
+  EXPECT_EQ(identifier.identifier_case(), RoutingResourceIdentifier::kRoutingMetadata);
+  EXPECT_FALSE(identifier.has_routile_group());
+  EXPECT_EQ(identifier.routing_metadata().dataset_version(), 7);
+  EXPECT_EQ(&identifier.routile_group(), &RoutileGroupIdentifier::default_instance());
+  EXPECT_EQ(identifier.SerializeAsString(), metadata);
+
+  // Two occurrences of the same member merge.
+  identifier = ParsePartial<RoutingResourceIdentifier>(
+      group + Bytes({0x0A, 0x04, 0x18, 0x05, 0x20, 0x01}));
+  EXPECT_EQ(identifier.identifier_case(), 1);
+  EXPECT_EQ(identifier.routile_group().level(), 12);
+  EXPECT_EQ(identifier.routile_group().dataset_version(), 5);
+  EXPECT_EQ(identifier.routile_group().field_4(), 1);
+
+  // Switching members drops the held one; clearing leaves nothing held.
+  identifier.mutable_routing_metadata()->set_dataset_version(9);
+  EXPECT_EQ(identifier.identifier_case(), 2);
+  EXPECT_EQ(identifier.routile_group().level(), 0);
+  identifier.Clear();
+  EXPECT_EQ(identifier.identifier_case(), RoutingResourceIdentifier::IDENTIFIER_NOT_SET);
+  EXPECT_EQ(identifier.SerializeAsString(), "");
+  EXPECT_EQ(&identifier.routing_metadata(), &RoutingMetadataRequest::default_instance());
+
+  // Merging switches to the source's member.
+  RoutingResourceIdentifier source = ParsePartial<RoutingResourceIdentifier>(group);
+  identifier.mutable_routing_metadata();
+  identifier.MergeFrom(source);
+  EXPECT_EQ(identifier.identifier_case(), 1);
+  EXPECT_EQ(identifier.routile_group().level(), 12);
+  identifier.clear_identifier();
+  EXPECT_EQ(identifier.identifier_case(), 0);
+
+  RoutingResourceRequest request = ParsePartial<RoutingResourceRequest>(metadata + group);
+  EXPECT_EQ(request.request_case(), RoutingResourceRequest::kRoutileGroup);
+  EXPECT_EQ(request.SerializeAsString(), group);
+  EXPECT_EQ(RoutingResourceRequest::default_instance().request_case(), 0);
 }
 
 TEST(RoutingMessagesTest, RequeryTokenChainRoundTrips) {

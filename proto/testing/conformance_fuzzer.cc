@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1 << 20)) return 0;
   const uint8_t* body = data + 1;
   const size_t length = size - 1;
-  switch (data[0] % 10) {
+  switch (data[0] % 11) {
     case 0: RoundTrip<msgc_testing::Scalars>(body, length); break;
     case 1: RoundTrip<msgc_testing::Defaults>(body, length); break;
     case 2: RoundTrip<msgc_testing::Enums>(body, length); break;
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 6: RoundTrip<msgc_testing::Extendable>(body, length); break;
     case 7: RoundTrip<msgc_testing::ArenaExtendable>(body, length); break;
     case 8: RoundTrip<msgc_testing::Choice>(body, length); break;
-    default: RoundTrip<msgc_testing::Ping>(body, length); break;
+    case 9: RoundTrip<msgc_testing::Ping>(body, length); break;
+    default: RoundTrip<msgc_testing::Many>(body, length); break;
   }
   return 0;
 }

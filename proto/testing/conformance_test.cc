@@ -515,6 +515,28 @@ TEST(MessageFieldsTest, RecursionBudget) {
   EXPECT_FALSE(leaf.ParseFromString(NestedLeaves(101)));
 }
 
+TEST(ManyTest, PresenceBitsInTheSecondWord) {
+  Many message;
+  message.set_f35(0);
+  message.set_f33(1);
+  message.set_f40(-1);
+  message.set_f32(2);
+  ExpectWire(message, Bytes({0x80, 0x02, 0x02, 0x88, 0x02, 0x01, 0x98, 0x02, 0x00, 0xC0, 0x02,
+                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+             "fields 32, 33, 35 and 40");
+  EXPECT_TRUE(message.IsInitialized());
+  Many merged;
+  merged.MergeFrom(message);
+  EXPECT_TRUE(merged.has_f40());
+  EXPECT_FALSE(merged.has_f39());
+  merged.clear_f35();
+  EXPECT_FALSE(merged.IsInitialized());
+  EXPECT_TRUE(merged.has_f33());
+  merged.Clear();
+  EXPECT_FALSE(merged.has_f40());
+  EXPECT_EQ(merged.SerializeAsString(), "");
+}
+
 TEST(EmptyTest, NoFieldsKeepsUnknownBytes) {
   Empty empty;
   EXPECT_EQ(empty.ByteSizeLong(), 0u);

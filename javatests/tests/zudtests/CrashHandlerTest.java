@@ -31,7 +31,7 @@ public final class CrashHandlerTest {
     /** The reports, in order, as {signal, code, address}. */
     List<long[]> reports() {
       List<long[]> reports = new ArrayList<>();
-      Matcher m = Pattern.compile("(?m)^reported (-?\\d+) (-?\\d+) (-?\\d+)$").matcher(output);
+      Matcher m = Pattern.compile("reported (-?\\d+) (-?\\d+) (-?\\d+)\\b").matcher(output);
       while (m.find()) {
         reports.add(new long[] {
             Long.parseLong(m.group(1)), Long.parseLong(m.group(2)), Long.parseLong(m.group(3))});
@@ -54,10 +54,11 @@ public final class CrashHandlerTest {
         .start();
     String output = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
     int exit = p.waitFor();
-    Matcher pid = Pattern.compile("(?m)^pid (\\d+)$").matcher(output);
-    check(pid.find(), "child started: " + output);
+    // The JVM's own warnings share the child's output and may split its lines, so the pid is
+    // taken from the process (sh execs the JVM in place) rather than parsed from the output.
+    check(output.contains("pid " + p.pid()), "child started: " + output);
     check(!output.contains("WARNING in native method"), "JNI warnings: " + output);
-    return new Child(exit, output, Long.parseLong(pid.group(1)));
+    return new Child(exit, output, p.pid());
   }
 
   public static void main(String[] args) throws Exception {

@@ -1,0 +1,118 @@
+// The library's load-time steps in their one fixed order. Each step makes a subsystem create
+// its process-wide objects now instead of on first use; a subsystem that gains such objects
+// adds its step to kSteps at its place in the order.
+//
+// The steps run from a constructor of the first priority open to programs (101), so they come
+// before the dynamic initialisers of every other source file of the library (among them the
+// per-file initialisers of the generated messages, which then find their work done). A step
+// may therefore use only objects that are constant-initialised or created on first use.
+#include "jni/static_init/static_init.h"
+
+#include <iterator>
+
+#include "crypto/cpu_caps.h"
+#include "jni/static_init/char_fold_map.h"
+#include "jni/static_init/no_break_space.h"
+#include "proto/client/fennock_feature.pb.h"
+#include "proto/client/geom.pb.h"
+#include "proto/client/localized_text.pb.h"
+#include "proto/client/offline_api_protos.pb.h"
+#include "proto/client/portable_rect_proto.pb.h"
+#include "proto/client/tile_coordinate.pb.h"
+#include "proto/client/viewportboost.pb.h"
+#include "proto/client/zud_details.pb.h"
+#include "proto/client/zud_offline_parameters.pb.h"
+#include "proto/client/zud_suggest.pb.h"
+#include "proto/routing/describer.pb.h"
+#include "proto/routing/routile_polyline.pb.h"
+#include "proto/routing/routing.pb.h"
+#include "proto/routing/trip_update_token.pb.h"
+#include "tokenizer/lang_util.h"
+#include "tokenizer/query_syntax_tokenizer.h"
+#include "tokenizer/url_prefixes.h"
+
+namespace zud {
+namespace {
+
+struct Step {
+  const char* name;
+  void (*run)();
+};
+
+// Message file initialisers run the initialisers of their imports first, so together these
+// steps build the default instances of every message file.
+constexpr Step kSteps[] = {
+    {"default instances of lumo_util.TileCoordinateProto",
+     &::InitDefaults_proto_client_tile_coordinate_proto},
+    {"default instances of lumo.quality.scoring.viewport",
+     &::InitDefaults_proto_client_viewportboost_proto},
+    {"default instances of fennock.FeatureProto", &::InitDefaults_proto_client_fennock_feature_proto},
+    {"default instances of fennock.RectProto and fennock.PointProto",
+     &::InitDefaults_proto_client_portable_rect_proto_proto},
+    {"default instances of corvid.GuidanceEnum and corvid.StepEnum",
+     &::InitDefaults_proto_routing_describer_proto},
+    {"default instances of the location and place details",
+     &::InitDefaults_proto_client_zud_details_proto},
+    {"default instances of corvid.routile_polyline.LatLngProto",
+     &::InitDefaults_proto_routing_routile_polyline_proto},
+    {"default instances of lumo_zud_offline.OfflineBackingObject and its file",
+     &::InitDefaults_proto_client_offline_api_protos_proto},
+    {"default instances of the directions, search, suggest and parameters messages",
+     [] {
+       ::InitDefaults_proto_client_zud_suggest_proto();
+       ::InitDefaults_proto_client_zud_offline_parameters_proto();
+     }},
+    {"cryptography capability probe", &crypto_cpu_caps_init},
+    {"default instances of the routing data",
+     [] {
+       ::InitDefaults_proto_routing_trip_update_token_proto();
+       ::InitDefaults_proto_routing_routing_proto();
+     }},
+    {"tokenizer recursive mutex", [] { SegmentationMutex(); }},
+    {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
+    {"default instances of the photo metadata service messages",
+     &::InitDefaults_proto_client_localized_text_proto},
+    {"default instances of lumo_shared.geom", &::InitDefaults_proto_client_geom_proto},
+    {"tokenizer constant records and URL prefix sets",
+     [] {
+       QueryOrToken();
+       QueryTagToken();
+       UrlSchemes();
+       UrlHostPrefixes();
+     }},
+    {"character folding map", [] { CharFoldMap::Get(); }},
+    {"no-break space pattern", [] { NoBreakSpacePattern(); }},
+};
+
+// Constant-initialised, so it is usable before any constructor of this library has run.
+struct StepLog {
+  const char* names[std::size(kSteps)];
+  size_t count;
+};
+StepLog step_log;
+
+[[gnu::constructor(101)]] void RunLoadSteps() {
+  for (const Step& step : kSteps) {
+    step.run();
+    step_log.names[step_log.count++] = step.name;
+  }
+}
+
+}  // namespace
+}  // namespace zud
+
+extern "C" const char* const* ZudTestingStaticInitSteps(size_t* count) {
+  *count = zud::step_log.count;
+  return zud::step_log.names;
+}
+
+extern "C" int64_t ZudTestingCharFold(uint32_t code_point) {
+  std::optional<uint32_t> folded = zud::CharFoldMap::Get().Find(code_point);
+  return folded.has_value() ? static_cast<int64_t>(*folded) : -1;
+}
+
+extern "C" void ZudTestingCharFoldShape(size_t* entries, size_t* buckets) {
+  const zud::CharFoldMap& map = zud::CharFoldMap::Get();
+  *entries = map.size();
+  *buckets = map.bucket_count();
+}
