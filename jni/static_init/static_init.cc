@@ -23,6 +23,7 @@
 #include "proto/client/zud_details.pb.h"
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
+#include "proto/paint/paint_protos.pb.h"
 #include "proto/routing/describer.pb.h"
 #include "proto/routing/routile_polyline.pb.h"
 #include "proto/routing/routing.pb.h"
@@ -70,6 +71,7 @@ constexpr Step kSteps[] = {
      }},
     {"tokenizer recursive mutex", [] { SegmentationMutex(); }},
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
+    {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"default instances of the photo metadata service messages",
      &::InitDefaults_proto_client_localized_text_proto},
     {"default instances of lumo_shared.geom", &::InitDefaults_proto_client_geom_proto},
