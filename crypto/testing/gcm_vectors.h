@@ -1,4 +1,4 @@
-// The test cases of the GCM specification (McGrew and Viega), as used by NIST SP 800-38D.
+// The published GCM test cases (McGrew and Viega), as used by NIST SP 800-38D.
 #ifndef ZUD_CRYPTO_TESTING_GCM_VECTORS_H_
 #define ZUD_CRYPTO_TESTING_GCM_VECTORS_H_
 
