@@ -4,6 +4,8 @@ import com.vexora.android.apps.zud.lumoactivity.instant.TimelineWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
+import com.vexora.android.libraries.social.jni.crashreporter.NativeCrashHandler;
+import com.vexora.perftools.marrowin.MarrowinJni;
 import com.vexora.wrappers.brotli.DecompressJNI;
 import java.nio.charset.StandardCharsets;
 
@@ -26,6 +28,16 @@ public final class Demo {
 
     timeline();
     brotli();
+    processServices();
+  }
+
+  /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */
+  private static void processServices() {
+    long job = MarrowinJni.jobBegin("demo");
+    MarrowinJni.jobEnd(job);
+    System.out.println("tracing (MarrowinJni): job id " + job + ", nothing traced");
+    System.out.println("crash handler (NativeCrashHandler): setup returned "
+        + NativeCrashHandler.setup());
   }
 
   /** A Brotli stream: window 16, one uncompressed meta-block of 47 bytes, an empty last one. */
