@@ -10,7 +10,8 @@
 namespace zud {
 namespace {
 
-// The source name and lines the mutex records carry.
+// The runtime's mutex records name its common-support source file, "stubs/common", and these
+// lines; the texts are fixed, so they are kept here rather than taken from __FILE__.
 constexpr char kCommonFile[] = "stubs/common";
 constexpr int kLockFailedLine = 368;
 constexpr int kUnlockFailedLine = 375;
