@@ -22,6 +22,7 @@
 #include "proto/client/zud_details.pb.h"
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
+#include "proto/mesh/quillmesh.pb.h"
 #include "proto/paint/paint_protos.pb.h"
 #include "proto/photo/metadataservice.pb.h"
 #include "proto/routing/describer.pb.h"
@@ -77,6 +78,8 @@ constexpr Step kSteps[] = {
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
     {"default instances of the search constraint messages",
      &::InitDefaults_proto_search_word_constraints_proto},
+    {"default instances of the 3D mesh tile messages",
+     &::InitDefaults_proto_mesh_quillmesh_proto},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"default instances of the photo metadata service messages",
      &::InitDefaults_proto_photo_metadataservice_proto},

@@ -136,6 +136,15 @@ class EmitTest(unittest.TestCase):
         self.assertIn("if (!::zud::internal::FileInitOnce(&file_initialized)) return;",
                       self.source)
 
+    def test_singular_messages_can_be_released(self):
+        self.assertIn("  ::a::b::Outer_Inner* release_inner();", self.header)
+        body = self.header[self.header.index("inline ::a::b::Outer_Inner* Outer::release_inner() {"):]
+        body = body[:body.index("\n}\n")]
+        order = [body.index(s) for s in ("_has_bits_[0] &= ~0x1u;", "inner_ = nullptr;",
+                                         "if (released != nullptr && arena_ != nullptr) {",
+                                         "copy->MergeFrom(*released);", "return released;")]
+        self.assertEqual(order, sorted(order))
+
     def test_required_fields_make_is_initialized(self):
         self.assertIn("bool Other::IsInitialized() const {", self.source)
         self.assertIn("if (!((_has_bits_[0] & 0x1u) != 0)) return false;", self.source)

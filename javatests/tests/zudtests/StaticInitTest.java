@@ -28,6 +28,7 @@ public final class StaticInitTest {
       "default instances of the search cache messages",
       "tokenizer LangUtilHooks and extension getters",
       "default instances of the search constraint messages",
+      "default instances of the 3D mesh tile messages",
       "default instances of the paint messages",
       "default instances of the photo metadata service messages",
       "default instances of lumo_shared.geom",
