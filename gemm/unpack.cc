@@ -10,21 +10,10 @@ namespace zud::gemm::internal {
 
 void UnpackLanesPortable(const LaneArgs& args, int32_t count, uint8_t* out) {
   for (int32_t lane = 0; lane < count; ++lane) {
-    const int32_t a = args.lhs_offset[lane];
-    int32_t xx = args.xx[lane];
-    int32_t x1 = WrapMul(args.lhs_sums[lane], args.rhs_offset);
-    int32_t x1x = WrapMul(a, args.rhs_sum);
-    const int32_t c11 = WrapMul(WrapMul(a, args.rhs_offset), args.depth);
-    if (args.requantised) {
-      xx = ApplyVector(kProductFraction, xx);
-      x1 = ApplyVector(kLhsSumFraction, x1);
-      x1x = ApplyVector(kRhsSumFraction, x1x);
-    }
-    const int32_t s = WrapAdd(WrapAdd(xx, x1), WrapAdd(x1x, c11));
-    const int32_t scaled = WrapMul(WrapAdd(s, args.result_offset[lane]), args.result_mult[lane]);
-    // The lane shift by -shift after adding the rounding term, then the two saturating
-    // narrows (to signed 16 bits, to unsigned 8 bits): together a clamp to 0 .. 255.
-    out[lane] = SaturateToUint8(RoundingShift(scaled, args.shift));
+    out[lane] = UnpackElement<true>(args.requantised, args.xx[lane], args.lhs_sums[lane],
+                                    args.lhs_offset[lane], args.rhs_offset, args.rhs_sum,
+                                    args.depth, args.result_offset[lane], args.result_mult[lane],
+                                    args.shift);
   }
 }
 

@@ -16,6 +16,7 @@
 #define ZUD_GEMM_UNPACK_H_
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "gemm/matrix_view.h"
 #include "gemm/output_stages.h"
@@ -26,19 +27,30 @@ enum class UnpackForm { kScalar, kVector };
 
 namespace internal {
 
-// One element by the scalar form.
-inline uint8_t UnpackScalarElement(bool requantised, int32_t xx, int32_t lhs_sum, int32_t a,
-                                   int32_t b, int32_t rhs_sum, int32_t depth,
-                                   int32_t result_offset, int32_t result_mult, int32_t shift) {
+// One element: the scalar form, or with kVectorRounding the vector form's arithmetic (which
+// differs only in the rounding of the fractions' remainders).
+template <bool kVectorRounding = false>
+inline uint8_t UnpackElement(bool requantised, int32_t xx, int32_t lhs_sum, int32_t a, int32_t b,
+                             int32_t rhs_sum, int32_t depth, int32_t result_offset,
+                             int32_t result_mult, int32_t shift) {
   int32_t x1 = WrapMul(lhs_sum, b);
   int32_t x1x = WrapMul(rhs_sum, a);
   const int32_t c11 = WrapMul(WrapMul(a, b), depth);
   if (requantised) {
-    xx = ApplyScalar(kProductFraction, xx);
-    x1 = ApplyScalar(kLhsSumFraction, x1);
-    x1x = ApplyScalar(kRhsSumFraction, x1x);
+    const auto apply = [](const MulByFraction& f, int32_t x) {
+      if constexpr (kVectorRounding) {
+        return ApplyVector(f, x);
+      } else {
+        return ApplyScalar(f, x);
+      }
+    };
+    xx = apply(kProductFraction, xx);
+    x1 = apply(kLhsSumFraction, x1);
+    x1x = apply(kRhsSumFraction, x1x);
   }
   const int32_t s = WrapAdd(WrapAdd(xx, x1), WrapAdd(x1x, c11));
+  // The vector form's lane shift after adding the rounding term and its two saturating
+  // narrows (to signed 16 bits, to unsigned 8 bits) give the same bytes as this.
   return SaturateToUint8(RoundingShift(WrapMul(WrapAdd(s, result_offset), result_mult), shift));
 }
 
@@ -146,7 +158,7 @@ void UnpackBlock(const ResultView& result, const BlockBounds& bounds,
     }
     for (; i < bounds.rows; ++i) {
       const int32_t row = bounds.start_row + i;
-      result(row, col) = internal::UnpackScalarElement(
+      result(row, col) = internal::UnpackElement(
           kRequantised, acc_col[i], lhs_sums[i], lhs_offset(row), b, rhs_sums[j], depth,
           stage.offset(row), stage.mult(row), stage.result_shift);
     }
