@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "base/logging.h"
 #include "gemm/block_sizes.h"
@@ -175,14 +176,14 @@ void RunParallelGemm(QGemmContext* context, const QGemmKernel& kernel, const Lhs
         if (t < workers) latch->CountDown();
         continue;
       }
-      Task* task = new Task(kernel, lhs.Block(start, 0, block_rows, depth), rhs_panel, result,
-                            {start, c, block_rows, cs}, &lhs_offset, &rhs_offset, &pipeline);
+      auto task = std::make_unique<Task>(kernel, lhs.Block(start, 0, block_rows, depth),
+                                         rhs_panel, result, BlockBounds{start, c, block_rows, cs},
+                                         &lhs_offset, &rhs_offset, &pipeline);
       if (t < workers) {
-        context->workers.StartWorker(t, task);
+        context->workers.StartWorker(t, std::move(task));
       } else {
         task->set_arena(&context->task_arena);
         task->Run();
-        delete task;
       }
     }
     latch->Wait();

@@ -53,9 +53,9 @@ void QGemmWorker::ChangeState(WorkerState new_state) {
   if (new_state == kIdle) ready_counter_->CountDown();
 }
 
-void QGemmWorker::Start(QGemmTask* task) {
+void QGemmWorker::Start(std::unique_ptr<QGemmTask> task) {
   task->set_arena(&arena_);
-  task_ = task;
+  task_ = std::move(task);
   // The release store of the state publishes the task to the worker's acquire load.
   ChangeState(kBusy);
 }
@@ -71,8 +71,7 @@ void QGemmWorker::Loop() {
     const int32_t s = WaitForChange(state_, int32_t{kIdle}, &state_cond_, &state_mutex_);
     if (s == kBusy) {
       task_->Run();
-      delete task_;
-      task_ = nullptr;
+      task_.reset();
       ChangeState(kIdle);
       continue;
     }
@@ -98,9 +97,9 @@ int32_t QGemmWorkerPool::EnsureWorkers(int32_t n) {
   return size();
 }
 
-void QGemmWorkerPool::StartWorker(int32_t i, QGemmTask* task) {
+void QGemmWorkerPool::StartWorker(int32_t i, std::unique_ptr<QGemmTask> task) {
   CHECK_EQ(workers_[i]->state(), kIdle);
-  workers_[i]->Start(task);
+  workers_[i]->Start(std::move(task));
 }
 
 void QGemmWorkerPool::DestroyWorkers() {

@@ -24,7 +24,7 @@
 
 namespace zud::gemm {
 
-// A unit of work; created on the heap by the driver and deleted by the thread that ran it.
+// A unit of work; made by the driver and destroyed by the thread that ran it.
 class QGemmTask {
  public:
   virtual ~QGemmTask() = default;
@@ -85,8 +85,8 @@ class QGemmWorker {
   bool started() const { return started_; }
   int32_t state() const { return state_.load(std::memory_order_acquire); }
 
-  // Hands `task` (owned from now on by the worker) over; the worker must be idle.
-  void Start(QGemmTask* task);
+  // Hands `task` over; the worker must be idle. The worker destroys it once it has run.
+  void Start(std::unique_ptr<QGemmTask> task);
   // Aborts when the worker is exiting.
   void ChangeState(WorkerState new_state);
 
@@ -96,7 +96,7 @@ class QGemmWorker {
 
   pthread_t thread_{};
   bool started_ = false;
-  QGemmTask* task_ = nullptr;
+  std::unique_ptr<QGemmTask> task_;
   CondVar state_cond_;
   Mutex state_mutex_;
   std::atomic<int32_t> state_{kStarting};
@@ -117,7 +117,7 @@ class QGemmWorkerPool {
   // and not waited for).
   int32_t EnsureWorkers(int32_t n);
   // Hands a task to worker i, which must be idle; its arena is lent to the task.
-  void StartWorker(int32_t i, QGemmTask* task);
+  void StartWorker(int32_t i, std::unique_ptr<QGemmTask> task);
   // Waits until every worker handed a task since the last Reset has finished it.
   CountdownLatch* ready_counter() { return &ready_counter_; }
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -73,7 +74,9 @@ TEST(QGemmWorkerPoolTest, WorkersRunTheirTasksWithTheirOwnArenas) {
     std::thread::id ran_on[3];
     ScratchArena* arenas[3] = {};
     pool.ready_counter()->Reset(3);
-    for (int32_t i = 0; i < 3; ++i) pool.StartWorker(i, new RecordingTask(&deleted, &ran_on[i], &arenas[i]));
+    for (int32_t i = 0; i < 3; ++i) {
+      pool.StartWorker(i, std::make_unique<RecordingTask>(&deleted, &ran_on[i], &arenas[i]));
+    }
     pool.ready_counter()->Wait();
     EXPECT_EQ(deleted.load(), 3);
     for (int32_t i = 0; i < 3; ++i) {
