@@ -15,7 +15,6 @@
 #include "jni/static_init/no_break_space.h"
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
-#include "proto/client/localized_text.pb.h"
 #include "proto/client/offline_api_protos.pb.h"
 #include "proto/client/portable_rect_proto.pb.h"
 #include "proto/client/tile_coordinate.pb.h"
@@ -24,6 +23,7 @@
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
 #include "proto/paint/paint_protos.pb.h"
+#include "proto/photo/metadataservice.pb.h"
 #include "proto/routing/describer.pb.h"
 #include "proto/routing/routile_polyline.pb.h"
 #include "proto/routing/routing.pb.h"
@@ -73,7 +73,7 @@ constexpr Step kSteps[] = {
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"default instances of the photo metadata service messages",
-     &::InitDefaults_proto_client_localized_text_proto},
+     &::InitDefaults_proto_photo_metadataservice_proto},
     {"default instances of lumo_shared.geom", &::InitDefaults_proto_client_geom_proto},
     {"tokenizer constant records and URL prefix sets",
      [] {
