@@ -163,6 +163,7 @@ class Emitter:
             "#include <cstdint>",
             "#include <limits>",
             "#include <string>",
+            "#include <type_traits>",
             "",
             '#include "serialization/arena.h"',
             '#include "serialization/arena_string_ptr.h"',
@@ -193,6 +194,13 @@ class Emitter:
                         out.append("extern std::string* %s_%s_default_;" % (class_name(node),
                                                                              field.name))
             out.extend(self._close_namespace(ns))
+        for ns, nodes in self._by_namespace(messages):
+            identifiers = [line for node in nodes for e in node.extensions
+                           for line in self._extension_identifier(node, e)]
+            if identifiers:
+                out.extend(self._open_namespace(ns))
+                out.extend(identifiers)
+                out.extend(self._close_namespace(ns))
         for ns, nodes in self._by_namespace(enums):
             out.extend(self._open_namespace(ns))
             for node in nodes:
@@ -309,6 +317,13 @@ class Emitter:
         if m.extension_ranges:
             a("  ::zud::ExtensionSet& extensions() { return _extensions_; }")
             a("  const ::zud::ExtensionSet& extensions() const { return _extensions_; }")
+            out.extend(self._extension_accessors(m))
+        for extension in m.extensions:
+            a("  // extend %s { optional %s %s = %d; }" % (extension.extendee.full_name,
+                                                          extension.type_name, extension.name,
+                                                          extension.number))
+            a("  static constexpr %s %s{};" % (self._identifier_name(m, extension),
+                                              extension.name))
         a("")
         for oneof_name, members in m.oneofs:
             out.extend(self._oneof_decls(m, oneof_name, members))
@@ -341,6 +356,52 @@ class Emitter:
         a("};")
         a("")
         return out, outside
+
+    @staticmethod
+    def _identifier_name(scope, extension):
+        return "%s_%s_Identifier" % (class_name(scope), extension.name)
+
+    def _extension_identifier(self, scope, extension):
+        """The typed identifier of a message extension: an empty literal type that names the
+        extended class, the extension's class and its number."""
+        return [
+            "// The identifier of %s.%s, an extension of %s." % (scope.full_name, extension.name,
+                                                                 extension.extendee.full_name),
+            "struct %s {" % self._identifier_name(scope, extension),
+            "  using ContainingType = %s;" % qualified(extension.extendee),
+            "  using Type = %s;" % qualified(extension.resolved),
+            "  static constexpr int kNumber = %d;" % extension.number,
+            "};",
+            "",
+        ]
+
+    @staticmethod
+    def _extension_accessors(m):
+        name = class_name(m)
+        check = ('    static_assert(std::is_same_v<typename Id::ContainingType, %s>,\n'
+                 '                  "an extension of another class");' % name)
+        return [
+            "  // Message extensions by typed identifier (for example Param::ext): presence, the",
+            "  // value (the type's default instance when absent) and the mutable value, created on",
+            "  // first use and owned by the extension set.",
+            "  template <typename Id>",
+            "  bool HasExtension(const Id&) const {",
+            check,
+            "    return _extensions_.Has(Id::kNumber);",
+            "  }",
+            "  template <typename Id>",
+            "  const typename Id::Type& GetExtension(const Id&) const {",
+            check,
+            "    return static_cast<const typename Id::Type&>(",
+            "        _extensions_.GetMessage(Id::kNumber, Id::Type::default_instance()));",
+            "  }",
+            "  template <typename Id>",
+            "  typename Id::Type* MutableExtension(const Id&) {",
+            check,
+            "    return static_cast<typename Id::Type*>(_extensions_.MutableMessage(",
+            "        Id::kNumber, %s::TYPE_MESSAGE, Id::Type::default_instance()));" % W,
+            "  }",
+        ]
 
     def _field_cpp_type(self, field):
         if field.kind == "enum":
@@ -615,6 +676,13 @@ class Emitter:
                     out.append("  %s_default_instance_->%s_ = const_cast<%s*>(&%s::default_instance());" %
                                (qualified(m), field.name, qualified(field.resolved),
                                 qualified(field.resolved)))
+        # Extensions are registered once, in declaration order, after every default exists.
+        for m in messages:
+            for extension in m.extensions:
+                out.append("  ::zud::RegisterMessageExtension(&%s::default_instance(), %d," %
+                           (qualified(extension.extendee), extension.number))
+                out.append("                                 &%s::default_instance());" %
+                           qualified(extension.resolved))
         out.append("  ::zud::OnShutdown(&%s);" % self.shutdown_name)
         out.append("}")
         out.append("")
