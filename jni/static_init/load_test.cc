@@ -39,6 +39,7 @@ const char* const kExpectedSteps[] = {
     "character folding map",
     "no-break space pattern",
     "default instances of calyxen.wharle and the buffer-pool mutex",
+    "neural-network layer factories",
 };
 
 // The entry names of a /proc directory, less the descriptor that reading it takes.

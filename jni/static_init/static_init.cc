@@ -14,6 +14,7 @@
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
+#include "learning/wharle/registry.h"
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
 #include "proto/client/localized_text.pb.h"
@@ -87,6 +88,7 @@ constexpr Step kSteps[] = {
     {"character folding map", [] { CharFoldMap::Get(); }},
     {"no-break space pattern", [] { NoBreakSpacePattern(); }},
     {"default instances of calyxen.wharle and the buffer-pool mutex", [] { ::InitDefaults_proto_engine_wharle_proto(); wharle::BufferPoolMutex(); }},
+    {"neural-network layer factories", &wharle::RegisterLayerFactories},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

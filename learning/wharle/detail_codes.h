@@ -18,6 +18,20 @@ constexpr int kTensorScaledInt8Count = 4003;      // SCALED_INT8: byte count != 
 constexpr int kTensorHalfFloatShort = 4004;       // HALF_FLOAT: fewer halves than elements
 constexpr int kTensorLoadNotImplemented = 4005;   // an 8-bit tensor cannot be loaded
 
+// Layers: counts, windows, strides and parameters.
+constexpr int kLayerInputCount = 4060;           // the number of inputs the layer takes
+constexpr int kLayerOutputCount = 4061;          // the number of outputs it writes
+constexpr int kLayerKernelSize = 4062;           // kheight or kwidth not positive
+constexpr int kLayerStride = 4063;               // stride not positive
+constexpr int kLayerPaddingMode = 4064;          // padding_mode other than 1, 2 and 3
+constexpr int kLayerStrideAboveKernel = 4065;    // stride beyond the kernel or filter
+constexpr int kLayerConnection = 4066;           // ksize, kheight and kwidth disagree
+constexpr int kLayerMissingParameter = 4067;     // a required parameter extension is absent
+constexpr int kLayerParameterValue = 4068;       // a parameter outside its valid values
+constexpr int kLayerUnknownType = 4069;          // no layer of the operator's type
+constexpr int kLayerShape = 4070;                // input shapes the layer cannot compute on
+constexpr int kLayerGeometryOverflow = 4071;     // window sizes beyond int32
+
 }  // namespace wharle
 }  // namespace zud
 

@@ -32,7 +32,8 @@ public final class StaticInitTest {
       "tokenizer constant records and URL prefix sets",
       "character folding map",
       "no-break space pattern",
-      "default instances of calyxen.wharle and the buffer-pool mutex");
+      "default instances of calyxen.wharle and the buffer-pool mutex",
+      "neural-network layer factories");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {
