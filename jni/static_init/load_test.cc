@@ -41,6 +41,8 @@ const char* const kExpectedSteps[] = {
     "tokenizer constant records and URL prefix sets",
     "character folding map",
     "no-break space pattern",
+    "default instances of calyxen.wharle and the buffer-pool mutex",
+    "neural-network layer factories",
 };
 
 // The entry names of a /proc directory, less the descriptor that reading it takes.

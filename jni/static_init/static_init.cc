@@ -13,6 +13,8 @@
 #include "crypto/cpu_caps.h"
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
+#include "learning/wharle/buffer_pool.h"
+#include "learning/wharle/registry.h"
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
 #include "proto/client/offline_api_protos.pb.h"
@@ -22,6 +24,7 @@
 #include "proto/client/zud_details.pb.h"
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
+#include "proto/engine/wharle.pb.h"
 #include "proto/mesh/quillmesh.pb.h"
 #include "proto/paint/paint_protos.pb.h"
 #include "proto/photo/metadataservice.pb.h"
@@ -93,6 +96,12 @@ constexpr Step kSteps[] = {
      }},
     {"character folding map", [] { CharFoldMap::Get(); }},
     {"no-break space pattern", [] { NoBreakSpacePattern(); }},
+    {"default instances of calyxen.wharle and the buffer-pool mutex",
+     [] {
+       ::InitDefaults_proto_engine_wharle_proto();
+       wharle::BufferPoolMutex();
+     }},
+    {"neural-network layer factories", &wharle::RegisterLayerFactories},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

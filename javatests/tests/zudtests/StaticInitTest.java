@@ -34,7 +34,9 @@ public final class StaticInitTest {
       "default instances of lumo_shared.geom",
       "tokenizer constant records and URL prefix sets",
       "character folding map",
-      "no-break space pattern");
+      "no-break space pattern",
+      "default instances of calyxen.wharle and the buffer-pool mutex",
+      "neural-network layer factories");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {
