@@ -370,6 +370,41 @@ TEST_F(RoutingDataStoreTest, FailingCommitLeavesThePreviousStoreReadable) {
   }
 }
 
+TEST_F(RoutingDataStoreTest, FindsCellsByPointInModifiedAndStoredSuperblocks) {
+  ASSERT_TRUE(store_->BeginTransaction().ok());
+  // Level 12, covering level 11: the tile covers the level-15 square 8000..8015.
+  ASSERT_TRUE(store_->BuildTile(Key(1000, 2000, 12, 5, 1), CellAt(1000, 2000, 40), 0).ok());
+  auto count_at = [this](int32_t x, int32_t y) {
+    int found = 0;
+    Status status = store_->index()->ForEachCellEntryAt(
+        x, y, [&found](int32_t cx, int32_t cy, int32_t version, int32_t blocks, int32_t) {
+          EXPECT_EQ(cx, 1000);
+          EXPECT_EQ(version, 5);
+          EXPECT_EQ(blocks, 1);
+          ++found;
+          return true;
+        });
+    EXPECT_TRUE(status.ok());
+    return found;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(count_at(8000, 16000), 1) << pass;
+    EXPECT_EQ(count_at(8015, 16015), 1) << pass;
+    EXPECT_EQ(count_at(8016, 16000), 0) << pass;
+    EXPECT_EQ(count_at(7999, 16000), 0) << pass;
+    if (pass == 0) {
+      ASSERT_TRUE(store_->CommitTransaction().ok());
+      ASSERT_TRUE(store_->index()->modified_superblocks().empty());
+    }
+  }
+  EXPECT_EQ(store_->index()
+                ->ForEachCellEntryAt(32768, 0, [](int32_t, int32_t, int32_t, int32_t, int32_t) {
+                  return true;
+                })
+                .logged_code(),
+            kStoreBadTileCoordinates);
+}
+
 TEST_F(RoutingDataStoreTest, OperationsNeedAnOpenTransaction) {
   EXPECT_EQ(store_->DeleteRegion("r").logged_code(), kStoreNoTransaction);
   EXPECT_EQ(store_->DeleteResources({}).logged_code(), kStoreNoTransaction);
