@@ -170,35 +170,14 @@ TEST_F(RoutingDataStoreTest, FormatVersionsDecideWhetherAResourceIsRead) {
 }
 
 TEST_F(RoutingDataStoreTest, ProcessesResourcesInEveryFileForm) {
+  // RoutingResource {format_version: 18, routiles_for_cell {cell_header {cell_id {1004, 2000},
+  // level: 12}}}: a cell without routiles.
   ColumnarMessage columnar;
-  {
-    ColumnarField version;
-    version.number = 3;
-    version.value = 18;
-    columnar.fields.push_back(version);
-    ColumnarField cell;
-    cell.number = 1;
-    cell.kind = 7;
-    ColumnarField header;
-    header.number = 1;
-    header.kind = 7;
-    ColumnarField id;
-    id.number = 1;
-    id.kind = 7;
-    ColumnarField x;
-    x.number = 1;
-    x.value = 1004;
-    ColumnarField y;
-    y.number = 2;
-    y.value = 2000;
-    id.message.fields = {x, y};
-    ColumnarField level;
-    level.number = 2;
-    level.value = 12;
-    header.message.fields = {id, level};
-    cell.message.fields = {header};
-    columnar.fields.push_back(cell);
-  }
+  columnar.fields = {
+      ColumnarVarint(3, 18),
+      ColumnarNested(1, {ColumnarNested(1, {ColumnarNested(1, {ColumnarVarint(1, 1004),
+                                                                ColumnarVarint(2, 2000)}),
+                                            ColumnarVarint(2, 12)})})};
   lumo_zud_offline::ResourceResponseHeader continuation;
   continuation.mutable_payload_encoding()->set_field_3(true);
   struct Case {
