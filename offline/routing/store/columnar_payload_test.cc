@@ -52,23 +52,10 @@ TEST(ColumnarPayloadTest, RandomMessagesRoundTrip) {
 }
 
 TEST(ColumnarPayloadTest, RebuildsAResourceMessage) {
+  // RoutingResource {format_version: 18, routiles_for_cell {cell_header {level: 12}}}.
   ColumnarMessage resource;
-  ColumnarField version;
-  version.number = 3;
-  version.value = 18;
-  resource.fields.push_back(version);
-  ColumnarField cell;
-  cell.number = 1;
-  cell.kind = 7;
-  ColumnarField header;
-  header.number = 1;
-  header.kind = 7;
-  ColumnarField level;
-  level.number = 2;
-  level.value = 12;
-  header.message.fields.push_back(level);
-  cell.message.fields.push_back(header);
-  resource.fields.push_back(cell);
+  resource.fields = {ColumnarVarint(3, 18),
+                     ColumnarNested(1, {ColumnarNested(1, {ColumnarVarint(2, 12)})})};
   std::string out;
   ASSERT_TRUE(DecodeColumnarPayload(EncodeColumnarPayload(resource), &out));
   lumo_zud_offline::routing::RoutingResource parsed;

@@ -1,6 +1,7 @@
 #include "offline/routing/store/columnar_test_encoder.h"
 
 #include <array>
+#include <utility>
 
 #include "offline/routing/store/columnar_payload.h"
 
@@ -46,6 +47,21 @@ void Encode(const ColumnarMessage& message, uint32_t context, Streams* streams) 
 }
 
 }  // namespace
+
+ColumnarField ColumnarVarint(uint32_t number, uint64_t value) {
+  ColumnarField field;
+  field.number = number;
+  field.value = value;
+  return field;
+}
+
+ColumnarField ColumnarNested(uint32_t number, std::vector<ColumnarField> fields) {
+  ColumnarField field;
+  field.number = number;
+  field.kind = 7;
+  field.message.fields = std::move(fields);
+  return field;
+}
 
 std::string EncodeColumnarPayload(const ColumnarMessage& message) {
   Streams streams;

@@ -27,6 +27,10 @@ struct ColumnarField {
   ColumnarMessage message;  // kind 7
 };
 
+// A varint field, and a nested message field holding `fields`.
+ColumnarField ColumnarVarint(uint32_t number, uint64_t value);
+ColumnarField ColumnarNested(uint32_t number, std::vector<ColumnarField> fields);
+
 // The columnar payload of `message`.
 std::string EncodeColumnarPayload(const ColumnarMessage& message);
 // The protocol-buffer wire bytes of `message` (nested messages length-delimited).
