@@ -29,6 +29,8 @@
 #include "proto/routing/routile_polyline.pb.h"
 #include "proto/routing/routing.pb.h"
 #include "proto/routing/trip_update_token.pb.h"
+#include "proto/search/search_api_protos.pb.h"
+#include "proto/search/word_constraints.pb.h"
 #include "tokenizer/lang_util.h"
 #include "tokenizer/query_syntax_tokenizer.h"
 #include "tokenizer/url_prefixes.h"
@@ -71,7 +73,11 @@ constexpr Step kSteps[] = {
        ::InitDefaults_proto_routing_routing_proto();
      }},
     {"tokenizer recursive mutex", [] { SegmentationMutex(); }},
+    {"default instances of the search cache messages",
+     &::InitDefaults_proto_search_search_api_protos_proto},
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
+    {"default instances of the search constraint messages",
+     &::InitDefaults_proto_search_word_constraints_proto},
     {"default instances of the 3D mesh tile messages",
      &::InitDefaults_proto_mesh_quillmesh_proto},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
