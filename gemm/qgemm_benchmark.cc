@@ -6,6 +6,9 @@
 #include <Eigen/Core>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -119,11 +122,16 @@ void Shapes(benchmark::internal::Benchmark* b, bool threaded) {
       {64, 64, 64},     {128, 128, 128}, {256, 256, 256},  {512, 512, 512}, {1024, 1024, 1024},
       {32, 12544, 27},  {64, 3136, 288}, {128, 784, 576},  {256, 196, 1152}, {1000, 1, 1024},
   };
-  for (const auto& s : shapes) {
-    for (int64_t threads : {1, 2, 4}) {
-      if (!threaded && threads != 1) continue;
-      b->Args({s[0], s[1], s[2], threads});
+  // 1, 2, 4 and every configured processor.
+  std::vector<int64_t> thread_counts = {1};
+  if (threaded) {
+    const int64_t n = std::max<long>(1, sysconf(_SC_NPROCESSORS_CONF));
+    for (int64_t t : {int64_t{2}, int64_t{4}, n}) {
+      if (t <= n && t > thread_counts.back()) thread_counts.push_back(t);
     }
+  }
+  for (const auto& s : shapes) {
+    for (int64_t threads : thread_counts) b->Args({s[0], s[1], s[2], threads});
   }
   b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2);
 }
