@@ -65,14 +65,14 @@ namespace {
   acc[k][c] = vmlal_lane_u16(acc[k][c], vget_low_u16(l[k]), vget_low_u16(cell), lane); \
   acc[k][c] = vmlal_lane_u16(acc[k][c], vget_high_u16(l[k]), vget_high_u16(cell), lane)
 
-#define ZUD_GEMM_MLA_ROWS(k)               \
-  ZUD_GEMM_MLA_COLUMN(k, 0, r0, 0);        \
-  ZUD_GEMM_MLA_COLUMN(k, 1, r0, 1);        \
-  ZUD_GEMM_MLA_COLUMN(k, 2, r0, 2);        \
-  ZUD_GEMM_MLA_COLUMN(k, 3, r0, 3);        \
-  ZUD_GEMM_MLA_COLUMN(k, 4, r1, 0);        \
-  ZUD_GEMM_MLA_COLUMN(k, 5, r1, 1);        \
-  ZUD_GEMM_MLA_COLUMN(k, 6, r1, 2);        \
+#define ZUD_GEMM_MLA_ROWS(k)        \
+  ZUD_GEMM_MLA_COLUMN(k, 0, r0, 0); \
+  ZUD_GEMM_MLA_COLUMN(k, 1, r0, 1); \
+  ZUD_GEMM_MLA_COLUMN(k, 2, r0, 2); \
+  ZUD_GEMM_MLA_COLUMN(k, 3, r0, 3); \
+  ZUD_GEMM_MLA_COLUMN(k, 4, r1, 0); \
+  ZUD_GEMM_MLA_COLUMN(k, 5, r1, 1); \
+  ZUD_GEMM_MLA_COLUMN(k, 6, r1, 2); \
   ZUD_GEMM_MLA_COLUMN(k, 7, r1, 3)
 
 void Neon12x8(int32_t* dst, size_t dst_col_stride, const uint8_t* lhs, const uint8_t* rhs,
