@@ -38,6 +38,7 @@ const GenericTensor* ComputeGraph::parameter(const std::string& name) const {
 
 EngineCheck ComputeGraph::Build(const ComputeGraphProto& proto, int64_t max_dataless_state) {
   free_intermediates_ = proto.free_intermediates();
+  aux_names_.assign(proto.aux_names().begin(), proto.aux_names().end());
   for (const std::string& name : proto.input_names()) {
     input_names_.push_back(name);
     data_tensors_.insert(name);

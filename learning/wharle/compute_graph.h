@@ -54,6 +54,8 @@ class ComputeGraph {
     return consumer_counts_;
   }
   const TensorPack* tensor_pack() const { return tensor_pack_.get(); }
+  // Names the graph keeps without computing with them.
+  const std::vector<std::string>& aux_names() const { return aux_names_; }
   bool free_intermediates() const { return free_intermediates_; }
 
  private:
@@ -76,6 +78,7 @@ class ComputeGraph {
   std::vector<std::string> input_names_;
   std::vector<std::string> output_names_;
   std::vector<OperatorProto> operators_;
+  std::vector<std::string> aux_names_;
   std::unique_ptr<TensorPack> tensor_pack_;
   bool free_intermediates_ = false;
   std::unordered_map<std::string, int32_t> consumer_counts_;

@@ -269,6 +269,7 @@ TEST_F(ComputeGraphCases, AcceptedGraphs) {
   // An operator that writes an RNN state, and a graph without parameters needing no source.
   ComputeGraphProto recurrent;
   recurrent.add_input_names("in");
+  recurrent.add_aux_names("kept");
   *recurrent.add_rnn_init_states() = Tensor1d("s", {4, 5});
   *recurrent.add_operators() = Op("Pass", {"in", "s"}, {"s"});
   recurrent.add_output_names("s");
@@ -277,6 +278,7 @@ TEST_F(ComputeGraphCases, AcceptedGraphs) {
   EXPECT_EQ(graph.consumer_counts().at("in"), 1);
   EXPECT_EQ(graph.rnn_init_states().at("s")->Get<float>()->data()[1], 5.0f);
   EXPECT_EQ(graph.data_tensors(), (std::set<std::string>{"in", "s"}));
+  EXPECT_EQ(graph.aux_names(), (std::vector<std::string>{"kept"}));
   EXPECT_TRUE(LoadComputeGraph(recurrent, ModelLoadOptions()).ok());
 
   // A state without data starts at zero; embedded parameters load their values.
