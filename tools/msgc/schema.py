@@ -8,7 +8,9 @@ names), `message` and `enum` definitions, nested messages and enums, fields
 `extensions N;` / `extensions N to M|max;`, `oneof name { TYPE name = N; ... }` (message
 members only), `extend TYPE { optional MESSAGE name = N; }` inside a message (singular message
 extensions of a class with an extension range, named in the scope of the message that declares
-them), `reserved ...;` and message options `option arena_enabled = true;`.
+them), `reserved ...;`, message options `option arena_enabled = true;`, and the
+definition groups of a file: `definition_group N;` / `definition_group N after A, B;` at file
+level, `option definition_group = N;` in a message (nested messages inherit it) or an enum.
 """
 
 import re
@@ -30,6 +32,7 @@ class Enum:
         self.package = package
         self.parent = parent
         self.values = []  # (name, number)
+        self.options = {}
 
     @property
     def full_name(self):
@@ -101,6 +104,18 @@ class Message:
         return self.options.get("arena_enabled") == "true"
 
 
+class DefinitionGroup:
+    """A set of a file's classes whose default instances are built together, after the
+    groups of `after` (in that order)."""
+
+    def __init__(self, number, after, line):
+        self.number = number
+        self.after = after
+        self.line = line
+        self.messages = []  # the file's declaration order, which is their creation order
+        self.enums = []
+
+
 class SchemaFile:
     def __init__(self, path):
         self.path = path
@@ -108,6 +123,7 @@ class SchemaFile:
         self.options = {}
         self.messages = []  # top level, in order
         self.enums = []
+        self.groups = []  # DefinitionGroup, in declaration order
 
     def all_messages(self):
         out = []
@@ -236,6 +252,8 @@ class _Parser:
                 self.expect("=")
                 schema.options[name] = self.constant()
                 self.expect(";")
+            elif token == "definition_group":
+                schema.groups.append(self.definition_group())
             elif token == "message":
                 schema.messages.append(self.message(None))
             elif token == "enum":
@@ -246,6 +264,19 @@ class _Parser:
                 self.pos -= 1
                 self.error("unexpected %r" % token)
         return schema
+
+    def definition_group(self):
+        line = self.line()
+        number = self.integer()
+        after = []
+        if self.peek() == "after":
+            self.next()
+            after.append(self.integer())
+            while self.peek() == ",":
+                self.next()
+                after.append(self.integer())
+        self.expect(";")
+        return DefinitionGroup(number, after, line)
 
     def message(self, parent):
         message = Message(self.identifier(), self.package, parent)
@@ -351,8 +382,10 @@ class _Parser:
             if token == "}":
                 break
             if token == "option":
-                while self.next() != ";":
-                    pass
+                name = self.identifier()
+                self.expect("=")
+                enum.options[name] = self.constant()
+                self.expect(";")
                 continue
             self.expect("=")
             number = self.integer()
@@ -495,3 +528,97 @@ def _lookup(types, scope, name):
         if not package:
             return None
         package = package.rpartition(".")[0]
+
+
+def group_of(node):
+    """The definition group a message or enum names, or inherits from its enclosing message;
+    None when neither names one."""
+    while node is not None:
+        if "definition_group" in node.options:
+            return node.options["definition_group"]
+        node = node.parent
+    return None
+
+
+def check_definition_groups(schema):
+    """Assigns the classes and enums of `schema` (resolved) to its definition groups and
+    checks the plan; returns the groups in declaration order ([] when the file has none).
+
+    Building a group sets its flag, builds its `after` groups, creates its classes and then
+    links their sub-message fields to the defaults of the field types, building a missing
+    type's group first. A link into a group whose flag is set but whose classes do not exist
+    yet would find no default: the plan is rejected when any first build (of any one group,
+    as a default-instance accessor starts it, or of the file's initialiser, which builds the
+    groups in declaration order) reaches such a link."""
+    path = schema.path
+    nodes = schema.all_messages() + schema.all_enums()
+    if not schema.groups:
+        for node in nodes:
+            if group_of(node) is not None:
+                raise SchemaError("%s: %s names a definition group but the file declares none" %
+                                  (path, node.full_name))
+        return []
+    by_number = {}
+    for group in schema.groups:
+        if group.number in by_number:
+            raise SchemaError("%s:%d: definition group %d declared twice" %
+                              (path, group.line, group.number))
+        if group.number < 1:
+            raise SchemaError("%s:%d: definition group %d must be positive" %
+                              (path, group.line, group.number))
+        by_number[group.number] = group
+    for group in schema.groups:
+        group.messages, group.enums = [], []
+        for first in group.after:
+            if first not in by_number or first == group.number:
+                raise SchemaError("%s:%d: definition group %d cannot build group %d first" %
+                                  (path, group.line, group.number, first))
+    for node in nodes:
+        text = group_of(node)
+        if text is None:
+            raise SchemaError("%s: %s belongs to no definition group" % (path, node.full_name))
+        try:
+            number = int(text, 0)
+        except ValueError:
+            number = None
+        if number not in by_number:
+            raise SchemaError("%s: %s names an undeclared definition group %s" %
+                              (path, node.full_name, text))
+        group = by_number[number]
+        (group.messages if isinstance(node, Message) else group.enums).append(node)
+    owner = {id(m): by_number[int(group_of(m), 0)] for m in schema.all_messages()}
+
+    def links(group):
+        for message in group.messages:
+            for field in message.fields:
+                if field.kind == "message" and not field.is_repeated and field.oneof is None \
+                        and id(field.resolved) in owner:
+                    yield message, field
+
+    def simulate(order, start):
+        state = {}  # number -> "building" (flag set, no classes yet) or "created"
+
+        def build(group):
+            if group.number in state:
+                return
+            state[group.number] = "building"
+            for first in group.after:
+                build(by_number[first])
+            state[group.number] = "created"
+            for message, field in links(group):
+                target = owner[id(field.resolved)]
+                if state.get(target.number) == "building":
+                    raise SchemaError(
+                        "%s:%d: %s.%s links to a default of definition group %d, which is not "
+                        "built yet when %s builds group %d" %
+                        (path, field.line, message.full_name, field.name, target.number, start,
+                         group.number))
+                build(target)
+
+        for group in order:
+            build(group)
+
+    for group in schema.groups:
+        simulate([group], "a first use of group %d" % group.number)
+    simulate(schema.groups, "the file initialiser")
+    return schema.groups
