@@ -8,3 +8,4 @@ add_subdirectory(base)
 
 set(ZUD_NATIVE_TESTS ON)
 add_subdirectory(crypto)
+add_subdirectory(gemm)

@@ -87,11 +87,15 @@ class DFA {
               SparseSet* matches);
 
  private:
-  struct State {
+  // A cached state is one block: this header, then its transitions, then its ids. The
+  // transitions sit at a fixed offset from the header so that the search loop reaches the next
+  // state with one load from the current one, not two.
+  struct alignas(std::atomic<void*>) State {
     int* inst;  // ids, with kMark between priority groups in longest-match mode
     int ninst;
     uint32_t flag;
-    std::atomic<State*>* next;  // bytemap_range + 1 entries; the last for end of text
+    // bytemap_range + 1 entries; the last for end of text. Only for states made by CachedState.
+    std::atomic<State*>* next() { return reinterpret_cast<std::atomic<State*>*>(this + 1); }
     bool IsMatch() const { return (flag & kFlagMatch) != 0; }
   };
 
@@ -272,8 +276,7 @@ DFA::State* DFA::CachedState(const int* inst, int ninst, uint32_t flag) {
   size_t size = sizeof(State) + nnext * sizeof(std::atomic<State*>) + ninst * sizeof(int);
   char* block = new char[size];
   State* s = new (block) State;
-  s->next = reinterpret_cast<std::atomic<State*>*>(block + sizeof(State));
-  for (int i = 0; i < nnext; i++) new (&s->next[i]) std::atomic<State*>(nullptr);
+  for (int i = 0; i < nnext; i++) new (&s->next()[i]) std::atomic<State*>(nullptr);
   s->inst = reinterpret_cast<int*>(block + sizeof(State) + nnext * sizeof(std::atomic<State*>));
   if (ninst > 0) memcpy(s->inst, inst, ninst * sizeof(int));
   s->ninst = ninst;
@@ -433,7 +436,7 @@ DFA::State* DFA::RunStateOnByte(State* state, int c) {
     if (state == FullMatchState()) return FullMatchState();
     return nullptr;
   }
-  State* ns = state->next[ByteMap(c)].load(std::memory_order_acquire);
+  State* ns = state->next()[ByteMap(c)].load(std::memory_order_acquire);
   if (ns != nullptr) return ns;
 
   StateToWorkq(state, q0_.get());
@@ -463,7 +466,7 @@ DFA::State* DFA::RunStateOnByte(State* state, int c) {
   if (isword) flag |= kFlagLastWord;
   ns = WorkqToCachedState(q0_.get(), flag);
   if (ns == nullptr) return nullptr;
-  state->next[ByteMap(c)].store(ns, std::memory_order_release);
+  state->next()[ByteMap(c)].store(ns, std::memory_order_release);
   return ns;
 }
 
@@ -628,7 +631,7 @@ bool DFA::InlinedSearchLoop(SearchParams* params) {
     }
 
     int c = run_forward ? *p++ : *--p;
-    State* ns = s->next[bytemap[c]].load(std::memory_order_acquire);
+    State* ns = s->next()[bytemap[c]].load(std::memory_order_acquire);
     if (ns == nullptr) {
       ns = RunStateOnByteUnlocked(s, c);
       if (ns == nullptr) {
@@ -685,7 +688,7 @@ bool DFA::InlinedSearchLoop(SearchParams* params) {
     const char* tb = params->text.data();
     lastbyte = tb == params->context.data() ? kByteEndText : static_cast<uint8_t>(tb[-1]);
   }
-  State* ns = s->next[ByteMap(lastbyte)].load(std::memory_order_acquire);
+  State* ns = s->next()[ByteMap(lastbyte)].load(std::memory_order_acquire);
   if (ns == nullptr) {
     ns = RunStateOnByteUnlocked(s, lastbyte);
     if (ns == nullptr) {

@@ -26,6 +26,14 @@ constexpr int kInvalidDistance = 0x0FFFFFFF;
 constexpr uint32_t kDistanceCacheIndexShift = 0xAAAFFF1B;
 constexpr uint32_t kDistanceCacheDelta = 0xFA5FA500;
 
+// Copies 16 bytes through a temporary, so that the result is that of a forward byte copy
+// whenever the source does not start within the 16 bytes before the destination.
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+  uint8_t tmp[16];
+  std::memcpy(tmp, src, 16);
+  std::memcpy(dst, tmp, 16);
+}
+
 // Decodes a block switch of `category`: the new type and its count as one unit.
 template <bool kSafe>
 int DecodeBlockSwitch(BrotliDecodeState* s, BrotliBitReader* br, int category) {
@@ -128,10 +136,25 @@ int CopyDictionaryWord(BrotliDecodeState* s) {
 // InsertLiterals result when the ring buffer is full and must be flushed.
 constexpr int kRingFull = 100;
 
+// The literal table of each of the 64 context ids of one literal block type, so that the fast
+// loop goes from a context id to its table with one load instead of two. Valid within one run
+// of the command loop, in which the meta-block and with it the tables do not change.
+struct LiteralTablesByContext {
+  const uint8_t* slice = nullptr;  // the context-map slice the entries were made from
+  const PrefixCodeEntry* tables[64];
+
+  void Select(const BrotliDecodeState& s) {
+    if (slice == s.context_map_slice) return;
+    slice = s.context_map_slice;
+    for (int i = 0; i < 64; ++i) tables[i] = s.literal_group.tables[slice[i]];
+  }
+};
+
 // Inserts the command's literals (s->loop_counter of them). Works on local copies of the bit
 // reader and counters, since the byte stores into the ring could alias any field of the state.
 template <bool kSafe>
-int InsertLiterals(BrotliDecodeState* s, BrotliBitReader* reader) {
+int InsertLiterals(BrotliDecodeState* s, BrotliBitReader* reader,
+                   LiteralTablesByContext* by_context) {
   BrotliBitReader br = *reader;
   int pos = s->pos;
   int remaining = s->loop_counter;
@@ -170,21 +193,55 @@ int InsertLiterals(BrotliDecodeState* s, BrotliBitReader* reader) {
       slice = s->context_map_slice;
       trivial = s->trivial_literal_context != 0;
     }
-    const PrefixCodeEntry* t = table;
-    if (!trivial) {
-      const uint8_t p1 = ring[(pos - 1) & mask];
-      const uint8_t p2 = ring[(pos - 2) & mask];
-      t = tables[slice[lookup1[p1] | lookup2[p2]]];
+    if constexpr (!kSafe) {
+      // A run of literals that needs none of the per-literal checks: each symbol reads at most
+      // one 16-bit fill, so the input margin holds for all of them, and the run stops before
+      // the block switch, the end of the insert and the end of the ring. A block switch just
+      // read may have taken the input below the margin, which was checked before it and
+      // covers it and one literal.
+      const size_t by_input =
+          br.avail_in >= kFastInputMargin ? (br.avail_in - kFastInputMargin) / 2 + 1 : 1;
+      const size_t run = std::min<size_t>(
+          {static_cast<size_t>(remaining), static_cast<size_t>(block_left),
+           static_cast<size_t>(size - pos), by_input});
+      uint8_t* out = ring + pos;
+      uint8_t* const end = out + run;
+      if (trivial) {
+        while (out != end) *out++ = static_cast<uint8_t>(DecodeSymbolFast(table, &br));
+      } else {
+        by_context->Select(*s);
+        const PrefixCodeEntry* const* context_tables = by_context->tables;
+        uint8_t p1 = ring[(pos - 1) & mask];
+        uint8_t p2 = ring[(pos - 2) & mask];
+        while (out != end) {
+          const uint8_t literal = static_cast<uint8_t>(
+              DecodeSymbolFast(context_tables[lookup1[p1] | lookup2[p2]], &br));
+          *out++ = literal;
+          p2 = p1;
+          p1 = literal;
+        }
+      }
+      const int n = static_cast<int>(run);
+      block_left -= n;
+      pos += n;
+      remaining -= n;
+    } else {
+      const PrefixCodeEntry* t = table;
+      if (!trivial) {
+        const uint8_t p1 = ring[(pos - 1) & mask];
+        const uint8_t p2 = ring[(pos - 2) & mask];
+        t = tables[slice[lookup1[p1] | lookup2[p2]]];
+      }
+      uint32_t literal;
+      if (!DecodeSymbol<kSafe>(t, &br, &literal)) {
+        result = kBrotliNeedsMoreInput;
+        break;
+      }
+      ring[pos] = static_cast<uint8_t>(literal);
+      --block_left;
+      ++pos;
+      --remaining;
     }
-    uint32_t literal;
-    if (!DecodeSymbol<kSafe>(t, &br, &literal)) {
-      result = kBrotliNeedsMoreInput;
-      break;
-    }
-    ring[pos] = static_cast<uint8_t>(literal);
-    --block_left;
-    ++pos;
-    --remaining;
     if (pos == size) {
       result = kRingFull;
       break;
@@ -200,15 +257,28 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
   struct WriteBack {
     BrotliDecodeState* s;
     BrotliBitReader br;
-    ~WriteBack() { s->br = br; }
-  } local{s, s->br};
+    uint32_t visited;
+    ~WriteBack() {
+      s->br = br;
+      s->visited_states = visited;
+    }
+  } local{s, s->br, s->visited_states};
   BrotliBitReader* br = &local.br;
+  LiteralTablesByContext by_context;
   auto margin_left = [br]() { return kSafe || br->avail_in >= kFastInputMargin; };
   if (!margin_left()) return kBrotliNeedsMoreInput;
-  for (;;) {
-    s->visited_states |= 1u << s->state;
+  // The usual way through a command, 5 to 6 to 7 and back to 5, goes from state to state
+  // directly rather than through the dispatch at the top, whose indirect jump the state
+  // pattern of commands would mispredict.
+  auto enter = [&](int state) {
+    s->state = state;
+    local.visited |= 1u << state;
+  };
+  local.visited |= 1u << s->state;
+  {
     switch (s->state) {
-      case kStateCommandBegin: {
+      case kStateCommandBegin:
+      command_begin: {
         if (!margin_left()) return kBrotliNeedsMoreInput;
         if (s->block_length[kCommandCategory] == 0) {
           const int result = DecodeBlockSwitch<kSafe>(s, br, kCommandCategory);
@@ -230,15 +300,15 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
         const int insert_length = static_cast<int>(cmd.insert_offset + insert_extra);
         s->loop_counter = insert_length;
         if (insert_length == 0) {
-          s->state = kStateCommandPostLiterals;
-          break;
+          enter(kStateCommandPostLiterals);
+          goto post_literals;
         }
         s->meta_block_remaining_len -= insert_length;
-        s->state = kStateCommandInner;
-        break;
+        enter(kStateCommandInner);
+        [[fallthrough]];
       }
       case kStateCommandInner: {
-        const int result = InsertLiterals<kSafe>(s, br);
+        const int result = InsertLiterals<kSafe>(s, br, &by_context);
         if (result == kRingFull) {
           s->state = kStateFlushLiterals;
           return kBrotliSuccess;
@@ -248,10 +318,11 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
           s->state = kStateMetablockDone;
           return kBrotliSuccess;
         }
-        s->state = kStateCommandPostLiterals;
-        break;
+        enter(kStateCommandPostLiterals);
+        [[fallthrough]];
       }
-      case kStateCommandPostLiterals: {
+      case kStateCommandPostLiterals:
+      post_literals: {
         if (s->distance_code >= 0) {
           // Implicit distance code 0: the last distance, read from nothing, cache unchanged.
           s->distance_code = 0;
@@ -279,35 +350,58 @@ int ProcessCommandsInternal(BrotliDecodeState* s) {
           const int length = s->copy_length;
           const int src = (s->pos - s->copy_distance) & s->ringbuffer_mask;
           const int dst = s->pos;
+          // The first 16 bytes go unconditionally: the ring's slack takes what passes its end,
+          // and what passes the copy's end is never read (distances stay 16 below the size).
+          uint8_t* const ring = s->ringbuffer;
+          Copy16(ring + dst, ring + src);
           if (s->copy_distance >= length && src + length < s->ringbuffer_size &&
               dst + length < s->ringbuffer_size) {
-            std::memmove(s->ringbuffer + dst, s->ringbuffer + src, length);
+            // The rest in 16-byte steps, each after the one before it, which is a forward
+            // copy also where the source lies ahead of the destination. The last step may pass
+            // the copy's end by up to 15 bytes, as the first one may.
+            for (int done = 16; done < length; done += 16) {
+              Copy16(ring + dst + done, ring + src + done);
+            }
             s->pos += length;
           } else {
             s->loop_counter = length;
-            s->state = kStateCommandWrapCopy;
-            break;
+            enter(kStateCommandWrapCopy);
+            goto wrap_copy;
           }
         }
-        s->state = s->meta_block_remaining_len <= 0 ? kStateMetablockDone : kStateCommandBegin;
-        if (s->state == kStateMetablockDone) return kBrotliSuccess;
-        break;
+        if (s->meta_block_remaining_len <= 0) {
+          s->state = kStateMetablockDone;
+          return kBrotliSuccess;
+        }
+        enter(kStateCommandBegin);
+        goto command_begin;
       }
-      case kStateCommandWrapCopy: {
-        uint8_t* ring = s->ringbuffer;
+      case kStateCommandWrapCopy:
+      wrap_copy: {
+        // Byte by byte, on locals: the ring stores could alias any field of the state.
+        uint8_t* const ring = s->ringbuffer;
         const int mask = s->ringbuffer_mask;
-        while (s->loop_counter > 0) {
-          ring[s->pos] = ring[(s->pos - s->copy_distance) & mask];
-          ++s->pos;
-          --s->loop_counter;
-          if (s->pos == s->ringbuffer_size) {
-            s->state = kStateFlushWrapCopy;
-            return kBrotliSuccess;
-          }
+        const int distance = s->copy_distance;
+        const int size = s->ringbuffer_size;
+        int pos = s->pos;
+        int left = s->loop_counter;
+        const int run = std::min(left, size - pos);
+        for (const int end = pos + run; pos != end; ++pos) {
+          ring[pos] = ring[(pos - distance) & mask];
         }
-        s->state = s->meta_block_remaining_len <= 0 ? kStateMetablockDone : kStateCommandBegin;
-        if (s->state == kStateMetablockDone) return kBrotliSuccess;
-        break;
+        left -= run;
+        s->pos = pos;
+        s->loop_counter = left;
+        if (pos == size) {
+          s->state = kStateFlushWrapCopy;
+          return kBrotliSuccess;
+        }
+        if (s->meta_block_remaining_len <= 0) {
+          s->state = kStateMetablockDone;
+          return kBrotliSuccess;
+        }
+        enter(kStateCommandBegin);
+        goto command_begin;
       }
       default:
         return kBrotliErrorUnreachable;

@@ -43,8 +43,10 @@ DecodeRun Decode(const std::string& stream, size_t capacity = 1 << 22, int fail_
   BrotliDecodeState s;
   BrotliDecodeStateInit(&s, FailingAllocator::Alloc, FailingAllocator::Free, &allocator);
   std::string out(capacity, '\0');
-  size_t avail_in = stream.size();
-  const uint8_t* next_in = reinterpret_cast<const uint8_t*>(stream.data());
+  // The input in a buffer of exactly its size, so that ASan sees any read past its end.
+  const std::vector<uint8_t> input(stream.begin(), stream.end());
+  size_t avail_in = input.size();
+  const uint8_t* next_in = input.data();
   size_t avail_out = capacity;
   uint8_t* next_out = reinterpret_cast<uint8_t*>(out.data());
   size_t total = 0;
@@ -332,6 +334,8 @@ std::vector<LzCase> LzCases() {
       {"TextBlockTypesAndTrees", Text(60000, 5), {16, 20000, 3, 2, 700, 2, 4, true}},
       {"BinarySignedMode", Binary(50000, 6), {22, 1 << 16, 2, 3, 300, 3, 3, false}},
       {"BinaryLsbMode", Binary(30000, 7), {24, 7000, 1, 1, 1000, 0, 2, true}},
+      // Literal block switches every few literals, so that runs of literals end at switches.
+      {"ShortLiteralBlocks", Binary(20000, 12), {12, 3000, 3, 1, 3, 3, 4, false}},
       {"Empty", "", {16, 1000, 1, 1, 1000, 2, 1, false}},
       {"OneByte", "x", {16, 1000, 1, 1, 1000, 2, 1, false}},
   };
@@ -634,11 +638,15 @@ TEST(BrotliDecodeTest, OutputTooSmallKeepsWhatFits) {
 
 TEST(BrotliDecodeTest, TruncatedStreamsFailWithDecodedPrefix) {
   const std::string data = Text(3000, 10);
-  const std::string stream = brotli_test::CompressForTest(data, {10, 1000, 2, 2, 200, 2, 3, true});
-  for (size_t n = 0; n < stream.size(); ++n) {
-    const DecodeRun run = Decode(stream.substr(0, n), data.size());
-    ASSERT_NE(run.code, kBrotliSuccess) << n;
-    ASSERT_EQ(run.output, data.substr(0, run.output.size())) << n;
+  for (const brotli_test::CompressOptions& options :
+       {brotli_test::CompressOptions{10, 1000, 2, 2, 200, 2, 3, true},
+        brotli_test::CompressOptions{10, 1000, 3, 1, 2, 3, 4, false}}) {
+    const std::string stream = brotli_test::CompressForTest(data, options);
+    for (size_t n = 0; n < stream.size(); ++n) {
+      const DecodeRun run = Decode(stream.substr(0, n), data.size());
+      ASSERT_NE(run.code, kBrotliSuccess) << n;
+      ASSERT_EQ(run.output, data.substr(0, run.output.size())) << n;
+    }
   }
 }
 

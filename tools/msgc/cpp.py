@@ -4,6 +4,7 @@ ArenaStringPtr, ExtensionSet)."""
 
 import os
 
+import schema as schema_module
 from schema import Enum, Message
 
 W = "::zud::WireFormatLite"
@@ -151,6 +152,20 @@ class Emitter:
         self.stem = os.path.splitext(os.path.basename(schema.path))[0]
         self.init_name = "InitDefaults_" + _identifier(schema.path)
         self.shutdown_name = "ShutdownFile_" + _identifier(schema.path)
+        self.groups = schema_module.check_definition_groups(schema)
+        self._group_of = {}
+        for group in self.groups:
+            for message in group.messages:
+                self._group_of[id(message)] = group
+
+    def group_init_name(self, group):
+        return "%s_Group%d" % (self.init_name, group.number)
+
+    def _builder_of(self, message):
+        """The function that creates `message`'s default instance: its definition group's
+        build, or the file initialiser when the file has no groups."""
+        group = self._group_of.get(id(message))
+        return self.group_init_name(group) if group is not None else self.init_name
 
     # ---- header ------------------------------------------------------------------------
     def header(self, import_headers):
@@ -163,6 +178,7 @@ class Emitter:
             "#include <cstdint>",
             "#include <limits>",
             "#include <string>",
+            "#include <type_traits>",
             "",
             '#include "serialization/arena.h"',
             '#include "serialization/arena_string_ptr.h"',
@@ -178,6 +194,20 @@ class Emitter:
         out.append("// the imported files first); returns at once when run again.")
         out.append("void %s();" % self.init_name)
         out.append("")
+        if self.groups:
+            out.extend([
+                "// The builds of the file's definition groups, each run once: the group's flag",
+                "// is set first, then the groups it needs are built in their order, then its",
+                "// default instances are created and linked. A default-instance accessor runs",
+                "// its class's group; the file initialiser runs them all in declaration order."])
+            for group in self.groups:
+                out.append("void %s();" % self.group_init_name(group))
+            out.extend([
+                "",
+                "// The groups whose default instances have been created, in the order of",
+                "// creation; their number in *count.",
+                "const int* %s_GroupsCreated(int* count);" % self.init_name])
+            out.append("")
         messages = self.schema.all_messages()
         enums = self.schema.all_enums()
         # Every class is declared first, then the enums, then the classes; accessors that
@@ -193,6 +223,13 @@ class Emitter:
                         out.append("extern std::string* %s_%s_default_;" % (class_name(node),
                                                                              field.name))
             out.extend(self._close_namespace(ns))
+        for ns, nodes in self._by_namespace(messages):
+            identifiers = [line for node in nodes for e in node.extensions
+                           for line in self._extension_identifier(node, e)]
+            if identifiers:
+                out.extend(self._open_namespace(ns))
+                out.extend(identifiers)
+                out.extend(self._close_namespace(ns))
         for ns, nodes in self._by_namespace(enums):
             out.extend(self._open_namespace(ns))
             for node in nodes:
@@ -309,6 +346,13 @@ class Emitter:
         if m.extension_ranges:
             a("  ::zud::ExtensionSet& extensions() { return _extensions_; }")
             a("  const ::zud::ExtensionSet& extensions() const { return _extensions_; }")
+            out.extend(self._extension_accessors(m))
+        for extension in m.extensions:
+            a("  // extend %s { optional %s %s = %d; }" % (extension.extendee.full_name,
+                                                          extension.type_name, extension.name,
+                                                          extension.number))
+            a("  static constexpr %s %s{};" % (self._identifier_name(m, extension),
+                                              extension.name))
         a("")
         for oneof_name, members in m.oneofs:
             out.extend(self._oneof_decls(m, oneof_name, members))
@@ -320,7 +364,7 @@ class Emitter:
             out.extend(inside)
             outside.extend(later)
         a(" private:")
-        a("  friend void ::%s();" % self.init_name)
+        a("  friend void ::%s();" % self._builder_of(m))
         a("  void SharedCtor();")
         a("  void SharedDtor();")
         a("")
@@ -341,6 +385,52 @@ class Emitter:
         a("};")
         a("")
         return out, outside
+
+    @staticmethod
+    def _identifier_name(scope, extension):
+        return "%s_%s_Identifier" % (class_name(scope), extension.name)
+
+    def _extension_identifier(self, scope, extension):
+        """The typed identifier of a message extension: an empty literal type that names the
+        extended class, the extension's class and its number."""
+        return [
+            "// The identifier of %s.%s, an extension of %s." % (scope.full_name, extension.name,
+                                                                 extension.extendee.full_name),
+            "struct %s {" % self._identifier_name(scope, extension),
+            "  using ContainingType = %s;" % qualified(extension.extendee),
+            "  using Type = %s;" % qualified(extension.resolved),
+            "  static constexpr int kNumber = %d;" % extension.number,
+            "};",
+            "",
+        ]
+
+    @staticmethod
+    def _extension_accessors(m):
+        name = class_name(m)
+        check = ('    static_assert(std::is_same_v<typename Id::ContainingType, %s>,\n'
+                 '                  "an extension of another class");' % name)
+        return [
+            "  // Message extensions by typed identifier (for example Param::ext): presence, the",
+            "  // value (the type's default instance when absent) and the mutable value, created on",
+            "  // first use and owned by the extension set.",
+            "  template <typename Id>",
+            "  bool HasExtension(const Id&) const {",
+            check,
+            "    return _extensions_.Has(Id::kNumber);",
+            "  }",
+            "  template <typename Id>",
+            "  const typename Id::Type& GetExtension(const Id&) const {",
+            check,
+            "    return static_cast<const typename Id::Type&>(",
+            "        _extensions_.GetMessage(Id::kNumber, Id::Type::default_instance()));",
+            "  }",
+            "  template <typename Id>",
+            "  typename Id::Type* MutableExtension(const Id&) {",
+            check,
+            "    return static_cast<typename Id::Type*>(_extensions_.MutableMessage(",
+            "        Id::kNumber, %s::TYPE_MESSAGE, Id::Type::default_instance()));" % W,
+            "  }",
+        ]
 
     def _field_cpp_type(self, field):
         if field.kind == "enum":
@@ -440,7 +530,21 @@ class Emitter:
             c = class_name(m)
             a("  const %s& %s() const;" % (t, n))
             a("  %s* mutable_%s();" % (t, n))
+            a("  // Hands the sub-message to the caller (a heap copy when this message lives on an")
+            a("  // arena) and leaves the field absent; null when it was never created.")
+            a("  %s* release_%s();" % (t, n))
             a("  void clear_%s();" % n)
+            later.append("inline %s* %s::release_%s() {" % (t, c, n))
+            later.append("  %s" % clear_has)
+            later.append("  %s* released = %s_;" % (t, n))
+            later.append("  %s_ = nullptr;" % n)
+            later.append("  if (released != nullptr && arena_ != nullptr) {")
+            later.append("    %s* copy = new %s;" % (t, t))
+            later.append("    copy->MergeFrom(*released);")
+            later.append("    released = copy;")
+            later.append("  }")
+            later.append("  return released;")
+            later.append("}")
             later.append("inline const %s& %s::%s() const {" % (t, c, n))
             later.append("  return %s_ != nullptr ? *%s_ : %s::default_instance();" % (n, n, t))
             later.append("}")
@@ -592,32 +696,126 @@ class Emitter:
         return out
 
     def _initializer(self, messages, default_strings, import_inits):
+        if self.groups:
+            return self._grouped_initializer(import_inits)
         out = ["void %s() {" % self.shutdown_name]
-        for m in messages:
-            out.append("  delete %s_default_instance_;" % qualified(m))
-        for ns, name, _ in default_strings:
-            out.append("  delete %s;" % "::".join([""] + ns + [name]))
+        out.extend(self._deletions(messages, default_strings))
         out.append("}")
         out.append("")
-        out.append("void %s() {" % self.init_name)
-        out.append("  if (!::zud::internal::FileInitOnce(&file_initialized)) return;")
-        for init in import_inits:
-            out.append("  %s();" % init)
-        for ns, name, text in default_strings:
-            out.append("  %s = new std::string(%s, %d);" % ("::".join([""] + ns + [name]),
-                                                          cpp_string_literal(text),
-                                                          len(_bytes_of(text))))
+        out.extend(self._file_initializer_head(import_inits))
+        out.extend(self._new_strings(default_strings))
         for m in messages:
             out.append("  %s_default_instance_ = new %s;" % (qualified(m), qualified(m)))
+        out.extend(self._links(messages))
+        out.extend(self._extension_registrations(messages))
+        out.append("  ::zud::OnShutdown(&%s);" % self.shutdown_name)
+        out.append("}")
+        out.append("")
+        out.extend(self._static_initializer())
+        return out
+
+    def _file_initializer_head(self, import_inits):
+        out = ["void %s() {" % self.init_name,
+               "  if (!::zud::internal::FileInitOnce(&file_initialized)) return;"]
+        out.extend("  %s();" % init for init in import_inits)
+        return out
+
+    @staticmethod
+    def _deletions(messages, strings):
+        out = ["  delete %s_default_instance_;" % qualified(m) for m in messages]
+        out.extend("  delete %s;" % "::".join([""] + ns + [name]) for ns, name, _ in strings)
+        return out
+
+    @staticmethod
+    def _new_strings(strings):
+        return ["  %s = new std::string(%s, %d);" % ("::".join([""] + ns + [name]),
+                                                   cpp_string_literal(text), len(_bytes_of(text)))
+                for ns, name, text in strings]
+
+    @staticmethod
+    def _links(messages):
+        """Points the singular sub-message fields of the defaults of `messages` at the
+        defaults of their types (whose accessors create them when missing)."""
+        out = []
         for m in messages:
             for field in m.fields:
                 if field.kind == "message" and not field.is_repeated and field.oneof is None:
                     out.append("  %s_default_instance_->%s_ = const_cast<%s*>(&%s::default_instance());" %
                                (qualified(m), field.name, qualified(field.resolved),
                                 qualified(field.resolved)))
-        out.append("  ::zud::OnShutdown(&%s);" % self.shutdown_name)
+        return out
+
+    @staticmethod
+    def _extension_registrations(messages):
+        """Registers the message extensions declared in `messages`, once, in declaration
+        order, after every default they name exists."""
+        out = []
+        for m in messages:
+            for extension in m.extensions:
+                out.append("  ::zud::RegisterMessageExtension(&%s::default_instance(), %d," %
+                           (qualified(extension.extendee), extension.number))
+                out.append("                                 &%s::default_instance());" %
+                           qualified(extension.resolved))
+        return out
+
+    def _grouped_initializer(self, import_inits):
+        out = ["namespace {", "",
+               "// The groups whose defaults exist, in the order of their creation.",
+               "int groups_created[%d];" % len(self.groups),
+               "int groups_created_count = 0;", ""]
+        for group in self.groups:
+            out.append("bool group%d_built = false;" % group.number)
+        out.append("")
+        out.append("}  // namespace")
+        out.append("")
+        out.append("const int* %s_GroupsCreated(int* count) {" % self.init_name)
+        out.append("  *count = groups_created_count;")
+        out.append("  return groups_created;")
         out.append("}")
         out.append("")
+        for group in self.groups:
+            strings = self._group_default_strings(group)
+            shutdown = "%s_Group%d" % (self.shutdown_name, group.number)
+            if group.messages or strings:
+                out.append("static void %s() {" % shutdown)
+                out.extend(self._deletions(group.messages, strings))
+                out.append("}")
+                out.append("")
+            out.append("void %s() {" % self.group_init_name(group))
+            out.append("  if (!::zud::internal::FileInitOnce(&group%d_built)) return;" % group.number)
+            for first in group.after:
+                out.append("  %s_Group%d();" % (self.init_name, first))
+            out.extend(self._new_strings(strings))
+            out.append("  groups_created[groups_created_count++] = %d;" % group.number)
+            for m in group.messages:
+                out.append("  %s_default_instance_ = new %s;" % (qualified(m), qualified(m)))
+            out.extend(self._links(group.messages))
+            if group.messages or strings:
+                out.append("  ::zud::OnShutdown(&%s);" % shutdown)
+            out.append("}")
+            out.append("")
+        out.extend(self._file_initializer_head(import_inits))
+        for group in self.groups:
+            out.append("  %s();" % self.group_init_name(group))
+        out.extend(self._extension_registrations([m for g in self.groups for m in g.messages]))
+        out.append("}")
+        out.append("")
+        out.extend(self._static_initializer())
+        return out
+
+    def _group_default_strings(self, group):
+        """The default-value strings of the group's string fields: (namespace, name, text)."""
+        out = []
+        for m in group.messages:
+            for field in m.fields:
+                if field.kind in ("string", "bytes") and not field.is_repeated and \
+                        field.options.get("default"):
+                    out.append((namespace_of(m), "%s_%s_default_" % (class_name(m), field.name),
+                                field.options["default"]))
+        return out
+
+    def _static_initializer(self):
+        out = []
         out.append("namespace {")
         out.append("::zud::internal::StaticFileInitializer static_file_initializer(&%s);" %
                    self.init_name)
@@ -650,7 +848,7 @@ class Emitter:
         if any(f.options.get("default") and f.kind in ("string", "bytes") for f in m.fields):
             first = next(f for f in m.fields if f.options.get("default") and
                          f.kind in ("string", "bytes"))
-            a("  if (%s_%s_default_ == nullptr) %s();" % (name, first.name, self.init_name))
+            a("  if (%s_%s_default_ == nullptr) %s();" % (name, first.name, self._builder_of(m)))
         a("  _unknown_fields_.UnsafeSetDefault(empty);")
         a("  for (uint32_t& word : _has_bits_) word = 0;")
         a("  _cached_size_ = 0;")
@@ -693,7 +891,7 @@ class Emitter:
         a("")
         a("const %s& %s::default_instance() {" % (name, name))
         a("  return ::zud::internal::DefaultInstance(&%s_default_instance_, &::%s);" %
-          (name, self.init_name))
+          (name, self._builder_of(m)))
         a("}")
         a("")
         a("%s* %s::New(::zud::Arena* arena) const {" % (name, name))

@@ -6,7 +6,11 @@ more than once: each applies to the definitions that follow it; definitions befo
 names), `message` and `enum` definitions, nested messages and enums, fields
 `optional|required|repeated TYPE name = N [default = V, packed = true];`,
 `extensions N;` / `extensions N to M|max;`, `oneof name { TYPE name = N; ... }` (message
-members only), `reserved ...;` and message options `option arena_enabled = true;`.
+members only), `extend TYPE { optional MESSAGE name = N; }` inside a message (singular message
+extensions of a class with an extension range, named in the scope of the message that declares
+them), `reserved ...;`, message options `option arena_enabled = true;`, and the
+definition groups of a file: `definition_group N;` / `definition_group N after A, B;` at file
+level, `option definition_group = N;` in a message (nested messages inherit it) or an enum.
 """
 
 import re
@@ -28,6 +32,7 @@ class Enum:
         self.package = package
         self.parent = parent
         self.values = []  # (name, number)
+        self.options = {}
 
     @property
     def full_name(self):
@@ -44,6 +49,9 @@ class Field:
         self.line = line
         self.resolved = None  # Message or Enum for non-scalar types
         self.oneof = None  # the name of the oneof that holds the field, if any
+        self.extendee_name = None  # extensions: the extended type as written
+        self.extendee = None  # extensions: the resolved extended Message
+        self.scope = None  # extensions: the Message that declares it
 
     @property
     def is_repeated(self):
@@ -74,6 +82,7 @@ class Message:
         self.enums = []
         self.extension_ranges = []  # half-open (start, end)
         self.oneofs = []  # (name, [fields]) in declaration order
+        self.extensions = []  # Fields of the extend blocks in the message's scope, in order
         self.options = {}
 
     def presence_bit(self, field):
@@ -95,6 +104,18 @@ class Message:
         return self.options.get("arena_enabled") == "true"
 
 
+class DefinitionGroup:
+    """A set of a file's classes whose default instances are built together, after the
+    groups of `after` (in that order)."""
+
+    def __init__(self, number, after, line):
+        self.number = number
+        self.after = after
+        self.line = line
+        self.messages = []  # the file's declaration order, which is their creation order
+        self.enums = []
+
+
 class SchemaFile:
     def __init__(self, path):
         self.path = path
@@ -102,6 +123,7 @@ class SchemaFile:
         self.options = {}
         self.messages = []  # top level, in order
         self.enums = []
+        self.groups = []  # DefinitionGroup, in declaration order
 
     def all_messages(self):
         out = []
@@ -230,6 +252,8 @@ class _Parser:
                 self.expect("=")
                 schema.options[name] = self.constant()
                 self.expect(";")
+            elif token == "definition_group":
+                schema.groups.append(self.definition_group())
             elif token == "message":
                 schema.messages.append(self.message(None))
             elif token == "enum":
@@ -240,6 +264,19 @@ class _Parser:
                 self.pos -= 1
                 self.error("unexpected %r" % token)
         return schema
+
+    def definition_group(self):
+        line = self.line()
+        number = self.integer()
+        after = []
+        if self.peek() == "after":
+            self.next()
+            after.append(self.integer())
+            while self.peek() == ",":
+                self.next()
+                after.append(self.integer())
+        self.expect(";")
+        return DefinitionGroup(number, after, line)
 
     def message(self, parent):
         message = Message(self.identifier(), self.package, parent)
@@ -274,6 +311,19 @@ class _Parser:
                     pass
             elif token in ("optional", "required", "repeated"):
                 message.fields.append(self.field(token))
+            elif token == "extend":
+                extendee = self.identifier()
+                self.expect("{")
+                while self.peek() != "}":
+                    label = self.next()
+                    if label != "optional":
+                        self.pos -= 1
+                        self.error("only optional extensions are supported, got %r" % label)
+                    field = self.field(label)
+                    field.extendee_name = extendee
+                    field.scope = message
+                    message.extensions.append(field)
+                self.expect("}")
             elif token == "oneof":
                 name = self.identifier()
                 self.expect("{")
@@ -299,6 +349,7 @@ class _Parser:
                 self.pos -= 1
                 self.error("unexpected %r in message %s" % (token, message.name))
         _check_message(self, message)
+        _check_extensions(self, message)
         return message
 
     def field(self, label):
@@ -331,8 +382,10 @@ class _Parser:
             if token == "}":
                 break
             if token == "option":
-                while self.next() != ";":
-                    pass
+                name = self.identifier()
+                self.expect("=")
+                enum.options[name] = self.constant()
+                self.expect(";")
                 continue
             self.expect("=")
             number = self.integer()
@@ -380,6 +433,20 @@ def _check_message(parser, message):
                 parser.error("field %s lies in an extension range" % field.name)
 
 
+def _check_extensions(parser, message):
+    names = set(f.name for f in message.fields) | set(m.name for m in message.messages) | \
+        set(e.name for e in message.enums)
+    for extension in message.extensions:
+        if extension.name in names:
+            parser.error("extension name %s used twice in %s" % (extension.name, message.name))
+        names.add(extension.name)
+        if not 1 <= extension.number <= MAX_FIELD_NUMBER:
+            parser.error("extension %s has an invalid number %d" % (extension.name,
+                                                                    extension.number))
+        if extension.options:
+            parser.error("extension %s takes no options" % extension.name)
+
+
 def parse(text, path="<schema>"):
     return _Parser(text, path).parse()
 
@@ -410,7 +477,37 @@ def resolve(files):
                 if field.is_packed and isinstance(field.resolved, Message):
                     raise SchemaError("%s:%d: a message field cannot be packed" %
                                       (schema.path, field.line))
+        for message in schema.all_messages():
+            for extension in message.extensions:
+                _resolve_extension(schema, message, extension, types)
+    _check_extension_numbers(files)
     return types
+
+
+def _resolve_extension(schema, scope, extension, types):
+    where = "%s:%d: " % (schema.path, extension.line)
+    extension.resolved = _lookup(types, scope, extension.type_name)
+    if not isinstance(extension.resolved, Message):
+        raise SchemaError(where + "extension %s must be of a message type" % extension.name)
+    extension.extendee = _lookup(types, scope, extension.extendee_name)
+    if not isinstance(extension.extendee, Message):
+        raise SchemaError(where + "extended type %s is no message" % extension.extendee_name)
+    if not any(start <= extension.number < end
+               for start, end in extension.extendee.extension_ranges):
+        raise SchemaError(where + "%s has no extension range holding %d" %
+                          (extension.extendee.full_name, extension.number))
+
+
+def _check_extension_numbers(files):
+    seen = {}
+    for schema in files:
+        for message in schema.all_messages():
+            for extension in message.extensions:
+                key = (extension.extendee.full_name, extension.number)
+                if key in seen:
+                    raise SchemaError("%s:%d: extension number %d of %s used twice" %
+                                      (schema.path, extension.line, extension.number, key[0]))
+                seen[key] = extension
 
 
 def _lookup(types, scope, name):
@@ -431,3 +528,97 @@ def _lookup(types, scope, name):
         if not package:
             return None
         package = package.rpartition(".")[0]
+
+
+def group_of(node):
+    """The definition group a message or enum names, or inherits from its enclosing message;
+    None when neither names one."""
+    while node is not None:
+        if "definition_group" in node.options:
+            return node.options["definition_group"]
+        node = node.parent
+    return None
+
+
+def check_definition_groups(schema):
+    """Assigns the classes and enums of `schema` (resolved) to its definition groups and
+    checks the plan; returns the groups in declaration order ([] when the file has none).
+
+    Building a group sets its flag, builds its `after` groups, creates its classes and then
+    links their sub-message fields to the defaults of the field types, building a missing
+    type's group first. A link into a group whose flag is set but whose classes do not exist
+    yet would find no default: the plan is rejected when any first build (of any one group,
+    as a default-instance accessor starts it, or of the file's initialiser, which builds the
+    groups in declaration order) reaches such a link."""
+    path = schema.path
+    nodes = schema.all_messages() + schema.all_enums()
+    if not schema.groups:
+        for node in nodes:
+            if group_of(node) is not None:
+                raise SchemaError("%s: %s names a definition group but the file declares none" %
+                                  (path, node.full_name))
+        return []
+    by_number = {}
+    for group in schema.groups:
+        if group.number in by_number:
+            raise SchemaError("%s:%d: definition group %d declared twice" %
+                              (path, group.line, group.number))
+        if group.number < 1:
+            raise SchemaError("%s:%d: definition group %d must be positive" %
+                              (path, group.line, group.number))
+        by_number[group.number] = group
+    for group in schema.groups:
+        group.messages, group.enums = [], []
+        for first in group.after:
+            if first not in by_number or first == group.number:
+                raise SchemaError("%s:%d: definition group %d cannot build group %d first" %
+                                  (path, group.line, group.number, first))
+    for node in nodes:
+        text = group_of(node)
+        if text is None:
+            raise SchemaError("%s: %s belongs to no definition group" % (path, node.full_name))
+        try:
+            number = int(text, 0)
+        except ValueError:
+            number = None
+        if number not in by_number:
+            raise SchemaError("%s: %s names an undeclared definition group %s" %
+                              (path, node.full_name, text))
+        group = by_number[number]
+        (group.messages if isinstance(node, Message) else group.enums).append(node)
+    owner = {id(m): by_number[int(group_of(m), 0)] for m in schema.all_messages()}
+
+    def links(group):
+        for message in group.messages:
+            for field in message.fields:
+                if field.kind == "message" and not field.is_repeated and field.oneof is None \
+                        and id(field.resolved) in owner:
+                    yield message, field
+
+    def simulate(order, start):
+        state = {}  # number -> "building" (flag set, no classes yet) or "created"
+
+        def build(group):
+            if group.number in state:
+                return
+            state[group.number] = "building"
+            for first in group.after:
+                build(by_number[first])
+            state[group.number] = "created"
+            for message, field in links(group):
+                target = owner[id(field.resolved)]
+                if state.get(target.number) == "building":
+                    raise SchemaError(
+                        "%s:%d: %s.%s links to a default of definition group %d, which is not "
+                        "built yet when %s builds group %d" %
+                        (path, field.line, message.full_name, field.name, target.number, start,
+                         group.number))
+                build(target)
+
+        for group in order:
+            build(group)
+
+    for group in schema.groups:
+        simulate([group], "a first use of group %d" % group.number)
+    simulate(schema.groups, "the file initialiser")
+    return schema.groups
