@@ -1,0 +1,156 @@
+#include "offline/routing/testing/road_network.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/routing/store/road_graph_index.h"
+#include "offline/routing/store/slice_oracle.h"
+#include "proto/routing/routing_store_names.h"
+
+namespace zud {
+namespace roadnet {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The system calls with "/dev/urandom" replaced by a file of fixed bytes.
+class FixedRandomCalls : public FaultInjectingSystemCalls {
+ public:
+  explicit FixedRandomCalls(std::string path) : path_(std::move(path)) {
+    std::ofstream(path_, std::ios::binary) << std::string(64, '\x2A');
+  }
+  ~FixedRandomCalls() override { ::unlink(path_.c_str()); }
+  int open(const char* path, int flags) override {
+    return FaultInjectingSystemCalls::open(
+        std::strcmp(path, "/dev/urandom") == 0 ? path_.c_str() : path, flags);
+  }
+
+ private:
+  std::string path_;
+};
+
+class StoreDir {
+ public:
+  StoreDir() {
+    path_ = ::testing::TempDir() + "/road_network_XXXXXX";
+    if (mkdtemp(path_.data()) == nullptr) path_.clear();
+  }
+  ~StoreDir() {
+    for (const auto& [name, bytes] : Files()) ::unlink((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    ScanDirectory(SystemCalls::Default(), path_, [&](const std::string& p) {
+      files[p.substr(path_.size() + 1)] = ReadFile(p);
+      return true;
+    });
+    return files;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::map<std::string, std::string> WriteGridStore(const StoreDir& dir, SystemCalls::Holder* holder) {
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  owner.holder = holder;
+  RoutingDataStore store(dir.path(), true, &owner);
+  EXPECT_TRUE(WriteStore(MakeGrid(8, 3000, 42), 12, 5, &store).ok());
+  return dir.Files();
+}
+
+TEST(RoadNetworkTest, SameSeedGivesIdenticalFiles) {
+  EXPECT_EQ(EdgeList(MakeGrid(6, 3000, 7)), EdgeList(MakeGrid(6, 3000, 7)));
+  EXPECT_NE(EdgeList(MakeGrid(6, 3000, 7)), EdgeList(MakeGrid(6, 3000, 8)));
+  FixedRandomCalls calls(::testing::TempDir() + "/fixed_random");
+  SystemCalls::Holder holder{&calls};
+  StoreDir first, second;
+  const auto a = WriteGridStore(first, &holder);
+  const auto b = WriteGridStore(second, &holder);
+  EXPECT_GT(a.size(), 3u);
+  EXPECT_EQ(a, b);
+}
+
+TEST(RoadNetworkTest, GeneratedStoreOpensAndHoldsEverySlice) {
+  StoreDir dir;
+  const auto files = WriteGridStore(dir, SystemCalls::Default());
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  std::shared_ptr<RoadGraphIndex> index;
+  ASSERT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+  int cells = 0;
+  ASSERT_TRUE(index->ForEachCellEntryAll([&](const auto&, const auto& header) {
+    ++cells;
+    EXPECT_EQ(header.slice_size(), 2);
+    for (const auto& slice : header.slice()) {
+      const std::string name = "rgraph-" + header.data_file_name(slice.file_index()) + ".data";
+      EXPECT_TRUE(files.count(name)) << name;
+      EXPECT_TRUE(OpenSliceWithOracles(header, slice, files.at(name)).has_value());
+    }
+    return true;
+  }).ok());
+  EXPECT_EQ(cells, static_cast<int>(TileNetwork(MakeGrid(8, 3000, 42), 12, 5).size()));
+  EXPECT_GT(cells, 1);
+  lumo_zud_offline::routing::DatasetEntry dataset;
+  ASSERT_TRUE(index->GetDataset(5, &dataset).ok());
+  EXPECT_EQ(dataset.tile_level(), 12);
+}
+
+// Every arc of the network appears once in the routiles, with its cost and, after resolving
+// external references, its target.
+TEST(RoadNetworkTest, RoutilesHoldEveryArcOnce) {
+  const RoadNetwork network = MakeGrid(8, 3000, 42);
+  const std::vector<TiledCell> cells = TileNetwork(network, 12, 5);
+  std::map<std::pair<int32_t, int32_t>, const TiledCell*> by_tile;
+  for (const TiledCell& cell : cells) {
+    by_tile[{cell.key.cell_id().x(), cell.key.cell_id().y()}] = &cell;
+  }
+  std::multiset<std::tuple<int, int, int32_t>> found;
+  for (const TiledCell& cell : cells) {
+    const corvid::Routile& routile = cell.cell.routile(0);
+    const int local = cell.cell.cell_header().field_3();
+    ASSERT_EQ(routile.segment_size(), local);
+    for (int i = 0; i < routile.node_size(); ++i) {
+      for (const corvid::RoutileArc& arc : routile.node(i).outgoing_arc()) {
+        int target;
+        if (arc.target_index() < local) {
+          target = cell.segment_ids[arc.target_index()];
+        } else {
+          const corvid::RoutileExternalRef& ref = routile.external_ref(arc.target_index() - local);
+          const TiledCell* other = by_tile.at({ref.cell_id().x(), ref.cell_id().y()});
+          target = other->segment_ids.at(ref.index());
+        }
+        found.insert({cell.segment_ids[i], target, arc.cost()});
+      }
+    }
+  }
+  std::multiset<std::tuple<int, int, int32_t>> expected;
+  for (const Arc& arc : Arcs(network)) expected.insert({arc.from_segment, arc.to_segment, arc.cost});
+  EXPECT_EQ(found, expected);
+  // The edge list names every segment and arc once.
+  const std::string edges = EdgeList(network);
+  size_t arc_lines = 0;
+  for (size_t at = edges.find("\narc "); at != std::string::npos; at = edges.find("\narc ", at + 1)) {
+    ++arc_lines;
+  }
+  EXPECT_EQ(arc_lines, expected.size());
+}
+
+}  // namespace
+}  // namespace roadnet
+}  // namespace zud
