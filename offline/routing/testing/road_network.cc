@@ -208,6 +208,76 @@ corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_versio
   return metadata;
 }
 
+RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t seed,
+                                int32_t lat5, int32_t lng5) {
+  RoadNetwork network;
+  std::mt19937 random(seed);
+  for (int i = 0; i < count; ++i) {
+    network.intersections.push_back({lat5 + static_cast<int32_t>(random() % extent5),
+                                     lng5 + static_cast<int32_t>(random() % extent5)});
+  }
+  auto distance = [&network](int a, int b) {
+    const double dlat = network.intersections[a].lat5 - network.intersections[b].lat5;
+    const double dlng = network.intersections[a].lng5 - network.intersections[b].lng5;
+    return std::sqrt(dlat * dlat + dlng * dlng);
+  };
+  std::set<std::pair<int, int>> joined;
+  for (int a = 0; a < count; ++a) {
+    std::vector<std::pair<double, int>> others;
+    for (int b = 0; b < count; ++b) {
+      if (b != a) others.push_back({distance(a, b), b});
+    }
+    std::sort(others.begin(), others.end());
+    for (int k = 0; k < degree && k < static_cast<int>(others.size()); ++k) {
+      const int b = others[k].second;
+      if (!joined.insert({std::min(a, b), std::max(a, b)}).second) continue;
+      Road road;
+      road.from = a;
+      road.to = b;
+      road.cost = static_cast<int32_t>(1 + others[k].first / 10);
+      road.one_way = random() % 9 == 0;
+      network.roads.push_back(road);
+    }
+  }
+  return network;
+}
+
+std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
+                                             int32_t dataset_version, int cells_per_group,
+                                             const ResourceFileSpec& spec) {
+  const std::vector<TiledCell> cells = TileNetwork(network, level, dataset_version);
+  std::vector<GeneratedResource> out;
+  for (size_t begin = 0; begin < cells.size(); begin += cells_per_group) {
+    GeneratedResource generated;
+    lumo_zud_offline::routing::RoutingResourceIdentifier identifier;
+    auto* group = identifier.mutable_routile_group();
+    group->set_level(level);
+    group->set_dataset_version(dataset_version);
+    group->set_field_4(1);
+    generated.resource.add_format_version(kRoutileFormatVersion);
+    for (size_t i = begin; i < cells.size() && i < begin + cells_per_group; ++i) {
+      *group->add_cell_id() = cells[i].key.cell_id();
+      *generated.resource.add_routiles_for_cell() = cells[i].cell;
+    }
+    generated.identifier = identifier.SerializeAsString();
+    out.push_back(std::move(generated));
+  }
+  GeneratedResource metadata;
+  lumo_zud_offline::routing::RoutingResourceIdentifier identifier;
+  identifier.mutable_routing_metadata()->set_dataset_version(dataset_version);
+  metadata.identifier = identifier.SerializeAsString();
+  metadata.resource.add_format_version(kRoutileFormatVersion);
+  *metadata.resource.mutable_metadata()->mutable_dataset_metadata() =
+      DatasetMetadata(level, dataset_version);
+  out.push_back(std::move(metadata));
+  for (GeneratedResource& generated : out) {
+    ResourceFileSpec file_spec = spec;
+    file_spec.content = generated.resource.SerializeAsString();
+    generated.file = BuildResourceFile(file_spec);
+  }
+  return out;
+}
+
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
                   RoutingDataStore* store) {
   ZUD_RETURN_IF_ERROR(store->BeginTransaction());

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "offline/common/io/resource_test_writer.h"
 #include "offline/routing/store/routing_data_store.h"
 #include "proto/routing/routile.pb.h"
 #include "proto/routing/routing.pb.h"
@@ -94,6 +95,27 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
 
 // The dataset metadata of a tiled network.
 corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version);
+
+// A random geometric network: `count` intersections drawn uniformly in a square of side
+// `extent5` from (lat5, lng5), each joined to its `degree` nearest neighbours (roads once),
+// costs proportional to their length.
+RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t seed,
+                                int32_t lat5 = 4700000, int32_t lng5 = 850000);
+
+// One downloaded routing resource of a tiled network: its serialized identifier, its message
+// and the file (with its verification information) in the form `spec` asks for (compression,
+// key and nonce; the content is set here).
+struct GeneratedResource {
+  std::string identifier;
+  lumo_zud_offline::routing::RoutingResource resource;
+  ResourceFile file;
+};
+
+// The group resources of the network's cells, `cells_per_group` cells each in key order, then
+// the metadata resource of the dataset.
+std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
+                                             int32_t dataset_version, int cells_per_group,
+                                             const ResourceFileSpec& spec);
 
 // Builds every tile and the dataset in one transaction of `store` and commits it.
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,

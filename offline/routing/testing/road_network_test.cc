@@ -10,6 +10,7 @@
 #include <string>
 
 #include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/common/io/resource_reader.h"
 #include "offline/routing/store/road_graph_index.h"
 #include "offline/routing/store/slice_oracle.h"
 #include "proto/routing/routing_store_names.h"
@@ -149,6 +150,87 @@ TEST(RoadNetworkTest, RoutilesHoldEveryArcOnce) {
     ++arc_lines;
   }
   EXPECT_EQ(arc_lines, expected.size());
+}
+
+// The key and slice count of every stored cell, and the stored datasets, of the store in
+// `dir`.
+std::map<std::string, int> StoredCells(const StoreDir& dir, std::string* datasets) {
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  std::shared_ptr<RoadGraphIndex> index;
+  EXPECT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+  std::map<std::string, int> cells;
+  EXPECT_TRUE(index->ForEachCellEntryAll([&cells](const auto& key, const auto& header) {
+    cells[key.SerializeAsString()] = header.slice_size();
+    return true;
+  }).ok());
+  datasets->clear();
+  index->ForEachDataset([datasets](const auto& entry) {
+    *datasets += entry.SerializeAsString();
+    return true;
+  });
+  return cells;
+}
+
+TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
+  const RoadNetwork network = MakeRandomGeometric(120, 3, 20000, 9);
+  StoreDir direct;
+  {
+    RoadGraphIndexOwner owner;
+    owner.metadata_directory = direct.path();
+    owner.data_directory = direct.path();
+    RoutingDataStore store(direct.path(), true, &owner);
+    ASSERT_TRUE(WriteStore(network, 12, 5, &store).ok());
+  }
+  std::string direct_datasets;
+  const std::map<std::string, int> expected = StoredCells(direct, &direct_datasets);
+  ASSERT_GT(expected.size(), 1u);
+
+  struct Form {
+    const char* name;
+    PayloadCompression compression;
+    bool enciphered;
+  } forms[] = {{"plain", PayloadCompression::kNone, false},
+               {"xz", PayloadCompression::kXz, false},
+               {"zlib, enciphered", PayloadCompression::kZlib, true}};
+  for (const Form& form : forms) {
+    ResourceFileSpec spec;
+    spec.compression = form.compression;
+    if (form.enciphered) {
+      spec.key = "fedcba9876543210";
+      spec.nonce = std::string(12, '\x05');
+    }
+    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec);
+    StoreDir dir;
+    RoadGraphIndexOwner owner;
+    owner.metadata_directory = dir.path();
+    owner.data_directory = dir.path();
+    RoutingDataStore store(dir.path(), true, &owner);
+    ASSERT_TRUE(store.BeginTransaction().ok());
+    const std::string path = dir.path() + "/download.bin";
+    for (const GeneratedResource& resource : resources) {
+      std::ofstream(path, std::ios::binary) << resource.file.bytes;
+      // The file reads back as exactly the generated message.
+      std::unique_ptr<ResourceReader> reader =
+          ResourceReader::Create(path, spec.key, resource.file.verification);
+      std::string content;
+      const void* data;
+      int size;
+      while (reader->Next(&data, &size)) content.append(static_cast<const char*>(data), size);
+      ASSERT_TRUE(reader->status().ok()) << form.name;
+      EXPECT_EQ(content, resource.resource.SerializeAsString()) << form.name;
+      ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, spec.key,
+                                               resource.file.verification)
+                      .ok())
+          << form.name;
+      ::unlink(path.c_str());
+    }
+    ASSERT_TRUE(store.CommitTransaction().ok()) << form.name;
+    std::string datasets;
+    EXPECT_EQ(StoredCells(dir, &datasets), expected) << form.name;
+    EXPECT_EQ(datasets, direct_datasets) << form.name;
+  }
 }
 
 }  // namespace
