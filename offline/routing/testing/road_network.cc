@@ -1,7 +1,9 @@
 #include "offline/routing/testing/road_network.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 
@@ -206,6 +208,61 @@ corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_versio
   metadata.mutable_tiling()->set_field_6(1000);
   metadata.add_cost_model_metadata()->set_field_1(10);
   return metadata;
+}
+
+RoadNetwork ParseAsciiMap(const std::vector<std::string>& rows, int32_t spacing5,
+                          std::map<char, int>* names, int32_t lat5, int32_t lng5) {
+  RoadNetwork network;
+  std::map<std::pair<int, int>, int> at;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (!std::isalpha(static_cast<unsigned char>(rows[r][c]))) continue;
+      at[{static_cast<int>(r), static_cast<int>(c)}] = static_cast<int>(network.intersections.size());
+      if (names != nullptr) (*names)[rows[r][c]] = static_cast<int>(network.intersections.size());
+      network.intersections.push_back({lat5 - static_cast<int32_t>(r) * spacing5,
+                                       lng5 + static_cast<int32_t>(c) * spacing5});
+    }
+  }
+  auto char_at = [&rows](int r, int c) {
+    return r >= 0 && r < static_cast<int>(rows.size()) && c >= 0 &&
+                   c < static_cast<int>(rows[r].size())
+               ? rows[r][c]
+               : ' ';
+  };
+  for (const auto& [position, from] : at) {
+    for (int down = 0; down < 2; ++down) {
+      const int dr = down, dc = 1 - down;
+      const char line = down ? '|' : '-';
+      const char forward = down ? 'v' : '>';
+      const char backward = down ? '^' : '<';
+      int r = position.first + dr, c = position.second + dc;
+      std::string digits;
+      bool one_way = false, reversed = false;
+      int length = 1;
+      for (;; r += dr, c += dc, ++length) {
+        const char ch = char_at(r, c);
+        if (ch == line) continue;
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+          digits += ch;
+        } else if (ch == forward) {
+          one_way = true;
+        } else if (ch == backward) {
+          one_way = reversed = true;
+        } else {
+          break;
+        }
+      }
+      auto end = at.find({r, c});
+      if (length == 1 || end == at.end()) continue;
+      Road road;
+      road.from = reversed ? end->second : from;
+      road.to = reversed ? from : end->second;
+      road.cost = digits.empty() ? 10 * length : std::atoi(digits.c_str());
+      road.one_way = one_way;
+      network.roads.push_back(road);
+    }
+  }
+  return network;
 }
 
 RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t seed,

@@ -11,6 +11,7 @@
 #define ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -95,6 +96,15 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
 
 // The dataset metadata of a tiled network.
 corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version);
+
+// A network drawn as text rows: letters are intersections (`spacing5` apart per character,
+// north up); runs of '-' (between letters of one row) and '|' (of one column) are roads. A
+// '>' or '<' on a road across, 'v' or '^' on a road down, makes it one-way that way; digits on
+// a road give its cost, otherwise 10 per character from letter to letter. *names (optional)
+// receives each letter's intersection index.
+RoadNetwork ParseAsciiMap(const std::vector<std::string>& rows, int32_t spacing5,
+                          std::map<char, int>* names = nullptr, int32_t lat5 = 4700000,
+                          int32_t lng5 = 850000);
 
 // A random geometric network: `count` intersections drawn uniformly in a square of side
 // `extent5` from (lat5, lng5), each joined to its `degree` nearest neighbours (roads once),

@@ -233,6 +233,59 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
   }
 }
 
+// Costs of a drawn map by the route oracle (/usr/bin/python3 route_oracle.py) over the
+// generated edge list: a one-way detour, a restricted turn, the same road both ways.
+TEST(RoadNetworkTest, OracleCostsOfADrawnMap) {
+  std::map<char, int> names;
+  RoadNetwork network = ParseAsciiMap({"A-5-B->-C",
+                                       "|   |   |",
+                                       "7   9   4",
+                                       "|   |   |",
+                                       "D-6-E-8-F"},
+                                      1000, &names);
+  ASSERT_EQ(network.roads.size(), 7u);
+  // Segment ids: road r forward 2r, backward 2r + 1.
+  std::map<std::string, int> segment;
+  for (const Segment& s : Segments(network)) {
+    std::string name;
+    for (const auto& [letter, index] : names) {
+      if (index == s.from) name = std::string(1, letter) + name;
+      if (index == s.to) name += letter;
+    }
+    segment[name] = s.id;
+  }
+  ASSERT_FALSE(segment.count("CB"));  // B->C is one-way
+  auto point = [&segment](const std::string& name, const char* fraction) {
+    return "s" + std::to_string(segment.at(name)) + ":" + fraction;
+  };
+  StoreDir dir;
+  auto cost = [&](RoadNetwork net, const std::string& from, const std::string& to) {
+    const std::string edges = dir.path() + "/edges.txt";
+    std::ofstream(edges) << EdgeList(net);
+    const std::string command = std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " +
+                                edges + " " + from + " " + to;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    const std::string first = output;
+    ::unlink(edges.c_str());
+    return first.substr(0, first.find('\n'));
+  };
+  // C to B: the one-way road forces C-F-E-B: 4 + 1 + 8 + 1 + 9 + 1 + half of BA (5 -> 2).
+  EXPECT_EQ(cost(network, point("CF", "0"), point("BA", "0.5")), "26");
+  // A to B and on: the rest of AB (5 - 2) and the turn onto BC.
+  EXPECT_EQ(cost(network, point("AB", "0.5"), point("BC", "0")), "4");
+  // Restricting A-B -> B-C makes the route go round by E and F.
+  RoadNetwork restricted = network;
+  restricted.restricted_turns.insert({segment.at("AB"), segment.at("BC")});
+  // Rest of AB 3, BE 1 + 9, the U-turn EB 30 + 9, then BC from its start: 1.
+  EXPECT_EQ(cost(restricted, point("AB", "0.5"), point("BC", "0")), "53");
+  // The same road both ways: half of DE, U-turn 30, half of ED.
+  EXPECT_EQ(cost(network, point("DE", "0.5"), point("ED", "0.5")), "36");
+}
+
 }  // namespace
 }  // namespace roadnet
 }  // namespace zud
