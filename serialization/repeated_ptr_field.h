@@ -38,6 +38,11 @@ struct GenericTypeHandler {
   }
   static void Clear(T* value) { value->Clear(); }
   static void Merge(const T& from, T* to) { to->MergeFrom(from); }
+  static T* NewHeapCopy(const T& value) {
+    T* copy = new T;
+    copy->MergeFrom(value);
+    return copy;
+  }
 };
 
 // Elements known only through the message interface (the extension set): new elements come
@@ -53,6 +58,11 @@ struct GenericTypeHandler<MessageLite> {
   }
   static void Clear(MessageLite* value) { value->Clear(); }
   static void Merge(const MessageLite& from, MessageLite* to) { to->CheckTypeAndMergeFrom(from); }
+  static MessageLite* NewHeapCopy(const MessageLite& value) {
+    MessageLite* copy = value.New(nullptr);
+    copy->CheckTypeAndMergeFrom(value);
+    return copy;
+  }
 };
 
 struct StringTypeHandler {
@@ -65,6 +75,7 @@ struct StringTypeHandler {
   }
   static void Clear(std::string* value) { value->clear(); }
   static void Merge(const std::string& from, std::string* to) { *to = from; }
+  static std::string* NewHeapCopy(const std::string& value) { return new std::string(value); }
 };
 
 class RepeatedPtrFieldBase {
@@ -106,6 +117,8 @@ class RepeatedPtrFieldBase {
   void Destroy();
   template <typename H>
   void RemoveLast();
+  template <typename H>
+  typename H::Type* ReleaseLast();
   template <typename H>
   void MergeFrom(const RepeatedPtrFieldBase& other);
   template <typename H>
@@ -178,6 +191,27 @@ template <typename H>
 void RepeatedPtrFieldBase::RemoveLast() {
   if (current_size_ == 0) return;
   H::Clear(static_cast<typename H::Type*>(rep_->elements[--current_size_]));
+}
+
+template <typename H>
+typename H::Type* RepeatedPtrFieldBase::ReleaseLast() {
+  using Type = typename H::Type;
+  if (current_size_ == 0) return nullptr;
+  Type* last = static_cast<Type*>(rep_->elements[current_size_ - 1]);
+  if (arena_ != nullptr) {
+    // The element belongs to the arena: the caller gets a copy of its own, and the element
+    // stays, cleared, for reuse.
+    Type* copy = H::NewHeapCopy(*last);
+    RemoveLast<H>();
+    return copy;
+  }
+  --current_size_;
+  --rep_->allocated_size;
+  // Cleared elements kept for reuse follow those in use: the last of them fills the hole.
+  if (current_size_ < rep_->allocated_size) {
+    rep_->elements[current_size_] = rep_->elements[rep_->allocated_size];
+  }
+  return last;
 }
 
 template <typename H>
@@ -291,6 +325,10 @@ class RepeatedPtrField : public internal::RepeatedPtrFieldBase {
 
   void Clear() { RepeatedPtrFieldBase::Clear<TypeHandler>(); }
   void RemoveLast() { RepeatedPtrFieldBase::RemoveLast<TypeHandler>(); }
+  // Removes the last element and hands it to the caller, who owns it from then on; when the
+  // field lives on an arena the caller gets a heap copy (the arena's element is kept, cleared,
+  // for reuse). Null when the field is empty.
+  Element* ReleaseLast() { return RepeatedPtrFieldBase::ReleaseLast<TypeHandler>(); }
   // Appends copies of `other`'s elements, reusing cleared elements first.
   void MergeFrom(const RepeatedPtrField& other) {
     RepeatedPtrFieldBase::MergeFrom<TypeHandler>(other);

@@ -1,5 +1,6 @@
 #include "serialization/repeated_ptr_field.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,32 @@ TEST(RepeatedPtrFieldTest, DestroyFreesEveryAllocatedElementOnTheHeap) {
   field->RemoveLast();
   field->Clear();
   field.reset();  // LeakSanitizer reports any element that is not deleted
+}
+
+TEST(RepeatedPtrFieldTest, ReleaseLastHandsOverTheElementOrAHeapCopy) {
+  RepeatedPtrField<std::string> heap;
+  EXPECT_EQ(heap.ReleaseLast(), nullptr);
+  for (const char* s : {"a", "b", "c"}) heap.Add()->assign(s);
+  heap.RemoveLast();  // "c" stays allocated, cleared
+  const std::string* b = &heap.Get(1);
+  std::unique_ptr<std::string> taken(heap.ReleaseLast());
+  EXPECT_EQ(taken.get(), b);
+  EXPECT_EQ(*taken, "b");
+  EXPECT_EQ(heap.size(), 1);
+  EXPECT_EQ(heap.AllocatedSize(), 2);  // the cleared spare moved into the freed slot
+  EXPECT_NE(heap.Add(), taken.get());
+
+  Arena arena;
+  auto* messages = Arena::CreateContainer<RepeatedPtrField<TestMessage>>(&arena);
+  messages->Add()->set_name("on the arena");
+  const TestMessage* element = &messages->Get(0);
+  std::unique_ptr<TestMessage> copy(messages->ReleaseLast());
+  EXPECT_NE(copy.get(), element);
+  EXPECT_EQ(copy->GetArena(), nullptr);
+  EXPECT_EQ(copy->name(), "on the arena");
+  EXPECT_EQ(messages->size(), 0);
+  EXPECT_EQ(messages->Add(), element);  // kept, cleared, for reuse
+  EXPECT_EQ(element->name(), "");
 }
 
 TEST(RepeatedPtrFieldTest, IteratesOverElements) {

@@ -27,6 +27,17 @@ std::string Reserialize(const std::string& bytes) {
   return ok ? message.SerializeAsString() : std::string();
 }
 
+// Parses bytes as an M and answers whether `has` reports the field, with what the message then
+// writes: for tables of enum values that a field accepts or keeps among the unknown fields.
+template <typename M>
+std::function<bool(const std::string&, std::string*)> Presence(bool (M::*has)() const) {
+  return [has](const std::string& wire, std::string* written) {
+    const M message = ParsePartial<M>(wire);
+    *written = message.SerializeAsString();
+    return (message.*has)();
+  };
+}
+
 // A test case: a parsed empty message and a filled-then-cleared one both report `check`'s
 // defaults and serialize to nothing. Cases are listed in a table and run in turn.
 template <typename M>

@@ -13,6 +13,8 @@
 #include "crypto/cpu_caps.h"
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
+#include "learning/wharle/buffer_pool.h"
+#include "learning/wharle/registry.h"
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
 #include "proto/client/offline_api_protos.pb.h"
@@ -22,12 +24,16 @@
 #include "proto/client/zud_details.pb.h"
 #include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/client/zud_suggest.pb.h"
+#include "proto/engine/wharle.pb.h"
+#include "proto/mesh/quillmesh.pb.h"
 #include "proto/paint/paint_protos.pb.h"
 #include "proto/photo/metadataservice.pb.h"
 #include "proto/routing/describer.pb.h"
 #include "proto/routing/routile_polyline.pb.h"
 #include "proto/routing/routing.pb.h"
 #include "proto/routing/trip_update_token.pb.h"
+#include "proto/search/search_api_protos.pb.h"
+#include "proto/search/word_constraints.pb.h"
 #include "tokenizer/lang_util.h"
 #include "tokenizer/query_syntax_tokenizer.h"
 #include "tokenizer/url_prefixes.h"
@@ -70,7 +76,13 @@ constexpr Step kSteps[] = {
        ::InitDefaults_proto_routing_routing_proto();
      }},
     {"tokenizer recursive mutex", [] { SegmentationMutex(); }},
+    {"default instances of the search cache messages",
+     &::InitDefaults_proto_search_search_api_protos_proto},
     {"tokenizer LangUtilHooks and extension getters", [] { LangUtilHooks::Get(); }},
+    {"default instances of the search constraint messages",
+     &::InitDefaults_proto_search_word_constraints_proto},
+    {"default instances of the 3D mesh tile messages",
+     &::InitDefaults_proto_mesh_quillmesh_proto},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"default instances of the photo metadata service messages",
      &::InitDefaults_proto_photo_metadataservice_proto},
@@ -84,6 +96,12 @@ constexpr Step kSteps[] = {
      }},
     {"character folding map", [] { CharFoldMap::Get(); }},
     {"no-break space pattern", [] { NoBreakSpacePattern(); }},
+    {"default instances of calyxen.wharle and the buffer-pool mutex",
+     [] {
+       ::InitDefaults_proto_engine_wharle_proto();
+       wharle::BufferPoolMutex();
+     }},
+    {"neural-network layer factories", &wharle::RegisterLayerFactories},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

@@ -52,6 +52,17 @@ TEST(SearchResourceFileHeaderTest, KindDefaultsToShardAndKeepsUnknownValues) {
   }
 }
 
+TEST(SearchResourceFileHeaderTest, FormatVersionIsZeroWithoutFieldFive) {
+  lumo_zud_offline::search::SearchResourceFileHeader header;
+  ASSERT_TRUE(header.ParseFromString(Bytes({0x10, 0x03, 0x20, 0x07})));
+  EXPECT_FALSE(header.has_format());
+  EXPECT_EQ(header.format().format(), 0u);
+  EXPECT_EQ(header.shard_priority(), 7u);
+  ASSERT_TRUE(header.ParseFromString(Bytes({0x2A, 0x02, 0x08, 0x05})));
+  EXPECT_EQ(header.format().format(), 5u);
+  EXPECT_EQ(header.resource_kind(), lumo_zud_offline::search::SHARD_RESOURCE);
+}
+
 TEST(TileFrustumIdTest, ZoomLevelsAreWrittenUnpackedAndReadEitherWay) {
   lumo_zud_offline::paint::TileFrustumId id;
   id.mutable_root_tile()->set_zoom(12);

@@ -96,7 +96,7 @@ TEST(DefaultInstancesTest, ChainsOfGettersEndInDefaults) {
   EXPECT_EQ(Takedown::default_instance().field_1(), "");
 }
 
-// Every class: its type name, arena construction, and a parse keeping no unknown bytes that
+// Every class (all 56 of the file): its type name, arena construction, and a parse keeping no unknown bytes that
 // allocates no unknown-field string.
 template <typename M>
 void ExpectSharedPieces(const char* type_name) {
@@ -150,6 +150,35 @@ TEST(SharedPiecesTest, EveryClassOfTheFile) {
   ExpectSharedPieces<Camera>("geo_photo_service.Camera");
   ExpectSharedPieces<Attribution>("geo_photo_service.Attribution");
   ExpectSharedPieces<SingleAttribution>("geo_photo_service.SingleAttribution");
+  ExpectSharedPieces<RouteAnnotation>("geo_photo_service.RouteAnnotation");
+  ExpectSharedPieces<RequestContext>("geo_photo_service.RequestContext");
+  ExpectSharedPieces<RenderInfo>("geo_photo_service.RenderInfo");
+  ExpectSharedPieces<TileInfo>("geo_photo_service.TileInfo");
+  ExpectSharedPieces<geo_photo::RankingOptions>("geo_photo.RankingOptions");
+  ExpectSharedPieces<ApiUseCase>("geo_photo_service.ApiUseCase");
+  ExpectSharedPieces<ProductSpecialCaseOptions>("geo_photo_service.ProductSpecialCaseOptions");
+  ExpectSharedPieces<PhotoQueryOptions>("geo_photo_service.PhotoQueryOptions");
+  ExpectSharedPieces<PhotoFilterOptions>("geo_photo_service.PhotoFilterOptions");
+  ExpectSharedPieces<PhotoByLatLngQuery>("geo_photo_service.PhotoByLatLngQuery");
+  ExpectSharedPieces<NavigationChannel>("geo_photo_service.NavigationChannel");
+  ExpectSharedPieces<NavigationChannelKey>("geo_photo_service.NavigationChannelKey");
+  ExpectSharedPieces<MetadataRequest>("geo_photo_service.MetadataRequest");
+  ExpectSharedPieces<MetadataResponse>("geo_photo_service.MetadataResponse");
+  ExpectSharedPieces<MetadataQuery>("geo_photo_service.MetadataQuery");
+  ExpectSharedPieces<MetadataResponseSpecification>(
+      "geo_photo_service.MetadataResponseSpecification");
+  ExpectSharedPieces<PhotoMetadata>("geo_photo_service.PhotoMetadata");
+  ExpectSharedPieces<AreaConnectivityRequest>("geo_photo_service.AreaConnectivityRequest");
+  ExpectSharedPieces<AreaConnectivityResponse>("geo_photo_service.AreaConnectivityResponse");
+  ExpectSharedPieces<AreaConnectivityResponse::ConnectivityGraph>(
+      "geo_photo_service.AreaConnectivityResponse.ConnectivityGraph");
+  ExpectSharedPieces<AreaConnectivityResponse::ConnectivityGraph::ConnectedVertex>(
+      "geo_photo_service.AreaConnectivityResponse.ConnectivityGraph.ConnectedVertex");
+  ExpectSharedPieces<AreaConnectivityResponse::ContinuationToken>(
+      "geo_photo_service.AreaConnectivityResponse.ContinuationToken");
+  ExpectSharedPieces<SingleImageSearchRequest>("geo_photo_service.SingleImageSearchRequest");
+  ExpectSharedPieces<SingleImageSearchResponse>("geo_photo_service.SingleImageSearchResponse");
+  ExpectSharedPieces<SingleImageTile>("geo_photo_service.SingleImageTile");
 }
 
 TEST(SharedPiecesTest, ArenaMessagesKeepTheirPartsOnTheArena) {

@@ -15,6 +15,7 @@ namespace {
 using ::zud::Bytes;
 using ::zud::Defaults;
 using ::zud::ParsePartial;
+using ::zud::Presence;
 using ::zud::Reserialize;
 
 TEST(PhotoDefaultsTest, NonZeroDefaultsReadBackButAreWrittenOnlyOnceSet) {
@@ -52,16 +53,6 @@ TEST(PhotoDefaultsTest, NonZeroDefaultsReadBackButAreWrittenOnlyOnceSet) {
   EXPECT_EQ(overlay.SerializeAsString(), Bytes({0x10, 0x01}));
   // A value parsed from the wire is kept even when it is false.
   EXPECT_FALSE(ParsePartial<SingleAttribution>(Bytes({0x28, 0x00})).field_5());
-}
-
-// Parses `wire` as an M; answers whether `has` reports the field and what the message writes.
-template <typename M>
-std::function<bool(const std::string&, std::string*)> Presence(bool (M::*has)() const) {
-  return [has](const std::string& wire, std::string* written) {
-    const M message = ParsePartial<M>(wire);
-    *written = message.SerializeAsString();
-    return (message.*has)();
-  };
 }
 
 TEST(PhotoEnumTest, RejectedValuesStayUnsetAndAreWrittenBack) {
@@ -247,6 +238,32 @@ TEST(ImageKeyTest, CopiesAndParsesFromTheApplicationsBytes) {
   bool ok = true;
   ParsePartial<ImageKey>(Bytes({0x12, 0x03, 'p'}), &ok);
   EXPECT_FALSE(ok);
+}
+
+TEST(LoadTest, TheFileInitialiserBuildsEveryGroupInItsOrder) {
+  // Each group once its first-builds groups exist: 3 needs 13, 4 needs 8, 5 needs 19 and 18, ...
+  const std::vector<int> expected = {1,  2,  13, 3,  8,  4,  19, 18, 5,  16, 6,  7, 23,
+                                     10, 9,  15, 11, 24, 22, 21, 17, 12, 25, 20, 14};
+  int count = 0;
+  const int* created = ::InitDefaults_proto_photo_metadataservice_proto_GroupsCreated(&count);
+  EXPECT_EQ(std::vector<int>(created, created + count), expected);
+  // The default metadata reaches the default key through its unset key.
+  EXPECT_EQ(&PhotoMetadata::default_instance().image_key(), &ImageKey::default_instance());
+  EXPECT_EQ(&SingleImageSearchResponse::default_instance().photo_metadata().image_key(),
+            &ImageKey::default_instance());
+  EXPECT_EQ(&NavigationChannel::default_instance().key(), &NavigationChannelKey::default_instance());
+  EXPECT_EQ(NavigationChannel::default_instance().key().type(), NavigationChannelKey::TYPE_0);
+  EXPECT_EQ(&AreaConnectivityResponse::default_instance().graph(),
+            &AreaConnectivityResponse::ConnectivityGraph::default_instance());
+  EXPECT_EQ(&RequestContext::default_instance().product_special_case_options().api_use_case(),
+            &ApiUseCase::default_instance());
+  EXPECT_EQ(&PhotoQueryOptions::default_instance().ranking_options(),
+            &geo_photo::RankingOptions::default_instance());
+  EXPECT_EQ(PhotoQueryOptions::default_instance().ranking_options().field_4(), 0.04);
+  EXPECT_EQ(&PhotoFilterOptions::default_instance().image_format_restrictions(),
+            &ImageFormatRestrictions::default_instance());
+  EXPECT_EQ(&RenderInfo::default_instance().tile_info().tile_size(),
+            &ImageSize::default_instance());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Wire forms of the feature records, address sets, column encodings and string-source
 // descriptors: enum values outside the tables, non-zero defaults, packed and unpacked lists,
 // zigzag deltas, and whole records and descriptors byte for byte.
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "proto/search/feature_data.pb.h"
 #include "proto/search/search_encodings.pb.h"
+#include "proto/search/wire_fixture.h"
 #include "testing/bytes.h"
 #include "testing/message_checks.h"
 
@@ -32,40 +32,18 @@ using ::lumo_zud_offline::search::ViewportEncodingProto;
 using ::lumo_zud_offline::search::ZLIB;
 using ::zud::Bytes;
 using ::zud::Defaults;
+using ::zud::FloatField;
+using ::zud::LengthField;
+using ::zud::PackedField;
 using ::zud::ParsePartial;
 using ::zud::Reserialize;
+using ::zud::VarintField;
+using ::zud::ZigZag32;
 using AsPackedConflatedAddressProto = ConflatedAddressEncodingProto::AsPackedConflatedAddressProto;
 using NumberRange = FeatureDataProto::NumberRange;
 using PackedConflatedAddress = FeatureDataProto::PackedConflatedAddress;
 using ProtoFeatureSource = FeatureSourceDescriptorProto::Format::ProtoFeatureSource;
 using SimplePhonesProto = FeatureDataProto::PlacesheetDetailsProto::SimplePhonesProto;
-
-// A small wire writer for the fixtures below, fields in the order they are given.
-std::string Varint(uint64_t value) {
-  std::string out;
-  for (; value >= 0x80; value >>= 7) out.push_back(static_cast<char>((value & 0x7F) | 0x80));
-  out.push_back(static_cast<char>(value));
-  return out;
-}
-std::string VarintField(int field, uint64_t value) { return Varint(field << 3) + Varint(value); }
-std::string FloatField(int field, float value) {
-  std::string out = Varint(field << 3 | 5);
-  for (uint32_t bits = std::bit_cast<uint32_t>(value), i = 0; i < 4; ++i, bits >>= 8) {
-    out.push_back(static_cast<char>(bits & 0xFF));
-  }
-  return out;
-}
-std::string LengthField(int field, const std::string& payload) {
-  return Varint(field << 3 | 2) + Varint(payload.size()) + payload;
-}
-std::string PackedField(int field, const std::vector<uint64_t>& values) {
-  std::string payload;
-  for (uint64_t v : values) payload += Varint(v);
-  return LengthField(field, payload);
-}
-uint64_t ZigZag(int32_t v) {
-  return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31);
-}
 
 // What a message read from the wire reports for one enum field.
 struct EnumRead {
@@ -387,9 +365,9 @@ TEST(FeatureMessagesTest, FeatureRecordWithEveryFieldRoundTrips) {
       LengthField(
           1, LengthField(1, "+1 (555) 010") + LengthField(2, "main") + LengthField(3, "+1555010")) +
       LengthField(1, LengthField(1, "*99"));
-  const std::string conflated = PackedField(1, {10, 12}) +
-                                PackedField(2, {ZigZag(-5), ZigZag(3), ZigZag(7), ZigZag(-2)}) +
-                                PackedField(3, {14});
+  const std::string conflated =
+      PackedField(1, {10, 12}) +
+      PackedField(2, {ZigZag32(-5), ZigZag32(3), ZigZag32(7), ZigZag32(-2)}) + PackedField(3, {14});
   const std::string wire =
       VarintField(1, 0x0123456789ABCDEF) +
       LengthField(2, FloatField(1, 48.5f) + FloatField(2, -122.25f)) +

@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "proto/search/transcode.pb.h"
+#include "proto/search/wire_fixture.h"
 #include "serialization/coded_input_stream.h"
 #include "testing/bytes.h"
 #include "testing/message_checks.h"
@@ -22,17 +23,7 @@ using Field = StringFormat::Message::Field;
 
 // `inner` wrapped `levels` times as field 2 of the enclosing message.
 std::string WrapInFieldTwo(std::string inner, int levels) {
-  for (int i = 0; i < levels; ++i) {
-    std::string length;
-    for (uint32_t n = static_cast<uint32_t>(inner.size());; n >>= 7) {
-      if (n < 0x80) {
-        length.push_back(static_cast<char>(n));
-        break;
-      }
-      length.push_back(static_cast<char>((n & 0x7F) | 0x80));
-    }
-    inner = "\x12" + length + inner;
-  }
+  for (int i = 0; i < levels; ++i) inner = ::zud::LengthField(2, inner);
   return inner;
 }
 

@@ -383,6 +383,58 @@ TEST(ExtensionRangeTest, RangeFieldsTravelAsUnknownBytes) {
   EXPECT_FALSE(ParsePartial(&bad, Bytes({0x3A, 0x05, 0x01})));
 }
 
+TEST(MessageExtensionTest, RegisteredExtensionsParseIntoTheirClassesInRangeOrder) {
+  // Marker::ext is field 2000 (tag bytes 0x82 0x7D), LowMarker::ext field 6 (tag 0x32).
+  const std::string marker = Bytes({0x82, 0x7D, 0x02, 0x08, 0x07});
+  const std::string low = Bytes({0x32, 0x03, 0x0A, 0x01, 'a'});
+  Extendable message = Reserialized<Extendable>(
+      marker + Bytes({0x52, 0x01, 'x'}) + low + Bytes({0x08, 0x01}),
+      Bytes({0x08, 0x01}) + low + Bytes({0x52, 0x01, 'x'}) + marker);
+  EXPECT_TRUE(message.HasExtension(Marker::ext));
+  EXPECT_TRUE(message.HasExtension(LowMarker::ext));
+  EXPECT_EQ(message.GetExtension(Marker::ext).id(), 7);
+  EXPECT_EQ(message.GetExtension(LowMarker::ext).label(), "a");
+  EXPECT_EQ(message.unknown_fields(), "");
+
+  // Absent: the default instance, until the mutable accessor creates it.
+  Extendable empty;
+  EXPECT_FALSE(empty.HasExtension(Marker::ext));
+  EXPECT_EQ(&empty.GetExtension(Marker::ext), &Marker::default_instance());
+  empty.MutableExtension(Marker::ext)->mutable_point()->set_x(3);
+  EXPECT_TRUE(empty.HasExtension(Marker::ext));
+  EXPECT_EQ(Hex(empty.SerializeAsString()), Hex(Bytes({0x82, 0x7D, 0x04, 0x12, 0x02, 0x08, 0x03})));
+
+  // A message extension read twice, or merged, merges field by field.
+  message.MergeFrom(empty);
+  EXPECT_EQ(message.GetExtension(Marker::ext).id(), 7);
+  EXPECT_EQ(message.GetExtension(Marker::ext).point().x(), 3);
+  Extendable twice = Reserialized<Extendable>(
+      marker + Bytes({0x82, 0x7D, 0x02, 0x12, 0x00}),
+      Bytes({0x82, 0x7D, 0x04, 0x08, 0x07, 0x12, 0x00}));
+  EXPECT_TRUE(twice.GetExtension(Marker::ext).has_point());
+
+  // The wrong wire type for a registered number is kept as unknown bytes; a bad body fails.
+  Extendable varint = Reserialized<Extendable>(Bytes({0x80, 0x7D, 0x05}), Bytes({0x80, 0x7D, 0x05}));
+  EXPECT_FALSE(varint.HasExtension(Marker::ext));
+  EXPECT_EQ(varint.unknown_fields().size(), 3u);
+  Extendable bad;
+  EXPECT_FALSE(ParsePartial(&bad, Bytes({0x82, 0x7D, 0x02, 0x08})));
+
+  message.Clear();
+  EXPECT_FALSE(message.HasExtension(Marker::ext));
+  EXPECT_EQ(message.SerializeAsString(), "");
+}
+
+TEST(MessageExtensionDeathTest, SecondRegistrationOfANumberIsFatal) {
+  EXPECT_DEATH(
+      {
+        zud::internal::SetLogHandlerForTesting(&zud::internal::WriteLogRecordToStderr);
+        zud::RegisterMessageExtension(&Extendable::default_instance(), 2000,
+                                      &Marker::default_instance());
+      },
+               "Multiple extension registrations for type \"msgc_testing.Extendable\"");
+}
+
 TEST(OneofTest, LastWinsSameMemberMergesAndClear) {
   const std::string point = Bytes({0x12, 0x04, 0x08, 0x01, 0x10, 0x02});
   const std::string leaf_a = Bytes({0x1A, 0x03, 0x0A, 0x01, 'a'});

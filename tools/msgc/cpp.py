@@ -178,6 +178,7 @@ class Emitter:
             "#include <cstdint>",
             "#include <limits>",
             "#include <string>",
+            "#include <type_traits>",
             "",
             '#include "serialization/arena.h"',
             '#include "serialization/arena_string_ptr.h"',
@@ -222,6 +223,13 @@ class Emitter:
                         out.append("extern std::string* %s_%s_default_;" % (class_name(node),
                                                                              field.name))
             out.extend(self._close_namespace(ns))
+        for ns, nodes in self._by_namespace(messages):
+            identifiers = [line for node in nodes for e in node.extensions
+                           for line in self._extension_identifier(node, e)]
+            if identifiers:
+                out.extend(self._open_namespace(ns))
+                out.extend(identifiers)
+                out.extend(self._close_namespace(ns))
         for ns, nodes in self._by_namespace(enums):
             out.extend(self._open_namespace(ns))
             for node in nodes:
@@ -338,6 +346,13 @@ class Emitter:
         if m.extension_ranges:
             a("  ::zud::ExtensionSet& extensions() { return _extensions_; }")
             a("  const ::zud::ExtensionSet& extensions() const { return _extensions_; }")
+            out.extend(self._extension_accessors(m))
+        for extension in m.extensions:
+            a("  // extend %s { optional %s %s = %d; }" % (extension.extendee.full_name,
+                                                          extension.type_name, extension.name,
+                                                          extension.number))
+            a("  static constexpr %s %s{};" % (self._identifier_name(m, extension),
+                                              extension.name))
         a("")
         for oneof_name, members in m.oneofs:
             out.extend(self._oneof_decls(m, oneof_name, members))
@@ -370,6 +385,52 @@ class Emitter:
         a("};")
         a("")
         return out, outside
+
+    @staticmethod
+    def _identifier_name(scope, extension):
+        return "%s_%s_Identifier" % (class_name(scope), extension.name)
+
+    def _extension_identifier(self, scope, extension):
+        """The typed identifier of a message extension: an empty literal type that names the
+        extended class, the extension's class and its number."""
+        return [
+            "// The identifier of %s.%s, an extension of %s." % (scope.full_name, extension.name,
+                                                                 extension.extendee.full_name),
+            "struct %s {" % self._identifier_name(scope, extension),
+            "  using ContainingType = %s;" % qualified(extension.extendee),
+            "  using Type = %s;" % qualified(extension.resolved),
+            "  static constexpr int kNumber = %d;" % extension.number,
+            "};",
+            "",
+        ]
+
+    @staticmethod
+    def _extension_accessors(m):
+        name = class_name(m)
+        check = ('    static_assert(std::is_same_v<typename Id::ContainingType, %s>,\n'
+                 '                  "an extension of another class");' % name)
+        return [
+            "  // Message extensions by typed identifier (for example Param::ext): presence, the",
+            "  // value (the type's default instance when absent) and the mutable value, created on",
+            "  // first use and owned by the extension set.",
+            "  template <typename Id>",
+            "  bool HasExtension(const Id&) const {",
+            check,
+            "    return _extensions_.Has(Id::kNumber);",
+            "  }",
+            "  template <typename Id>",
+            "  const typename Id::Type& GetExtension(const Id&) const {",
+            check,
+            "    return static_cast<const typename Id::Type&>(",
+            "        _extensions_.GetMessage(Id::kNumber, Id::Type::default_instance()));",
+            "  }",
+            "  template <typename Id>",
+            "  typename Id::Type* MutableExtension(const Id&) {",
+            check,
+            "    return static_cast<typename Id::Type*>(_extensions_.MutableMessage(",
+            "        Id::kNumber, %s::TYPE_MESSAGE, Id::Type::default_instance()));" % W,
+            "  }",
+        ]
 
     def _field_cpp_type(self, field):
         if field.kind == "enum":
@@ -469,7 +530,21 @@ class Emitter:
             c = class_name(m)
             a("  const %s& %s() const;" % (t, n))
             a("  %s* mutable_%s();" % (t, n))
+            a("  // Hands the sub-message to the caller (a heap copy when this message lives on an")
+            a("  // arena) and leaves the field absent; null when it was never created.")
+            a("  %s* release_%s();" % (t, n))
             a("  void clear_%s();" % n)
+            later.append("inline %s* %s::release_%s() {" % (t, c, n))
+            later.append("  %s" % clear_has)
+            later.append("  %s* released = %s_;" % (t, n))
+            later.append("  %s_ = nullptr;" % n)
+            later.append("  if (released != nullptr && arena_ != nullptr) {")
+            later.append("    %s* copy = new %s;" % (t, t))
+            later.append("    copy->MergeFrom(*released);")
+            later.append("    released = copy;")
+            later.append("  }")
+            later.append("  return released;")
+            later.append("}")
             later.append("inline const %s& %s::%s() const {" % (t, c, n))
             later.append("  return %s_ != nullptr ? *%s_ : %s::default_instance();" % (n, n, t))
             later.append("}")
@@ -632,6 +707,7 @@ class Emitter:
         for m in messages:
             out.append("  %s_default_instance_ = new %s;" % (qualified(m), qualified(m)))
         out.extend(self._links(messages))
+        out.extend(self._extension_registrations(messages))
         out.append("  ::zud::OnShutdown(&%s);" % self.shutdown_name)
         out.append("}")
         out.append("")
@@ -667,6 +743,19 @@ class Emitter:
                     out.append("  %s_default_instance_->%s_ = const_cast<%s*>(&%s::default_instance());" %
                                (qualified(m), field.name, qualified(field.resolved),
                                 qualified(field.resolved)))
+        return out
+
+    @staticmethod
+    def _extension_registrations(messages):
+        """Registers the message extensions declared in `messages`, once, in declaration
+        order, after every default they name exists."""
+        out = []
+        for m in messages:
+            for extension in m.extensions:
+                out.append("  ::zud::RegisterMessageExtension(&%s::default_instance(), %d," %
+                           (qualified(extension.extendee), extension.number))
+                out.append("                                 &%s::default_instance());" %
+                           qualified(extension.resolved))
         return out
 
     def _grouped_initializer(self, import_inits):
@@ -708,6 +797,7 @@ class Emitter:
         out.extend(self._file_initializer_head(import_inits))
         for group in self.groups:
             out.append("  %s();" % self.group_init_name(group))
+        out.extend(self._extension_registrations([m for g in self.groups for m in g.messages]))
         out.append("}")
         out.append("")
         out.extend(self._static_initializer())

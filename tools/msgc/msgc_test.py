@@ -77,6 +77,18 @@ class ParseTest(unittest.TestCase):
             ("enum E { A = 2147483648; }", "32 bits"),
             ("enum E { A = 1; A = 2; }", "used twice"),
             ('message M { optional string s = 1 [default = "\\u0100"]; }', "bad string"),
+            ("message E { extensions 10 to 20; } message M { extend E { repeated M x = 10; } }",
+             "only optional"),
+            ("message E { extensions 10 to 20; } message M { extend E { optional int32 x = 10; } }",
+             "message type"),
+            ("message E { extensions 10 to 20; } message M { extend E { optional M x = 21; } }",
+             "no extension range"),
+            ("message E {} message M { extend E { optional M x = 1; } }", "no extension range"),
+            ("message M { extend Nope { optional M x = 1; } }", "is no message"),
+            ("message E { extensions 10 to 20; } message M { optional int32 x = 1; "
+             "extend E { optional M x = 10; } }", "used twice"),
+            ("message E { extensions 10 to 20; } message M { extend E { optional M x = 10; } } "
+             "message N { extend E { optional N y = 10; } }", "used twice"),
         ]
         for text, message in bad:
             with self.assertRaises(schema.SchemaError, msg=text) as context:
@@ -135,6 +147,15 @@ class EmitTest(unittest.TestCase):
         self.assertIn("::zud::OnShutdown(&ShutdownFile_a_b_small_proto);", self.source)
         self.assertIn("if (!::zud::internal::FileInitOnce(&file_initialized)) return;",
                       self.source)
+
+    def test_singular_messages_can_be_released(self):
+        self.assertIn("  ::a::b::Outer_Inner* release_inner();", self.header)
+        body = self.header[self.header.index("inline ::a::b::Outer_Inner* Outer::release_inner() {"):]
+        body = body[:body.index("\n}\n")]
+        order = [body.index(s) for s in ("_has_bits_[0] &= ~0x1u;", "inner_ = nullptr;",
+                                         "if (released != nullptr && arena_ != nullptr) {",
+                                         "copy->MergeFrom(*released);", "return released;")]
+        self.assertEqual(order, sorted(order))
 
     def test_required_fields_make_is_initialized(self):
         self.assertIn("bool Other::IsInitialized() const {", self.source)
@@ -282,6 +303,60 @@ class DefinitionGroupTest(unittest.TestCase):
         generate_groups("definition_group 1; definition_group 2;"
                         "message A { option definition_group = 1; optional B b = 1; }"
                         "message B { option definition_group = 2; repeated A a = 1; }")
+
+
+EXTEND = """
+package q;
+message Operator {
+  optional string type = 1;
+  extensions 1000 to max;
+}
+message Second {
+  extend Operator { optional Second ext = 2000; }
+  optional int32 v = 1;
+}
+message First {
+  extend Operator { optional First ext = 1000; }
+}
+"""
+
+
+class ExtendTest(unittest.TestCase):
+    def setUp(self):
+        self.parsed = schema.parse(EXTEND, "q.proto")
+        schema.resolve([self.parsed])
+        emitter = cpp.Emitter(self.parsed, "q.pb.h", "q.pb.cc")
+        self.header, self.source = emitter.header([]), emitter.source([])
+
+    def test_extensions_stay_out_of_their_scope_fields(self):
+        second = self.parsed.messages[1]
+        self.assertEqual(second.fields[0].name, "v")
+        self.assertEqual([(e.name, e.number, e.extendee.full_name) for e in second.extensions],
+                         [("ext", 2000, "q.Operator")])
+
+    def test_typed_identifiers_and_accessors(self):
+        self.assertIn("struct Second_ext_Identifier {\n  using ContainingType = ::q::Operator;\n"
+                      "  using Type = ::q::Second;\n  static constexpr int kNumber = 2000;",
+                      self.header)
+        self.assertIn("static constexpr Second_ext_Identifier ext{};", self.header)
+        # The identifiers come before the classes whose members they are.
+        self.assertLess(self.header.index("struct First_ext_Identifier"),
+                        self.header.index("class Operator final"))
+        operator = self.header[self.header.index("class Operator final"):]
+        operator = operator[:operator.index("\n};\n")]
+        for accessor in ("bool HasExtension(const Id&) const",
+                         "const typename Id::Type& GetExtension(const Id&) const",
+                         "typename Id::Type* MutableExtension(const Id&)"):
+            self.assertIn(accessor, operator)
+        self.assertNotIn("HasExtension", self.header[self.header.index("class Second final"):])
+
+    def test_registration_in_declaration_order_after_the_defaults(self):
+        body = self.source[self.source.index("void InitDefaults_q_proto() {"):]
+        second = body.index("RegisterMessageExtension(&::q::Operator::default_instance(), 2000,")
+        first = body.index("RegisterMessageExtension(&::q::Operator::default_instance(), 1000,")
+        self.assertLess(body.index("::q::First_default_instance_ = new ::q::First;"), second)
+        self.assertLess(second, first)
+        self.assertLess(first, body.index("OnShutdown"))
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ more than once: each applies to the definitions that follow it; definitions befo
 names), `message` and `enum` definitions, nested messages and enums, fields
 `optional|required|repeated TYPE name = N [default = V, packed = true];`,
 `extensions N;` / `extensions N to M|max;`, `oneof name { TYPE name = N; ... }` (message
-members only), `reserved ...;`, message options `option arena_enabled = true;`, and the
+members only), `extend TYPE { optional MESSAGE name = N; }` inside a message (singular message
+extensions of a class with an extension range, named in the scope of the message that declares
+them), `reserved ...;`, message options `option arena_enabled = true;`, and the
 definition groups of a file: `definition_group N;` / `definition_group N after A, B;` at file
 level, `option definition_group = N;` in a message (nested messages inherit it) or an enum.
 """
@@ -47,6 +49,9 @@ class Field:
         self.line = line
         self.resolved = None  # Message or Enum for non-scalar types
         self.oneof = None  # the name of the oneof that holds the field, if any
+        self.extendee_name = None  # extensions: the extended type as written
+        self.extendee = None  # extensions: the resolved extended Message
+        self.scope = None  # extensions: the Message that declares it
 
     @property
     def is_repeated(self):
@@ -77,6 +82,7 @@ class Message:
         self.enums = []
         self.extension_ranges = []  # half-open (start, end)
         self.oneofs = []  # (name, [fields]) in declaration order
+        self.extensions = []  # Fields of the extend blocks in the message's scope, in order
         self.options = {}
 
     def presence_bit(self, field):
@@ -305,6 +311,19 @@ class _Parser:
                     pass
             elif token in ("optional", "required", "repeated"):
                 message.fields.append(self.field(token))
+            elif token == "extend":
+                extendee = self.identifier()
+                self.expect("{")
+                while self.peek() != "}":
+                    label = self.next()
+                    if label != "optional":
+                        self.pos -= 1
+                        self.error("only optional extensions are supported, got %r" % label)
+                    field = self.field(label)
+                    field.extendee_name = extendee
+                    field.scope = message
+                    message.extensions.append(field)
+                self.expect("}")
             elif token == "oneof":
                 name = self.identifier()
                 self.expect("{")
@@ -330,6 +349,7 @@ class _Parser:
                 self.pos -= 1
                 self.error("unexpected %r in message %s" % (token, message.name))
         _check_message(self, message)
+        _check_extensions(self, message)
         return message
 
     def field(self, label):
@@ -413,6 +433,20 @@ def _check_message(parser, message):
                 parser.error("field %s lies in an extension range" % field.name)
 
 
+def _check_extensions(parser, message):
+    names = set(f.name for f in message.fields) | set(m.name for m in message.messages) | \
+        set(e.name for e in message.enums)
+    for extension in message.extensions:
+        if extension.name in names:
+            parser.error("extension name %s used twice in %s" % (extension.name, message.name))
+        names.add(extension.name)
+        if not 1 <= extension.number <= MAX_FIELD_NUMBER:
+            parser.error("extension %s has an invalid number %d" % (extension.name,
+                                                                    extension.number))
+        if extension.options:
+            parser.error("extension %s takes no options" % extension.name)
+
+
 def parse(text, path="<schema>"):
     return _Parser(text, path).parse()
 
@@ -443,7 +477,37 @@ def resolve(files):
                 if field.is_packed and isinstance(field.resolved, Message):
                     raise SchemaError("%s:%d: a message field cannot be packed" %
                                       (schema.path, field.line))
+        for message in schema.all_messages():
+            for extension in message.extensions:
+                _resolve_extension(schema, message, extension, types)
+    _check_extension_numbers(files)
     return types
+
+
+def _resolve_extension(schema, scope, extension, types):
+    where = "%s:%d: " % (schema.path, extension.line)
+    extension.resolved = _lookup(types, scope, extension.type_name)
+    if not isinstance(extension.resolved, Message):
+        raise SchemaError(where + "extension %s must be of a message type" % extension.name)
+    extension.extendee = _lookup(types, scope, extension.extendee_name)
+    if not isinstance(extension.extendee, Message):
+        raise SchemaError(where + "extended type %s is no message" % extension.extendee_name)
+    if not any(start <= extension.number < end
+               for start, end in extension.extendee.extension_ranges):
+        raise SchemaError(where + "%s has no extension range holding %d" %
+                          (extension.extendee.full_name, extension.number))
+
+
+def _check_extension_numbers(files):
+    seen = {}
+    for schema in files:
+        for message in schema.all_messages():
+            for extension in message.extensions:
+                key = (extension.extendee.full_name, extension.number)
+                if key in seen:
+                    raise SchemaError("%s:%d: extension number %d of %s used twice" %
+                                      (schema.path, extension.line, extension.number, key[0]))
+                seen[key] = extension
 
 
 def _lookup(types, scope, name):

@@ -25,13 +25,18 @@ public final class StaticInitTest {
       "cryptography capability probe",
       "default instances of the routing data",
       "tokenizer recursive mutex",
+      "default instances of the search cache messages",
       "tokenizer LangUtilHooks and extension getters",
+      "default instances of the search constraint messages",
+      "default instances of the 3D mesh tile messages",
       "default instances of the paint messages",
       "default instances of the photo metadata service messages",
       "default instances of lumo_shared.geom",
       "tokenizer constant records and URL prefix sets",
       "character folding map",
-      "no-break space pattern");
+      "no-break space pattern",
+      "default instances of calyxen.wharle and the buffer-pool mutex",
+      "neural-network layer factories");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {

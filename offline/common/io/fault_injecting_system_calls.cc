@@ -94,4 +94,25 @@ int FaultInjectingSystemCalls::lstat(const char* path, struct stat* st) {
   return Injected(SysCall::kLstat) ? -1 : real_->lstat(path, st);
 }
 
+int FaultInjectingSystemCalls::ftruncate(int fd, int64_t length) {
+  return Injected(SysCall::kFtruncate) ? -1 : real_->ftruncate(fd, length);
+}
+
+DIR* FaultInjectingSystemCalls::opendir(const char* path) {
+  return Injected(SysCall::kOpendir) ? nullptr : real_->opendir(path);
+}
+
+struct dirent* FaultInjectingSystemCalls::readdir(DIR* dir) {
+  return Injected(SysCall::kReaddir) ? nullptr : real_->readdir(dir);
+}
+
+int FaultInjectingSystemCalls::closedir(DIR* dir) {
+  if (!Injected(SysCall::kClosedir)) return real_->closedir(dir);
+  // The stream is released all the same, as the C library does when close fails.
+  const int saved = errno;
+  real_->closedir(dir);
+  errno = saved;
+  return -1;
+}
+
 }  // namespace zud

@@ -19,7 +19,8 @@ namespace zud {
 
 enum class SysCall {
   kOpen, kMkstemp, kReadahead, kPread, kWrite, kLseek, kFsync, kSyncfs, kSync, kClose,
-  kFstat, kStat, kRename, kUnlink, kRmdir, kMkdir, kAccess, kLstat, kCount
+  kFstat, kStat, kRename, kUnlink, kRmdir, kMkdir, kAccess, kLstat, kOpendir, kReaddir,
+  kClosedir, kFtruncate, kCount
 };
 
 class FaultInjectingSystemCalls : public SystemCalls {
@@ -69,6 +70,12 @@ class FaultInjectingSystemCalls : public SystemCalls {
   int mkdir(const char* path, mode_t mode) override;
   int access(const char* path, int mode) override;
   int lstat(const char* path, struct stat* st) override;
+  int ftruncate(int fd, int64_t length) override;
+  DIR* opendir(const char* path) override;
+  // An injected failure returns null with the planned errno, as a failed read of the
+  // directory does.
+  struct dirent* readdir(DIR* dir) override;
+  int closedir(DIR* dir) override;
 
  private:
   static constexpr int kForever = -1;

@@ -9,6 +9,7 @@
 #ifndef ZUD_OFFLINE_COMMON_IO_SYSTEM_CALLS_H_
 #define ZUD_OFFLINE_COMMON_IO_SYSTEM_CALLS_H_
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,6 +43,7 @@ class SystemCalls {
   virtual ssize_t write(int fd, const void* buf, size_t n) = 0;
   virtual int64_t lseek(int fd, int64_t offset, int whence) = 0;
   virtual int fsync(int fd) = 0;
+  virtual int ftruncate(int fd, int64_t length) = 0;
   // The raw syncfs system call; kernels without it fail with ENOSYS.
   virtual int syncfs(int fd) = 0;
   virtual void sync() = 0;
@@ -56,6 +58,11 @@ class SystemCalls {
   // Like stat, but describes a symbolic link itself; recursive deletion uses it so that it
   // never follows a link out of the tree it deletes.
   virtual int lstat(const char* path, struct stat* st) = 0;
+  // Directory scans of the stores' clean-up: readdir returns null with errno 0 at the end of
+  // the directory and null with errno set on failure.
+  virtual DIR* opendir(const char* path) = 0;
+  virtual struct dirent* readdir(DIR* dir) = 0;
+  virtual int closedir(DIR* dir) = 0;
 };
 
 }  // namespace zud

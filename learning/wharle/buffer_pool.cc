@@ -1,0 +1,141 @@
+#include "learning/wharle/buffer_pool.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "base/logging.h"
+
+namespace zud {
+namespace wharle {
+namespace {
+
+struct Entry {
+  uint64_t capacity;
+  uint64_t in_use;  // 0: the buffer is free
+};
+
+struct Pool {
+  std::unordered_map<void*, Entry> entries;
+  uint64_t in_use_total = 0;
+  uint64_t cached_total = 0;
+};
+
+std::atomic<bool> use_buffer_pool{true};
+Pool* pool = nullptr;  // guarded by BufferPoolMutex()
+
+// Frees the free buffers unless every buffer is fully in use. Holds the pool mutex.
+void EvictUnpinned(Pool* p) {
+  if (p->in_use_total == p->cached_total) return;
+  for (auto it = p->entries.begin(); it != p->entries.end();) {
+    if (it->second.in_use == 0) {
+      std::free(it->first);
+      p->cached_total -= it->second.capacity;
+      it = p->entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void* CheckedMalloc(uint64_t size) {
+  void* buffer = std::malloc(size);
+  CHECK(buffer != nullptr) << "out of memory allocating " << size << " bytes";
+  return buffer;
+}
+
+}  // namespace
+
+bool UseBufferPool() { return use_buffer_pool.load(std::memory_order_relaxed); }
+
+void SetUseBufferPool(bool use) { use_buffer_pool.store(use, std::memory_order_relaxed); }
+
+Mutex& BufferPoolMutex() {
+  static Mutex mutex;
+  return mutex;
+}
+
+void* BufferPool::Acquire(uint64_t size) {
+  if (!UseBufferPool()) return size == 0 ? nullptr : CheckedMalloc(size);
+  if (size == 0) return nullptr;
+  MutexLock lock(&BufferPoolMutex());
+  if (pool == nullptr) pool = new Pool;
+  // Reuse: the smallest free capacity in [size, 2 * size); the first met among equals.
+  auto best = pool->entries.end();
+  for (auto it = pool->entries.begin(); it != pool->entries.end(); ++it) {
+    const uint64_t c = it->second.capacity;
+    if (it->second.in_use != 0 || c < size || c / 2 >= size) continue;
+    if (best == pool->entries.end() || c < best->second.capacity) best = it;
+  }
+  if (best != pool->entries.end()) {
+    best->second.in_use = size;
+    pool->in_use_total += size;
+    return best->first;
+  }
+  // Growth: the largest free capacity in [size / 2, size).
+  for (auto it = pool->entries.begin(); it != pool->entries.end(); ++it) {
+    const uint64_t c = it->second.capacity;
+    if (it->second.in_use != 0 || c < size / 2 || c >= size) continue;
+    if (best == pool->entries.end() || c > best->second.capacity) best = it;
+  }
+  if (best != pool->entries.end()) {
+    void* old = best->first;
+    const uint64_t capacity = best->second.capacity;
+    // The entry goes before realloc, which may free the old address.
+    pool->entries.erase(best);
+    void* grown = std::realloc(old, size);
+    CHECK(grown != nullptr) << "out of memory growing a buffer to " << size << " bytes";
+    pool->entries[grown] = Entry{size, size};
+    pool->in_use_total += size;
+    pool->cached_total += size - capacity;
+    return grown;
+  }
+  void* buffer = CheckedMalloc(size);
+  pool->entries[buffer] = Entry{size, size};
+  pool->in_use_total += size;
+  pool->cached_total += size;
+  return buffer;
+}
+
+void BufferPool::Release(void* address, uint64_t size) {
+  if (!UseBufferPool()) {
+    std::free(address);
+    return;
+  }
+  if (address == nullptr) return;
+  MutexLock lock(&BufferPoolMutex());
+  CHECK(pool != nullptr) << "released a buffer the pool did not hand out";
+  auto it = pool->entries.find(address);
+  CHECK(it != pool->entries.end()) << "released a buffer the pool did not hand out";
+  CHECK(it->second.in_use != 0) << "released a free buffer";
+  CHECK(it->second.in_use == size) << "released " << size << " bytes of a buffer acquired with "
+                                   << it->second.in_use;
+  it->second.in_use = 0;
+  pool->in_use_total -= size;
+  if (pool->cached_total > 2 * pool->in_use_total) EvictUnpinned(pool);
+  if (pool->in_use_total == 0) {
+    EvictUnpinned(pool);
+    delete pool;
+    pool = nullptr;
+  }
+}
+
+void BufferPool::Trim() {
+  if (!UseBufferPool()) return;
+  MutexLock lock(&BufferPoolMutex());
+  if (pool != nullptr) EvictUnpinned(pool);
+}
+
+BufferPool::Stats BufferPool::GetStats() {
+  MutexLock lock(&BufferPoolMutex());
+  Stats stats;
+  if (pool == nullptr) return stats;
+  stats.exists = true;
+  stats.in_use = pool->in_use_total;
+  stats.cached = pool->cached_total;
+  stats.buffers = pool->entries.size();
+  return stats;
+}
+
+}  // namespace wharle
+}  // namespace zud

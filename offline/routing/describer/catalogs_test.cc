@@ -1,0 +1,212 @@
+// Checks every shipped catalog, read back through the library's resource table, against the
+// English wording: the same ids (less those that stay English everywhere), texts that ICU's
+// MessageFormat accepts, the same arguments and markup, and plural patterns that cover every
+// count from 1 to 100 in the catalog's language.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/messagepattern.h>
+#include <unicode/msgfmt.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "offline/routing/describer/localizer.h"
+
+namespace zud {
+namespace {
+
+constexpr char kPrefix[] = "offline/routing/localization/";
+constexpr char kSuffix[] = "/messages.offline_catalog";
+
+bool IsEnglishOnly(int32_t id) {
+  return id > kEnglishOnlyMessageIdsAbove ||
+         std::find(std::begin(kEnglishOnlyMessageIds), std::end(kEnglishOnlyMessageIds), id) !=
+             std::end(kEnglishOnlyMessageIds);
+}
+
+// "en_GB" -> en-GB, "pt-BR_ALL" -> pt-BR.
+icu::Locale IcuLocale(const std::string& locale) {
+  size_t cut = locale.rfind('_');
+  std::string tag = locale.substr(0, cut);
+  if (locale.substr(cut + 1) != "ALL") tag += "-" + locale.substr(cut + 1);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale result = icu::Locale::forLanguageTag(tag, status);
+  EXPECT_TRUE(U_SUCCESS(status)) << tag;
+  return result;
+}
+
+// The "%N$s" placeholders of a text; "" stands for any other '%' directive.
+std::multiset<std::string> Placeholders(const std::string& text) {
+  std::multiset<std::string> found;
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+    size_t digits_end = at + 1;
+    while (digits_end < text.size() && std::isdigit(static_cast<unsigned char>(text[digits_end]))) {
+      ++digits_end;
+    }
+    bool placeholder = digits_end > at + 1 && text[at + 1] != '0' &&
+                       text.compare(digits_end, 2, "$s") == 0;
+    found.insert(placeholder ? text.substr(at, digits_end + 2 - at) : "");
+  }
+  return found;
+}
+
+// Element names (with a '/' for closing tags) and name=value of each attribute of a text's
+// markup.
+std::multiset<std::string> Markup(const std::string& text) {
+  std::multiset<std::string> found;
+  for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+    size_t close = text.find('>', open);
+    if (close == std::string::npos) break;
+    std::string tag = text.substr(open + 1, close - open - 1);
+    if (!tag.empty() && tag.back() == '/') tag.pop_back();
+    size_t name_end = tag.find(' ');
+    found.insert(tag.substr(0, name_end));
+    for (size_t eq = tag.find("='"); eq != std::string::npos; eq = tag.find("='", eq + 2)) {
+      size_t name_start = tag.rfind(' ', eq) + 1;
+      size_t value_end = tag.find('\'', eq + 2);
+      if (value_end == std::string::npos) break;
+      found.insert(tag.substr(name_start, eq - name_start) + "=" +
+                   tag.substr(eq + 2, value_end - eq - 2));
+      eq = value_end - 1;
+    }
+  }
+  return found;
+}
+
+struct IcuPattern {
+  bool ok = false;
+  std::set<std::string> argument_names;
+  // The selectors of each plural argument.
+  std::vector<std::set<std::string>> plurals;
+};
+
+IcuPattern ParseIcu(const std::string& text, const icu::Locale& locale) {
+  IcuPattern result;
+  icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::MessageFormat format(pattern, locale, status);
+  if (U_FAILURE(status)) return result;
+  icu::MessagePattern parsed(pattern, nullptr, status);
+  if (U_FAILURE(status)) return result;
+  result.ok = true;
+  for (int i = 0; i < parsed.countParts(); ++i) {
+    const icu::MessagePattern::Part& part = parsed.getPart(i);
+    UMessagePatternPartType type = part.getType();
+    if (type == UMSGPAT_PART_TYPE_ARG_NAME || type == UMSGPAT_PART_TYPE_ARG_NUMBER) {
+      std::string name;
+      parsed.getSubstring(part).toUTF8String(name);
+      result.argument_names.insert(name);
+    }
+    if (type == UMSGPAT_PART_TYPE_ARG_START && part.getArgType() == UMSGPAT_ARG_TYPE_PLURAL) {
+      std::set<std::string> selectors;
+      int limit = parsed.getLimitPartIndex(i);
+      for (int j = i + 1; j < limit; ++j) {
+        const icu::MessagePattern::Part& inner = parsed.getPart(j);
+        if (inner.getType() == UMSGPAT_PART_TYPE_MSG_START) {
+          j = parsed.getLimitPartIndex(j);  // a branch's own message and its nested arguments
+        } else if (inner.getType() == UMSGPAT_PART_TYPE_ARG_SELECTOR) {
+          std::string selector;
+          parsed.getSubstring(inner).toUTF8String(selector);
+          selectors.insert(selector);
+        }
+      }
+      result.plurals.push_back(selectors);
+    }
+  }
+  return result;
+}
+
+// The counts 1 to 100 that a plural argument with `selectors` has no branch for.
+std::vector<int> UncoveredCounts(const std::set<std::string>& selectors,
+                                 const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(locale, status));
+  EXPECT_TRUE(U_SUCCESS(status));
+  std::vector<int> uncovered;
+  for (int n = 1; n <= 100; ++n) {
+    std::string category;
+    rules->select(n).toUTF8String(category);
+    if (!selectors.count(category) && !selectors.count("=" + std::to_string(n))) {
+      uncovered.push_back(n);
+    }
+  }
+  return uncovered;
+}
+
+TEST(CatalogCheckTest, PluralCoverageIsJudgedByTheLanguagesCategories) {
+  const std::string pattern = "{count, plural, =1{one road} one{# road} other{# roads}}";
+  IcuPattern parsed = ParseIcu(pattern, icu::Locale("ru"));
+  ASSERT_TRUE(parsed.ok);
+  ASSERT_EQ(parsed.plurals.size(), 1u);
+  EXPECT_EQ(parsed.argument_names, std::set<std::string>{"count"});
+  EXPECT_THAT(UncoveredCounts(parsed.plurals[0], icu::Locale("en")), testing::IsEmpty());
+  std::vector<int> russian = UncoveredCounts(parsed.plurals[0], icu::Locale("ru"));
+  EXPECT_THAT(russian, testing::Contains(2)) << "few";
+  EXPECT_THAT(russian, testing::Contains(5)) << "many";
+  EXPECT_FALSE(ParseIcu("{count, plural, one{x}", icu::Locale("en")).ok);
+  EXPECT_EQ(Placeholders("a %1$s b %2$s %d"), (std::multiset<std::string>{"%1$s", "%2$s", ""}));
+  EXPECT_EQ(Markup("<exit number='FIRST'>1st</exit>"),
+            (std::multiset<std::string>{"exit", "number=FIRST", "/exit"}));
+}
+
+TEST(CatalogCheckTest, EveryShippedCatalogMatchesTheEnglishWording) {
+  std::span<const EmbeddedResource> table = BuiltInResources();
+  ASSERT_FALSE(table.empty());
+  EmbeddedResourceReader reader;
+  size_t expected_ids = 0;
+  for (const MessageWording& message : kEnglishMessages) {
+    if (!IsEnglishOnly(message.id)) ++expected_ids;
+  }
+  for (size_t i = 0; i < table.size(); ++i) {
+    std::string name = table[i].name;
+    if (i > 0) {
+      EXPECT_LT(std::string(table[i - 1].name), name) << "the table is sorted";
+    }
+    ASSERT_TRUE(name.starts_with(kPrefix) && name.ends_with(kSuffix)) << name;
+    std::string locale = name.substr(sizeof(kPrefix) - 1,
+                                     name.size() - sizeof(kPrefix) - sizeof(kSuffix) + 2);
+    icu::Locale icu_locale = IcuLocale(locale);
+    MessageCatalog catalog;
+    ASSERT_TRUE(LoadMessageCatalog(name, reader, &catalog).ok()) << name;
+    EXPECT_EQ(catalog.size(), expected_ids) << locale << ": no id beyond the English ones";
+    for (const MessageWording& message : kEnglishMessages) {
+      const char* text = catalog.Find(message.id);
+      if (IsEnglishOnly(message.id)) {
+        EXPECT_EQ(text, nullptr) << locale << " " << message.id;
+        continue;
+      }
+      ASSERT_NE(text, nullptr) << locale << " lacks " << message.id;
+      std::string where = locale + " " + std::to_string(message.id);
+      IcuPattern translated = ParseIcu(text, icu_locale);
+      IcuPattern english = ParseIcu(message.english, icu::Locale("en"));
+      ASSERT_TRUE(translated.ok) << where << ": ICU does not parse " << text;
+      EXPECT_EQ(translated.argument_names, english.argument_names) << where;
+      EXPECT_EQ(Placeholders(text), Placeholders(message.english)) << where;
+      EXPECT_FALSE(Placeholders(text).count("")) << where << ": a stray % directive";
+      EXPECT_EQ(Markup(text), Markup(message.english)) << where;
+      for (const std::set<std::string>& selectors : translated.plurals) {
+        EXPECT_THAT(UncoveredCounts(selectors, icu_locale), testing::IsEmpty()) << where;
+      }
+    }
+  }
+}
+
+TEST(CatalogCheckTest, TheEnglishCatalogsAreBuiltIn) {
+  std::set<std::string> names;
+  for (const EmbeddedResource& resource : BuiltInResources()) names.insert(resource.name);
+  for (const char* locale : {"en_AU", "en_GB", "en_IN"}) {
+    EXPECT_TRUE(names.count(std::string(kPrefix) + locale + kSuffix)) << locale;
+  }
+  EXPECT_FALSE(names.count(std::string(kPrefix) + "en_ALL" + kSuffix));
+  EXPECT_FALSE(names.count(std::string(kPrefix) + "en_US" + kSuffix));
+}
+
+}  // namespace
+}  // namespace zud
