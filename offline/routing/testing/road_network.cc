@@ -7,6 +7,8 @@
 #include <map>
 #include <random>
 
+#include "offline/routing/store/columnar_test_encoder.h"
+#include "proto/client/offline_api_protos.pb.h"
 #include "strings/stringprintf.h"
 #include "util/coding/prefix_varint.h"
 
@@ -301,7 +303,7 @@ RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t
 
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec) {
+                                             const ResourceFileSpec& spec, bool columnar) {
   const std::vector<TiledCell> cells = TileNetwork(network, level, dataset_version);
   std::vector<GeneratedResource> out;
   for (size_t begin = 0; begin < cells.size(); begin += cells_per_group) {
@@ -330,6 +332,14 @@ std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int lev
   for (GeneratedResource& generated : out) {
     ResourceFileSpec file_spec = spec;
     file_spec.content = generated.resource.SerializeAsString();
+    if (columnar) {
+      ColumnarMessage tree;
+      ColumnarTreeOf(file_spec.content, &tree);
+      file_spec.content = EncodeColumnarPayload(tree);
+      lumo_zud_offline::ResourceResponseHeader continuation;
+      continuation.mutable_payload_encoding()->set_field_3(true);
+      file_spec.continuation = continuation.SerializeAsString();
+    }
     generated.file = BuildResourceFile(file_spec);
   }
   return out;

@@ -122,10 +122,11 @@ struct GeneratedResource {
 };
 
 // The group resources of the network's cells, `cells_per_group` cells each in key order, then
-// the metadata resource of the dataset.
+// the metadata resource of the dataset. With `columnar` the content is the columnar form of
+// the message, flagged in the header's payload encoding.
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec);
+                                             const ResourceFileSpec& spec, bool columnar = false);
 
 // Builds every tile and the dataset in one transaction of `store` and commits it.
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,

@@ -11,6 +11,7 @@
 
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/resource_reader.h"
+#include "offline/routing/store/columnar_payload.h"
 #include "offline/routing/store/road_graph_index.h"
 #include "offline/routing/store/slice_oracle.h"
 #include "proto/routing/routing_store_names.h"
@@ -191,9 +192,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
     const char* name;
     PayloadCompression compression;
     bool enciphered;
-  } forms[] = {{"plain", PayloadCompression::kNone, false},
-               {"xz", PayloadCompression::kXz, false},
-               {"zlib, enciphered", PayloadCompression::kZlib, true}};
+    bool columnar;
+  } forms[] = {{"plain", PayloadCompression::kNone, false, false},
+               {"xz", PayloadCompression::kXz, false, false},
+               {"zlib, enciphered", PayloadCompression::kZlib, true, false},
+               {"xz, columnar", PayloadCompression::kXz, false, true}};
   for (const Form& form : forms) {
     ResourceFileSpec spec;
     spec.compression = form.compression;
@@ -201,7 +204,7 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       spec.key = "fedcba9876543210";
       spec.nonce = std::string(12, '\x05');
     }
-    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec);
+    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec, form.columnar);
     StoreDir dir;
     RoadGraphIndexOwner owner;
     owner.metadata_directory = dir.path();
@@ -219,6 +222,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       int size;
       while (reader->Next(&data, &size)) content.append(static_cast<const char*>(data), size);
       ASSERT_TRUE(reader->status().ok()) << form.name;
+      if (form.columnar) {
+        std::string decoded;
+        ASSERT_TRUE(DecodeColumnarPayload(content, &decoded)) << form.name;
+        content.swap(decoded);
+      }
       EXPECT_EQ(content, resource.resource.SerializeAsString()) << form.name;
       ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, spec.key,
                                                resource.file.verification)
