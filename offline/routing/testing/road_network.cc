@@ -7,6 +7,11 @@
 #include <map>
 #include <random>
 
+#include "offline/common/io/cipher_factories.h"
+#include "offline/common/io/zlib_util.h"
+#include "offline/routing/store/columnar_test_encoder.h"
+#include "offline/routing/store/routile_block_writer.h"
+#include "proto/client/offline_api_protos.pb.h"
 #include "strings/stringprintf.h"
 #include "util/coding/prefix_varint.h"
 
@@ -301,7 +306,7 @@ RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t
 
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec) {
+                                             const ResourceFileSpec& spec, bool columnar) {
   const std::vector<TiledCell> cells = TileNetwork(network, level, dataset_version);
   std::vector<GeneratedResource> out;
   for (size_t begin = 0; begin < cells.size(); begin += cells_per_group) {
@@ -330,9 +335,68 @@ std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int lev
   for (GeneratedResource& generated : out) {
     ResourceFileSpec file_spec = spec;
     file_spec.content = generated.resource.SerializeAsString();
+    if (columnar) {
+      ColumnarMessage tree;
+      ColumnarTreeOf(file_spec.content, &tree);
+      file_spec.content = EncodeColumnarPayload(tree);
+      lumo_zud_offline::ResourceResponseHeader continuation;
+      continuation.mutable_payload_encoding()->set_field_3(true);
+      file_spec.continuation = continuation.SerializeAsString();
+    }
     generated.file = BuildResourceFile(file_spec);
   }
   return out;
+}
+
+namespace {
+
+// One encoded payload of a reroute tile; false when a step fails.
+bool EncodePayload(const std::string& message, const RerouteTileForm& form,
+                   corvid::RoadGraphTileProto::EncodedPayload* payload) {
+  std::string bytes = message;
+  if (form.columnar) {
+    ColumnarMessage tree;
+    if (!ColumnarTreeOf(bytes, &tree)) return false;
+    bytes = EncodeColumnarPayload(tree);
+    payload->set_transcoded(true);
+  }
+  payload->set_compression(static_cast<corvid::PayloadCompression>(form.compression));
+  if (form.compression != 1) {
+    payload->set_uncompressed_size(static_cast<int64_t>(bytes.size()));
+    bytes = form.compression == 2
+                ? XzCompressBlock(bytes.data(), bytes.size())
+                : DeflateToString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (bytes.empty()) return false;
+  }
+  if (!form.key.empty()) {
+    EncryptionParams params;
+    params.key = form.key;
+    params.nonce = form.nonce;
+    params.kind = kEncryptionCtr;
+    StatusOr<std::unique_ptr<ResourceEncryptor>> encryptor = CreateEncryptorWithKey(params);
+    if (!encryptor.ok()) return false;
+    StatusOr<int64_t> sealed = encryptor.value()->Transform(
+        static_cast<int64_t>(bytes.size()), bytes.data(), static_cast<int64_t>(bytes.size()),
+        bytes.data());
+    if (!sealed.ok()) return false;
+    payload->set_encryption(corvid::PAYLOAD_ENCRYPTION_AES_GCM);
+    payload->set_encryption_parameters(form.nonce);
+  }
+  payload->set_data(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::string MakeRerouteTile(const TiledCell& cell, const corvid::RoutileDatasetMetadata& metadata,
+                            const RerouteTileForm& form) {
+  corvid::RoadGraphTileProto tile;
+  tile.set_tile_type(corvid::ROAD_GRAPH_TILE_ROUTILES);
+  if (!EncodePayload(metadata.SerializeAsString(), form, tile.mutable_dataset_metadata()) ||
+      !EncodePayload(cell.cell.SerializeAsString(), form, tile.mutable_payload())) {
+    return std::string();
+  }
+  return tile.SerializeAsString();
 }
 
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,

@@ -122,10 +122,26 @@ struct GeneratedResource {
 };
 
 // The group resources of the network's cells, `cells_per_group` cells each in key order, then
-// the metadata resource of the dataset.
+// the metadata resource of the dataset. With `columnar` the content is the columnar form of
+// the message, flagged in the header's payload encoding.
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec);
+                                             const ResourceFileSpec& spec, bool columnar = false);
+
+// How a downloaded reroute tile's payloads are encoded: compression 1 none, 2 xz, 3 zlib;
+// optionally columnar; enciphered (encryption 2, AES-128-CTR from offset 0) under `key` with
+// `nonce` (12 bytes) when the key is not empty.
+struct RerouteTileForm {
+  int32_t compression = 1;
+  bool columnar = false;
+  std::string key;
+  std::string nonce = std::string(12, '\0');
+};
+
+// The serialized corvid.RoadGraphTileProto of kind 1 (routing) for one cell: its dataset
+// metadata and its RoutilesForCell, each an encoded payload in `form`. Empty on failure.
+std::string MakeRerouteTile(const TiledCell& cell, const corvid::RoutileDatasetMetadata& metadata,
+                            const RerouteTileForm& form);
 
 // Builds every tile and the dataset in one transaction of `store` and commits it.
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,

@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 
+#include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/resource_reader.h"
+#include "offline/routing/store/columnar_payload.h"
 #include "offline/routing/store/road_graph_index.h"
 #include "offline/routing/store/slice_oracle.h"
 #include "proto/routing/routing_store_names.h"
@@ -191,9 +193,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
     const char* name;
     PayloadCompression compression;
     bool enciphered;
-  } forms[] = {{"plain", PayloadCompression::kNone, false},
-               {"xz", PayloadCompression::kXz, false},
-               {"zlib, enciphered", PayloadCompression::kZlib, true}};
+    bool columnar;
+  } forms[] = {{"plain", PayloadCompression::kNone, false, false},
+               {"xz", PayloadCompression::kXz, false, false},
+               {"zlib, enciphered", PayloadCompression::kZlib, true, false},
+               {"xz, columnar", PayloadCompression::kXz, false, true}};
   for (const Form& form : forms) {
     ResourceFileSpec spec;
     spec.compression = form.compression;
@@ -201,7 +205,7 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       spec.key = "fedcba9876543210";
       spec.nonce = std::string(12, '\x05');
     }
-    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec);
+    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec, form.columnar);
     StoreDir dir;
     RoadGraphIndexOwner owner;
     owner.metadata_directory = dir.path();
@@ -219,6 +223,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       int size;
       while (reader->Next(&data, &size)) content.append(static_cast<const char*>(data), size);
       ASSERT_TRUE(reader->status().ok()) << form.name;
+      if (form.columnar) {
+        std::string decoded;
+        ASSERT_TRUE(DecodeColumnarPayload(content, &decoded)) << form.name;
+        content.swap(decoded);
+      }
       EXPECT_EQ(content, resource.resource.SerializeAsString()) << form.name;
       ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, spec.key,
                                                resource.file.verification)
@@ -230,6 +239,69 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
     std::string datasets;
     EXPECT_EQ(StoredCells(dir, &datasets), expected) << form.name;
     EXPECT_EQ(datasets, direct_datasets) << form.name;
+  }
+}
+
+// Opens a reroute tile's payload with zlib, liblzma, the counter-mode decrypter and the
+// columnar decoder, as the reroute tile store reads it.
+std::optional<std::string> OpenPayload(const corvid::RoadGraphTileProto::EncodedPayload& payload,
+                                       const std::string& key) {
+  std::string bytes = payload.data();
+  if (payload.encryption() == corvid::PAYLOAD_ENCRYPTION_AES_GCM) {
+    auto decrypter = CreateCtrDecrypter(key, payload.encryption_parameters());
+    if (!decrypter.ok() || !decrypter.value()
+                                ->Transform(0, bytes.size(), bytes.size(), bytes.data(),
+                                            bytes.data())
+                                .ok()) {
+      return std::nullopt;
+    }
+  }
+  if (payload.compression() != corvid::PAYLOAD_COMPRESSION_NONE) {
+    lumo_zud_offline::routing::RCellHeader header;
+    lumo_zud_offline::routing::RCellSliceProto slice;
+    slice.set_start_offset(0);
+    slice.set_end_offset(bytes.size());
+    slice.set_compression(payload.compression() == corvid::PAYLOAD_COMPRESSION_XZ
+                              ? lumo_zud_offline::routing::SLICE_COMPRESSION_XZ
+                              : lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE);
+    slice.set_uncompressed_size(payload.uncompressed_size());
+    std::optional<std::string> plain = OpenSliceWithOracles(header, slice, bytes);
+    if (!plain.has_value()) return std::nullopt;
+    bytes = *plain;
+  }
+  if (payload.transcoded()) {
+    std::string decoded;
+    if (!DecodeColumnarPayload(bytes, &decoded)) return std::nullopt;
+    bytes.swap(decoded);
+  }
+  return bytes;
+}
+
+TEST(RoadNetworkTest, RerouteTilesInEveryForm) {
+  const std::vector<TiledCell> cells = TileNetwork(MakeGrid(5, 3000, 4), 12, 7);
+  const corvid::RoutileDatasetMetadata metadata = DatasetMetadata(12, 7);
+  const std::string key = "0011223344556677";
+  for (int32_t compression : {1, 2, 3}) {
+    for (bool columnar : {false, true}) {
+      for (bool enciphered : {false, true}) {
+        RerouteTileForm form;
+        form.compression = compression;
+        form.columnar = columnar;
+        if (enciphered) {
+          form.key = key;
+          form.nonce = std::string(12, '\x09');
+        }
+        corvid::RoadGraphTileProto tile;
+        ASSERT_TRUE(tile.ParseFromString(MakeRerouteTile(cells[0], metadata, form)));
+        EXPECT_EQ(tile.tile_type(), corvid::ROAD_GRAPH_TILE_ROUTILES);
+        std::optional<std::string> cell = OpenPayload(tile.payload(), key);
+        std::optional<std::string> meta = OpenPayload(tile.dataset_metadata(), key);
+        ASSERT_TRUE(cell.has_value() && meta.has_value())
+            << compression << columnar << enciphered;
+        EXPECT_EQ(*cell, cells[0].cell.SerializeAsString());
+        EXPECT_EQ(*meta, metadata.SerializeAsString());
+      }
+    }
   }
 }
 
