@@ -92,9 +92,9 @@ TEST(GraphCasesTest, ContextsReproduceTheNumpyReference) {
       ASSERT_TRUE(graph.ok()) << graph.logged_code();
       // The case's matrix-product mode, reference switch and tolerance.
       std::istringstream settings(ReadFile(dir + "/case_" + std::to_string(i) + ".settings"));
-      int mode = 0, reference = 0;
+      int mode = 0, reference = 0, strict = 0;
       double tolerance = 0;
-      settings >> mode >> reference >> tolerance;
+      settings >> mode >> reference >> tolerance >> strict;
       ASSERT_FALSE(settings.fail());
       SCOPED_TRACE(testing::Message() << "mode " << mode << " reference " << reference);
       SetMatrixProductMode(mode);
@@ -114,8 +114,10 @@ TEST(GraphCasesTest, ContextsReproduceTheNumpyReference) {
         EXPECT_NEAR(got->data()[j], expected.data(j), bound) << "element " << j;
       }
       // A wrong input shape is refused before anything runs.
-      options.input_shapes[0].depth += 1;
-      EXPECT_EQ(LoadComputeGraph(proto, options).logged_code(), kLayerShape);
+      if (strict) {
+        options.input_shapes[0].depth += 1;
+        EXPECT_EQ(LoadComputeGraph(proto, options).logged_code(), kLayerShape);
+      }
     }
   }
   SetNumThreadsSetting(0);

@@ -56,20 +56,6 @@ void AddChannelBias(const Tensor<float>& bias, int channels, float* values, int6
   }
 }
 
-void QuantizeInto(const float* values, int64_t count, float min, float max, uint8_t* codes) {
-  const float s = QuantizationScale(min, max);
-  const float offset = std::roundf(min * s);
-  for (int64_t i = 0; i < count; ++i) {
-    const float code = std::roundf(std::fmin(std::fmax(values[i], min), max) * s) - offset;
-    codes[i] = static_cast<uint8_t>(static_cast<int32_t>(code));
-  }
-}
-
-void DequantizeInto(const uint8_t* codes, int64_t count, float min, float max, float* values) {
-  const float u = 1.0f / QuantizationScale(min, max);
-  for (int64_t i = 0; i < count; ++i) values[i] = std::fmaf(static_cast<float>(codes[i]), u, min);
-}
-
 void WidenRange(const float* values, int64_t count, float* min, float* max) {
   const auto [lo, hi] = MinMax(values, static_cast<int>(count));
   *min = std::min(*min, lo);

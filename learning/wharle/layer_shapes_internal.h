@@ -1,6 +1,6 @@
 // Helpers that the convolution and matrix-product layers share between their Compute and the
 // shape checks the model loader asks: shapes of tensors, the connection of an operator, the
-// bias rules and the conversions between floats and the layers' byte buffers.
+// bias rules and the layers' byte buffers.
 #ifndef ZUD_LEARNING_WHARLE_LAYER_SHAPES_INTERNAL_H_
 #define ZUD_LEARNING_WHARLE_LAYER_SHAPES_INTERNAL_H_
 
@@ -44,11 +44,6 @@ EngineCheck CheckChannelBias(const TensorShape& bias, int channels);
 // Adds the bias to `count` values of `channels` channels each: one value to all of them, or
 // bias[c] to channel c.
 void AddChannelBias(const Tensor<float>& bias, int channels, float* values, int64_t count);
-
-// The 8-bit codes of the values on [min, max] into `codes`, as Quantize does.
-void QuantizeInto(const float* values, int64_t count, float min, float max, uint8_t* codes);
-// Codes back to values with the fused multiply-add q · (1 / s) + min.
-void DequantizeInto(const uint8_t* codes, int64_t count, float min, float max, float* values);
 
 // Grows `buffer` to at least `size` bytes; never shrinks it.
 inline uint8_t* GrowBuffer(std::vector<uint8_t>* buffer, int64_t size) {

@@ -1,6 +1,7 @@
 #include "learning/wharle/registry.h"
 
 #include "base/logging.h"
+#include "learning/wharle/core_tensor_op.h"
 #include "learning/wharle/depthwise_conv.h"
 #include "learning/wharle/gemm_and_conv_default.h"
 #include "learning/wharle/locally_connected.h"
@@ -37,6 +38,7 @@ void RegisterLayerFactories() {
   RegisterLocallyConnectedLayer();
   RegisterGemmAndConvLayers();
   RegisterDepthwiseConvLayer();
+  RegisterCoreTensorOps();
 }
 
 }  // namespace wharle

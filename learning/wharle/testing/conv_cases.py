@@ -5,7 +5,8 @@ integer arithmetic of the 8-bit products (the same codes; outputs within float r
 
 Each case is a function of a numpy random generator returning (graph, pack, io, settings),
 settings being a dict with "mode" (the matrix-product mode), "reference" (whether the
-reference implementations are switched on) and "tolerance" (relative, or absolute for mode 5).
+reference implementations are switched on), "tolerance" (relative, or absolute for mode 5)
+and "strict" (whether a wrong input depth is refused at loading).
 """
 
 import numpy as np
@@ -121,8 +122,9 @@ def eight_bit_product(a_codes, za, b_codes, zb_list, constants):
 
 # ---- the cases ----------------------------------------------------------------------------
 
-def settings(mode=0, reference=False, tolerance=1e-4):
-    return {"mode": mode, "reference": reference, "tolerance": tolerance}
+def settings(mode=0, reference=False, tolerance=1e-4, strict=True):
+    """strict: the layer refuses the input with its depth one larger."""
+    return {"mode": mode, "reference": reference, "tolerance": tolerance, "strict": strict}
 
 
 def one_operator_graph(op_type, x, params, extensions=None, ranges=None, sliced=None):
