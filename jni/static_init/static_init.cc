@@ -14,6 +14,7 @@
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
+#include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/registry.h"
 #include "offline/routing/store/road_graph_index_globals.h"
 #include "proto/client/fennock_feature.pb.h"
@@ -103,7 +104,11 @@ constexpr Step kSteps[] = {
        ::InitDefaults_proto_engine_wharle_proto();
        wharle::BufferPoolMutex();
      }},
-    {"neural-network layer factories", &wharle::RegisterLayerFactories},
+    {"neural-network layer factories",
+     [] {
+       wharle::RegisterLayerFactories();
+       wharle::InstallEightBitProducts();
+     }},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.
