@@ -132,6 +132,11 @@ TEST(ThreadedGemmTest, EightBitModesRunOnTheCaller) {
 
 // Each value in a fresh process, since the thread count is read once per process.
 TEST(NumThreadsDeathTest, EnvironmentVariableIsReadOnceAndParsedLoosely) {
+#if defined(__aarch64__)
+  // The AArch64 leg runs under user-mode emulation, where the test binary cannot re-execute
+  // itself; the parsing is portable and runs on the host leg.
+  GTEST_SKIP() << "needs a fresh process per value";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
   const struct {
