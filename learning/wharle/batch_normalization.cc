@@ -92,18 +92,13 @@ class BatchNormalizationLayer : public Layer {
   bool per_channel_;
 };
 
-EngineCheck CheckUnary(const std::vector<TensorShape>& in, size_t out_size) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckInputCount(in.size(), out_size, CountRule::kOne));
-  return CheckSingleOutput(out_size);
-}
-
 class L2NormalizationLayer : public Layer {
  public:
   using Layer::Layer;
 
   void Compute(const std::vector<GenericTensor*>& in,
                std::vector<GenericTensor*>* out) override {
-    CheckUnary(ShapesOf(in), out->size()).DieIfFailed();
+    CheckOneInOneOut(ShapesOf(in), out->size()).DieIfFailed();
     const Tensor<float>& data = *in[0]->Get<float>();
     Tensor<float>* output = (*out)[0]->GetOrCreate<float>();
     output->Resize(data.batch(), data.height(), data.width(), data.depth());
@@ -153,7 +148,7 @@ EngineCheck CheckLrnParameters(const LrnParameters& p) {
 }
 
 EngineCheck PlanLrn(int range, const std::vector<TensorShape>& in, size_t out_size) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckUnary(in, out_size));
+  ZUD_RETURN_IF_CHECK_FAILED(CheckOneInOneOut(in, out_size));
   return ZUD_LAYER_REQUIRE(in[0].depth >= range, kLayerShape,
                            "Check failed: data_in.rows() >= range_ ");
 }
@@ -270,7 +265,7 @@ EngineCheck BatchNormalizationShapes(const OperatorProto& proto,
 
 EngineCheck L2NormalizationShapes(const OperatorProto& proto, const std::vector<TensorShape>& in,
                                   std::vector<TensorShape>* out) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckUnary(in, proto.outputs_size()));
+  ZUD_RETURN_IF_CHECK_FAILED(CheckOneInOneOut(in, proto.outputs_size()));
   out->push_back(in[0]);
   return EngineCheck();
 }

@@ -2,7 +2,6 @@
 // texts, and graphs of one LSTM operator run step after step in one context against a numpy
 // LSTM (testing/lstm_cases.py), the states carried between runs.
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "learning/wharle/settings.h"
 #include "learning/wharle/shape_layers.h"
 #include "learning/wharle/testing/layer_runner.h"
+#include "learning/wharle/testing_oracles.h"
 
 namespace zud {
 namespace wharle {
@@ -296,25 +296,19 @@ TEST_F(NormalizationShapeLstmTest, LstmRefusesWrongCountsAndShapes) {
   EXPECT_DEATH(lstm.run.layer()->Compute(inputs, &outputs), "an LSTM output state of the wrong shape");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 TEST_F(NormalizationShapeLstmTest, LstmGraphCarriesItsStatesAcrossRuns) {
   const std::string dir = ZUD_WHARLE_LSTM_CASES;
-  std::istringstream counts(ReadFile(dir + "/lstm_cases.txt"));
+  auto read = [&](const std::string& name) { return ReadOracleFile((dir + "/" + name).c_str()); };
+  std::istringstream counts(read("lstm_cases.txt"));
   int cases = 0, steps = 0;
   counts >> cases >> steps;
   ASSERT_GE(cases, 4);
   for (int i = 0; i < cases; ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i);
     ComputeGraphProto proto;
-    ASSERT_TRUE(proto.ParseFromString(ReadFile(dir + "/lstm_" + std::to_string(i) + ".graph")));
+    ASSERT_TRUE(proto.ParseFromString(read("lstm_" + std::to_string(i) + ".graph")));
     TensorProtos io;
-    ASSERT_TRUE(io.ParseFromString(ReadFile(dir + "/lstm_" + std::to_string(i) + ".io")));
+    ASSERT_TRUE(io.ParseFromString(read("lstm_" + std::to_string(i) + ".io")));
     ASSERT_EQ(io.tensors_size(), 3 * steps);
     ModelLoadOptions options;
     options.input_shapes = {{io.tensors(0).batch(), 1, 1, io.tensors(0).depth()}};
