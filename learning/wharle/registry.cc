@@ -1,6 +1,10 @@
 #include "learning/wharle/registry.h"
 
 #include "base/logging.h"
+#include "learning/wharle/core_tensor_op.h"
+#include "learning/wharle/depthwise_conv.h"
+#include "learning/wharle/gemm_and_conv_default.h"
+#include "learning/wharle/locally_connected.h"
 
 namespace zud {
 namespace wharle {
@@ -31,7 +35,10 @@ void RegisterLayerFactories() {
   // "LSTM", "LocallyConnected", "Gemm", "Conv", "DepthwiseConv"; then the elementwise, shape,
   // pooling and normalisation types from "Copy" to "DepthwiseMax", the second group from
   // "Copy" to "ScaleAndBias" again, and "BatchNormalization" last.
-  LayerRegistry::Get();
+  RegisterLocallyConnectedLayer();
+  RegisterGemmAndConvLayers();
+  RegisterDepthwiseConvLayer();
+  RegisterCoreTensorOps();
 }
 
 }  // namespace wharle
