@@ -1,5 +1,8 @@
 #include "offline/paint/paint_tile_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -228,6 +231,18 @@ TEST_F(PaintTileStoreTest, DeleteFrustumDropsFileAndCacheEntry) {
   // Already gone: success.
   EXPECT_TRUE(store_->DeleteFrustum("doomed").ok());
   EXPECT_EQ(store_->DeleteFrustum("").logged_code(), kPaintEmptyId);
+  // A link in the store's place is removed, never what it points to.
+  ScratchDirectory outside;
+  ASSERT_TRUE(outside.WriteFile("kept", "outside"));
+  ASSERT_EQ(symlink(outside.PathOf("kept").c_str(), dir_.PathOf(resource.file_name()).c_str()), 0);
+  ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());
+  std::string kept;
+  EXPECT_TRUE(outside.ReadFile("kept", &kept));
+  EXPECT_EQ(kept, "outside");
+  ASSERT_EQ(symlink("/nonexistent/target", dir_.PathOf(resource.file_name()).c_str()), 0);
+  ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());
+  struct stat st;
+  EXPECT_NE(lstat(dir_.PathOf(resource.file_name()).c_str(), &st), 0);
   EXPECT_EQ(store_->ReadTileGroup(resource, Tile(4, 1, 2), &tiles).logged_code(),
             kPaintFrustumFileMissing);
 }
