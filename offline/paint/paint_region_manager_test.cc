@@ -12,6 +12,7 @@
 #include "offline/common/io/resource_test_writer.h"
 #include "offline/paint/paint_detail_codes.h"
 #include "offline/paint/paint_file_names.h"
+#include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/region_builder.h"
 #include "offline/paint/testing/scratch_directory.h"
 
@@ -24,14 +25,6 @@ using ::lumo_zud_offline::paint::OfflinePaintRegion;
 using ::lumo_zud_offline::paint::OfflinePaintRegionList;
 using ::lumo_zud_offline::paint::OfflinePaintRegionResources;
 using ::lumo_zud_offline::paint::TileFrustumId;
-
-TileCoordinateProto Tile(int32_t zoom, int32_t x, int32_t y) {
-  TileCoordinateProto tile;
-  tile.set_zoom(zoom);
-  tile.set_x(x);
-  tile.set_y(y);
-  return tile;
-}
 
 class PaintRegionManagerTest : public ::testing::Test {
  protected:
@@ -87,7 +80,7 @@ TEST_F(PaintRegionManagerTest, TheLargestVersionServesAndTiesGoToTheLaterEntry) 
     *list.add_entries() = Entry(b, "res b", c.second_active);
     Store(list, {ResourcesFor(a, {{"a"}}), ResourcesFor(b, {{"b"}})});
     SetUp();
-    EXPECT_EQ(Serving(Tile(10, 4, 4)), c.serving);
+    EXPECT_EQ(Serving(MakeTile(10, 4, 4)), c.serving);
   }
 }
 
@@ -102,16 +95,16 @@ TEST_F(PaintRegionManagerTest, LookupGeometry) {
     TileCoordinateProto tile;
     std::string serving;
   } cases[] = {
-      {Tile(10, edge, 4), "edge"},
-      {Tile(10, 0, 4), "wrapped"},            // x wraps past 2^10 - 1
-      {Tile(12, 3, 17), "wrapped"},           // level 12 under root (0, 4)
-      {Tile(12, edge * 4 + 3, 19), "edge"},
-      {Tile(11, 0, 8), ""},                   // 11 follows the 9 that ends the levels
-      {Tile(9, 0, 2), ""},                    // below the root zoom
-      {Tile(13, 0, 32), ""},                  // not listed
-      {Tile(10, 1, 4), ""},
-      {Tile(10, 101, 101), "s"},
-      {Tile(10, 100, 101), "r"},
+      {MakeTile(10, edge, 4), "edge"},
+      {MakeTile(10, 0, 4), "wrapped"},            // x wraps past 2^10 - 1
+      {MakeTile(12, 3, 17), "wrapped"},           // level 12 under root (0, 4)
+      {MakeTile(12, edge * 4 + 3, 19), "edge"},
+      {MakeTile(11, 0, 8), ""},                   // 11 follows the 9 that ends the levels
+      {MakeTile(9, 0, 2), ""},                    // below the root zoom
+      {MakeTile(13, 0, 32), ""},                  // not listed
+      {MakeTile(10, 1, 4), ""},
+      {MakeTile(10, 101, 101), "s"},
+      {MakeTile(10, 100, 101), "r"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Serving(c.tile), c.serving)
@@ -129,9 +122,9 @@ TEST_F(PaintRegionManagerTest, BrokenResourceLists) {
     TileCoordinateProto tile;
     std::string serving;
   } cases[] = {
-      {"group beyond the list", {{"a", "b"}}, Tile(10, 8, 8), "error 1040"},
-      {"cell beyond the group", {{"a"}, {"c"}}, Tile(10, 5, 4), "error 1041"},
-      {"whole", {{"a", "b"}, {"c"}}, Tile(10, 5, 4), "b"},
+      {"group beyond the list", {{"a", "b"}}, MakeTile(10, 8, 8), "error 1040"},
+      {"cell beyond the group", {{"a"}, {"c"}}, MakeTile(10, 5, 4), "error 1041"},
+      {"whole", {{"a", "b"}, {"c"}}, MakeTile(10, 5, 4), "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +136,7 @@ TEST_F(PaintRegionManagerTest, BrokenResourceLists) {
   ASSERT_TRUE(Base32EncodeChecked("r", &name).ok());
   ASSERT_TRUE(dir_.WriteFile(name, "\xff"));
   SetUp();
-  EXPECT_EQ(Serving(Tile(10, 4, 4)), "error 1038");
+  EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "error 1038");
 }
 
 TEST_F(PaintRegionManagerTest, AddRegionKeepsOneEntryPerResourceId) {
@@ -226,12 +219,12 @@ TEST_F(PaintRegionManagerTest, AReadFailureIsNotAFailedLoad) {
     FaultInjectingSystemCalls fake;
     fake.FailAlways(SysCall::kPread, EIO);
     FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
-    EXPECT_EQ(Serving(Tile(10, 4, 4)), "error 0");
+    EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "error 0");
     EXPECT_FALSE(manager_->IsEmpty());
   }
   EXPECT_FALSE(manager_->LoadFailed());
   // Tried again, and the stored list is intact.
-  EXPECT_EQ(Serving(Tile(10, 4, 4)), "a");
+  EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "a");
   std::string bytes;
   ASSERT_TRUE(dir_.ReadFile(PaintRegionManager::kListFileName, &bytes));
   EXPECT_EQ(bytes, list.SerializeAsString());
@@ -293,8 +286,8 @@ TEST_F(RegionProcessingTest, ProcessingPlacesEveryFrustum) {
   const OfflinePaintRegionList list = manager_->region_list();
   EXPECT_EQ(list.unassigned_frustums_size(), 0);
   EXPECT_TRUE(list.entries(0).active());
-  EXPECT_EQ(Serving(Tile(10, 4, 4)), "f0");
-  EXPECT_EQ(Serving(Tile(10, 5, 4)), "f1");
+  EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "f0");
+  EXPECT_EQ(Serving(MakeTile(10, 5, 4)), "f1");
   OfflinePaintRegionResources resources;
   ASSERT_TRUE(resources.ParseFromString(ResourceListFile("r")));
   EXPECT_EQ(resources.group_resources(0).frustums_size(), 2);
@@ -346,9 +339,9 @@ TEST_F(RegionProcessingTest, AFailedWriteIsUndoneAndTheRetrySucceeds) {
     }
     EXPECT_EQ(File(PaintRegionManager::kListFileName), file);
     EXPECT_EQ(manager_->region_list().SerializeAsString(), list_.SerializeAsString());
-    EXPECT_EQ(Serving(Tile(10, 4, 4)), "");
+    EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "");
     ASSERT_TRUE(manager_->MarkRegionProcessed("r", {"def", "f0", "f1"}).ok());
-    EXPECT_EQ(Serving(Tile(10, 4, 4)), "f0");
+    EXPECT_EQ(Serving(MakeTile(10, 4, 4)), "f0");
     std::string name;
     Base32EncodeChecked("r", &name);
     std::filesystem::remove(dir_.PathOf(name));
@@ -382,14 +375,14 @@ TEST_F(RegionProcessingTest, SharedFrustumsAndNewerDefinitions) {
   EXPECT_FALSE(list.entries(0).active());
   EXPECT_TRUE(list.entries(2).active());
   EXPECT_EQ(list.unassigned_frustums_size(), 0);
-  EXPECT_EQ(Serving(Tile(10, 5, 4)), "f1");
+  EXPECT_EQ(Serving(MakeTile(10, 5, 4)), "f1");
 
   // Deleting o leaves f1 referenced by nobody: unassigned.
   ASSERT_TRUE(manager_->DeleteRegion("o").ok());
   list = manager_->region_list();
   ASSERT_EQ(list.unassigned_frustums_size(), 1);
   EXPECT_EQ(list.unassigned_frustums(0).resource_id(), "f1");
-  EXPECT_EQ(Serving(Tile(10, 5, 4)), "");
+  EXPECT_EQ(Serving(MakeTile(10, 5, 4)), "");
 }
 
 TEST_F(RegionProcessingTest, Deletions) {
@@ -494,7 +487,7 @@ TEST_F(PaintRegionManagerTest, RandomSequenceMatchesAModel) {
             break;
           }
         }
-        EXPECT_EQ(Serving(Tile(10, x, y)), expected) << x << "," << y;
+        EXPECT_EQ(Serving(MakeTile(10, x, y)), expected) << x << "," << y;
       }
     }
     std::set<std::string> listed;
