@@ -8,7 +8,9 @@ namespace {
 
 // Intermediate products are taken in 64 bits so that huge shapes cannot wrap; wherever the
 // 32-bit forms do not overflow the answers are the same.
-int32_t AtLeast1(int64_t v) { return v < 1 ? 1 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
+int32_t AtLeast1(int64_t v) {
+  return v < 1 ? 1 : static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+}
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 int32_t RoundUp64(int64_t x, int64_t m) {
   return static_cast<int32_t>(std::min<int64_t>(CeilDiv(x, m) * m, INT32_MAX / m * m));
@@ -39,8 +41,7 @@ BlockSizes BlockSizes::Choose(KernelShape shape, int32_t rows, int32_t cols, int
   const int32_t depth_blocks = AtLeast1(CeilDiv(s.l2_depth, MaxL1Depth(shape)));
   s.l1_depth = RoundUp64(CeilDiv(s.l2_depth, depth_blocks), kRegisterDepth);
 
-  const int32_t max_l1_rows =
-      AtLeast1(kL1Bytes / (int64_t{s.l1_depth} + 4 * int64_t{s.l1_cols}));
+  const int32_t max_l1_rows = AtLeast1(kL1Bytes / (int64_t{s.l1_depth} + 4 * int64_t{s.l1_cols}));
   const int32_t l1_row_blocks = AtLeast1(CeilDiv(s.l2_rows, max_l1_rows));
   s.l1_rows = RoundUp64(CeilDiv(s.l2_rows, l1_row_blocks), kKernelRows);
   return s;

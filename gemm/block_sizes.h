@@ -25,9 +25,7 @@ constexpr int32_t KernelCols(KernelShape shape) { return shape == KernelShape::k
 
 // The largest L1 depth that lets one left run, one right run and one call's 32-bit
 // accumulators share the L1 budget: (16384 - 4 * 12 * K) / (12 + K) rounded down.
-constexpr int32_t MaxL1Depth(KernelShape shape) {
-  return shape == KernelShape::k12x8 ? 800 : 1256;
-}
+constexpr int32_t MaxL1Depth(KernelShape shape) { return shape == KernelShape::k12x8 ? 800 : 1256; }
 
 // RoundUp(x, m): the smallest multiple of m not below x (m > 0, x >= 0).
 constexpr int32_t RoundUp(int32_t x, int32_t m) { return (x + m - 1) / m * m; }

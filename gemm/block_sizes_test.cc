@@ -17,8 +17,18 @@ struct ChooseCase {
 TEST(BlockSizesTest, ChoosesTheBlocksOfKnownShapes) {
   const ChooseCase cases[] = {
       {"12x8 1x1x1", KernelShape::k12x8, 1, 1, 1, {12, 8, 16, 12, 8, 16}},
-      {"12x8 depth 1000 splits L1 depth", KernelShape::k12x8, 1, 1, 1000, {-1, -1, 512, -1, -1, 1008}},
-      {"4Nx1 depth 1000 keeps L1 depth", KernelShape::k4Nx1, 1, 1, 1000, {-1, 1, 1008, -1, 1, 1008}},
+      {"12x8 depth 1000 splits L1 depth",
+       KernelShape::k12x8,
+       1,
+       1,
+       1000,
+       {-1, -1, 512, -1, -1, 1008}},
+      {"4Nx1 depth 1000 keeps L1 depth",
+       KernelShape::k4Nx1,
+       1,
+       1,
+       1000,
+       {-1, 1, 1008, -1, 1, 1008}},
       {"12x8 cols 10 rounds to 16", KernelShape::k12x8, 1, 10, 1, {-1, 16, -1, -1, 16, -1}},
       {"4Nx1 1x1x1", KernelShape::k4Nx1, 1, 1, 1, {12, 1, 16, 12, 1, 16}},
   };

@@ -15,14 +15,19 @@ void PortableKernel12x8(int32_t* dst, size_t dst_col_stride, const uint8_t* lhs_
   for (size_t pair = 0; pair < run_depth / 2; ++pair) {
     const uint8_t* l = lhs_run + pair * 24;
     const uint8_t* r = rhs_run + pair * 16;
+    // The pair's values in row and column order, even depth then odd.
+    uint32_t l_even[12], l_odd[12], r_even[8], r_odd[8];
+    for (int row = 0; row < 12; ++row) {
+      l_even[row] = l[(row / 4) * 8 + row % 4];
+      l_odd[row] = l[(row / 4) * 8 + 4 + row % 4];
+    }
     for (int c = 0; c < 8; ++c) {
-      const uint32_t r_even = r[(c / 4) * 8 + c % 4];
-      const uint32_t r_odd = r[(c / 4) * 8 + 4 + c % 4];
+      r_even[c] = r[(c / 4) * 8 + c % 4];
+      r_odd[c] = r[(c / 4) * 8 + 4 + c % 4];
+    }
+    for (int c = 0; c < 8; ++c) {
       for (int row = 0; row < 12; ++row) {
-        const uint32_t l_even = l[(row / 4) * 8 + row % 4];
-        const uint32_t l_odd = l[(row / 4) * 8 + 4 + row % 4];
-        acc[c][row] += l_even * r_even;
-        acc[c][row] += l_odd * r_odd;
+        acc[c][row] += l_even[row] * r_even[c] + l_odd[row] * r_odd[c];
       }
     }
   }
@@ -60,14 +65,14 @@ namespace {
   acc[k][c] = vmlal_lane_u16(acc[k][c], vget_low_u16(l[k]), vget_low_u16(cell), lane); \
   acc[k][c] = vmlal_lane_u16(acc[k][c], vget_high_u16(l[k]), vget_high_u16(cell), lane)
 
-#define ZUD_GEMM_MLA_ROWS(k)               \
-  ZUD_GEMM_MLA_COLUMN(k, 0, r0, 0);        \
-  ZUD_GEMM_MLA_COLUMN(k, 1, r0, 1);        \
-  ZUD_GEMM_MLA_COLUMN(k, 2, r0, 2);        \
-  ZUD_GEMM_MLA_COLUMN(k, 3, r0, 3);        \
-  ZUD_GEMM_MLA_COLUMN(k, 4, r1, 0);        \
-  ZUD_GEMM_MLA_COLUMN(k, 5, r1, 1);        \
-  ZUD_GEMM_MLA_COLUMN(k, 6, r1, 2);        \
+#define ZUD_GEMM_MLA_ROWS(k)        \
+  ZUD_GEMM_MLA_COLUMN(k, 0, r0, 0); \
+  ZUD_GEMM_MLA_COLUMN(k, 1, r0, 1); \
+  ZUD_GEMM_MLA_COLUMN(k, 2, r0, 2); \
+  ZUD_GEMM_MLA_COLUMN(k, 3, r0, 3); \
+  ZUD_GEMM_MLA_COLUMN(k, 4, r1, 0); \
+  ZUD_GEMM_MLA_COLUMN(k, 5, r1, 1); \
+  ZUD_GEMM_MLA_COLUMN(k, 6, r1, 2); \
   ZUD_GEMM_MLA_COLUMN(k, 7, r1, 3)
 
 void Neon12x8(int32_t* dst, size_t dst_col_stride, const uint8_t* lhs, const uint8_t* rhs,

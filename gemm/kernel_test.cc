@@ -12,8 +12,8 @@ namespace {
 
 // The raw sum of a packed left run and right run over run_depth, from the cell layout:
 // depth pair p of a run of width W holds cells of cw positions, even depth then odd.
-uint32_t RunDot(const uint8_t* lhs, const uint8_t* rhs, int32_t rhs_width, int32_t row,
-                int32_t col, int32_t run_depth) {
+uint32_t RunDot(const uint8_t* lhs, const uint8_t* rhs, int32_t rhs_width, int32_t row, int32_t col,
+                int32_t run_depth) {
   const int32_t rcw = rhs_width == 1 ? 1 : 4;
   uint32_t sum = 0;
   for (int32_t d = 0; d < run_depth; ++d) {
@@ -34,8 +34,8 @@ TEST(KernelTest, FirstSliceOverwritesAndLaterSlicesAdd) {
   std::mt19937 rng(104);
   const NeonKernel12x8 k12x8;
   const NeonKernel4Nx1 k4nx1;
-  for (const QGemmKernel* kernel : {static_cast<const QGemmKernel*>(&k12x8),
-                                    static_cast<const QGemmKernel*>(&k4nx1)}) {
+  for (const QGemmKernel* kernel :
+       {static_cast<const QGemmKernel*>(&k12x8), static_cast<const QGemmKernel*>(&k4nx1)}) {
     const int32_t cols = KernelCols(kernel->shape());
     std::vector<uint8_t> lhs(16 * 12), rhs(16 * cols);
     for (uint8_t& b : lhs) b = uint8_t(rng());
@@ -77,7 +77,8 @@ TEST(KernelTest, FourNByOneOfDepth32ReadsExactly32RightAnd384LeftBytes) {
   for (uint8_t& b : rhs) b = uint8_t(rng());
   int32_t dst[12];
   NeonKernel4Nx1().Run(dst, 1, 12, lhs.data(), rhs.data(), 0, 32);
-  for (int32_t r = 0; r < 12; ++r) EXPECT_EQ(uint32_t(dst[r]), RunDot(lhs.data(), rhs.data(), 1, r, 0, 32));
+  for (int32_t r = 0; r < 12; ++r)
+    EXPECT_EQ(uint32_t(dst[r]), RunDot(lhs.data(), rhs.data(), 1, r, 0, 32));
 }
 
 TEST(KernelTest, KernelsMatchThePortableKernelsBitForBit) {
@@ -107,8 +108,8 @@ uint8_t PanelByte(const PackedPanel& panel, int32_t run_width, int32_t w, int32_
   const int32_t ds = std::min(s.l1_depth, s.l2_depth - d0);
   const int32_t w0 = w / run_width * run_width, i = w - w0, k = i / cw, e = i - k * cw;
   const int32_t t = d - d0, p = t / 2, q = t - 2 * p;
-  return panel.Data()[int64_t{s.l2_width} * d0 + int64_t{w0} * ds + p * 2 * run_width +
-                      k * 2 * cw + q * cw + e];
+  return panel.Data()[int64_t{s.l2_width} * d0 + int64_t{w0} * ds + p * 2 * run_width + k * 2 * cw +
+                      q * cw + e];
 }
 
 struct PanelCase {
@@ -120,9 +121,9 @@ struct PanelCase {
 TEST(KernelTest, ComputePanelsMatchesATripleLoopOverThePackedBytes) {
   std::mt19937 rng(1040);
   std::vector<PanelCase> cases = {
-      {KernelShape::k12x8, 100, 24, 2000, false},   // three L1 slices
-      {KernelShape::k4Nx1, 60, 5, 2600, false},     // three L1 slices
-      {KernelShape::k12x8, 13, 8, 70000, true},     // wraps
+      {KernelShape::k12x8, 100, 24, 2000, false},  // three L1 slices
+      {KernelShape::k4Nx1, 60, 5, 2600, false},    // three L1 slices
+      {KernelShape::k12x8, 13, 8, 70000, true},    // wraps
       {KernelShape::k4Nx1, 12, 1, 70000, true},
   };
   for (int i = 0; i < 20; ++i) {
@@ -141,7 +142,8 @@ TEST(KernelTest, ComputePanelsMatchesATripleLoopOverThePackedBytes) {
     BlockSizes rhs_sizes = sizes;
     rhs_sizes.l2_cols = rhs_sizes.l1_cols = sizes.l2_cols + k * int32_t(rng() % 3);
     const int32_t col_count = 1 + rng() % sizes.l2_cols;
-    const int32_t start_col = k * int32_t(rng() % ((rhs_sizes.l2_cols - RoundUp(col_count, k)) / k + 1));
+    const int32_t start_col =
+        k * int32_t(rng() % ((rhs_sizes.l2_cols - RoundUp(col_count, k)) / k + 1));
     SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.cols << "x" << c.depth << " l1 depth "
                                       << sizes.l1_depth << " start col " << start_col);
     ScratchArena arena;
@@ -150,7 +152,8 @@ TEST(KernelTest, ComputePanelsMatchesATripleLoopOverThePackedBytes) {
     PackedAccumulators acc(&arena, &sizes);
     arena.Commit();
     auto fill = [&](uint8_t* data, size_t n) {
-      for (size_t i = 0; i < n; ++i) data[i] = c.high_bytes ? uint8_t(250 + rng() % 6) : uint8_t(rng());
+      for (size_t i = 0; i < n; ++i)
+        data[i] = c.high_bytes ? uint8_t(250 + rng() % 6) : uint8_t(rng());
     };
     fill(lhs.Data(), size_t(sizes.l2_rows) * sizes.l2_depth);
     fill(rhs.Data(), size_t(rhs_sizes.l2_cols) * sizes.l2_depth);

@@ -4,8 +4,8 @@
 namespace zud::gemm::internal {
 
 void PackBlockScalar(const PackFormat& format, const uint8_t* src, int64_t w_stride,
-                     int64_t d_stride, const Requant& requant, ScalarDither* dither,
-                     uint8_t* out, int32_t* sums) {
+                     int64_t d_stride, const Requant& requant, ScalarDither* dither, uint8_t* out,
+                     int32_t* sums) {
   const int32_t w_count = format.run_width;
   const int32_t cw = format.cell_width();
   const int32_t cells = w_count / cw;
@@ -45,7 +45,8 @@ void PackBlockVectorPortable(int32_t run_width, const uint8_t* lines, int64_t li
         q[w][j] = line[j];
       } else {
         const int32_t offset = requant.dithered ? dither->lanes[j] : 127;
-        q[w][j] = static_cast<uint8_t>(DivideBy255(static_cast<uint16_t>(line[j] * requant.maxq + offset)));
+        q[w][j] = static_cast<uint8_t>(
+            DivideBy255(static_cast<uint16_t>(line[j] * requant.maxq + offset)));
       }
       sum += q[w][j];
     }

@@ -22,8 +22,8 @@ struct Requant {
 // depth pair, cell and position in cell, the even-depth value and then the odd-depth value
 // are requantised (advancing `dither` in that order) and stored; both are added to sums[w].
 void PackBlockScalar(const PackFormat& format, const uint8_t* src, int64_t w_stride,
-                     int64_t d_stride, const Requant& requant, ScalarDither* dither,
-                     uint8_t* out, int32_t* sums);
+                     int64_t d_stride, const Requant& requant, ScalarDither* dither, uint8_t* out,
+                     int32_t* sums);
 
 // Vector form for run widths 12 and 8: line w of the block (16 consecutive depth levels) at
 // lines + w * line_stride. The lines are taken in width order, `dither` advancing once per
@@ -33,8 +33,7 @@ void PackBlockVectorPortable(int32_t run_width, const uint8_t* lines, int64_t li
                              int32_t* sums);
 #if defined(__aarch64__)
 void PackBlockVectorNeon(int32_t run_width, const uint8_t* lines, int64_t line_stride,
-                         const Requant& requant, VectorDither* dither, uint8_t* out,
-                         int32_t* sums);
+                         const Requant& requant, VectorDither* dither, uint8_t* out, int32_t* sums);
 #endif
 
 inline void PackBlockVector(int32_t run_width, const uint8_t* lines, int64_t line_stride,
@@ -48,9 +47,7 @@ inline void PackBlockVector(int32_t run_width, const uint8_t* lines, int64_t lin
 }
 
 // The floor division by 255 of the vector form, exact for every v <= 255 * 127 + 254.
-inline uint16_t DivideBy255(uint16_t v) {
-  return static_cast<uint16_t>((v + 1 + (v >> 8)) >> 8);
-}
+inline uint16_t DivideBy255(uint16_t v) { return static_cast<uint16_t>((v + 1 + (v >> 8)) >> 8); }
 
 }  // namespace zud::gemm::internal
 

@@ -29,16 +29,15 @@ struct PackState {
 
 // Packs the register block whose element (w, d) is at base[w * w_stride + d * d_stride] at
 // the panel's current position, and moves past it.
-void PackBlock(PackState* st, int32_t w0, const uint8_t* base, int64_t w_stride,
-               int64_t d_stride) {
+void PackBlock(PackState* st, int32_t w0, const uint8_t* base, int64_t w_stride, int64_t d_stride) {
   int32_t* sums = st->panel->Sums() + w0;
   uint8_t* out = st->panel->CurrentData();
   if (st->vector_form) {
-    internal::PackBlockVector(st->format.run_width, base, w_stride, st->requant,
-                              &st->vector_dither, out, sums);
+    internal::PackBlockVector(st->format.run_width, base, w_stride, st->requant, &st->vector_dither,
+                              out, sums);
   } else {
-    internal::PackBlockScalar(st->format, base, w_stride, d_stride, st->requant,
-                              &st->scalar_dither, out, sums);
+    internal::PackBlockScalar(st->format, base, w_stride, d_stride, st->requant, &st->scalar_dither,
+                              out, sums);
   }
   st->panel->Advance(int64_t{kRegisterDepth} * st->format.run_width);
 }
@@ -99,8 +98,9 @@ void PackPanel(PackedPanel* panel, const SideView& src, const PackFormat& format
     requant.maxq = (1 << format.bits) - 1;
     requant.dithered = RoundingForDepth(src.depth) == RequantRounding::kDithered;
   }
-  PackState st{panel, src, format, requant,
-               src.order == SideOrder::kWidthMajor && format.run_width >= 8, {}, {}};
+  PackState st{
+      panel, src, format, requant, src.order == SideOrder::kWidthMajor && format.run_width >= 8,
+      {},    {}};
   for (int32_t d = 0; d < src.depth; d += spec.l1_depth) {
     const int32_t ds = std::min(spec.l1_depth, src.depth - d);
     for (int32_t w = 0; w < src.width; w += spec.l1_width) {

@@ -116,8 +116,9 @@ class PackedPanel {
   // Moves the current run to the run of width position start_width in the L1 slice that
   // starts at start_depth.
   void SeekRun(int32_t start_width, int32_t start_depth) {
-    const int32_t slice_depth =
-        spec_.l1_depth < spec_.l2_depth - start_depth ? spec_.l1_depth : spec_.l2_depth - start_depth;
+    const int32_t slice_depth = spec_.l1_depth < spec_.l2_depth - start_depth
+                                    ? spec_.l1_depth
+                                    : spec_.l2_depth - start_depth;
     position_ = int64_t{start_width} * slice_depth + int64_t{start_depth} * spec_.l2_width;
   }
   // Only while the arena is committed.

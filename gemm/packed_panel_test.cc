@@ -63,7 +63,8 @@ Expected Oracle(const SideView& src, const PackFormat& f, const PanelSpec& spec)
             for (int32_t w = 0; w < W; ++w) {
               ++vector_n;
               for (int32_t j = 0; j < 16; ++j) {
-                offset[size_t(w0 + w) * packed_depth + c + j] = int32_t((128 + 97 * j + 22 * vector_n) % 255);
+                offset[size_t(w0 + w) * packed_depth + c + j] =
+                    int32_t((128 + 97 * j + 22 * vector_n) % 255);
               }
             }
           } else {
@@ -90,7 +91,8 @@ Expected Oracle(const SideView& src, const PackFormat& f, const PanelSpec& spec)
       const int32_t ds = std::min(spec.l1_depth, spec.l2_depth - d0);
       const int32_t w0 = w / W * W, i = w - w0, k = i / cw, e = i - k * cw;
       const int32_t t = d - d0, p = t / 2, q = t - 2 * p;
-      const int64_t at = int64_t{spec.l2_width} * d0 + int64_t{w0} * ds + p * 2 * W + k * 2 * cw + q * cw + e;
+      const int64_t at =
+          int64_t{spec.l2_width} * d0 + int64_t{w0} * ds + p * 2 * W + k * 2 * cw + q * cw + e;
       int32_t x = (w < src.width && d < src.depth) ? src(w, d) : 0;
       if (requant) {
         x = (x * maxq + (dithered ? offset[size_t(w) * packed_depth + d] : 127)) / 255;
@@ -212,7 +214,8 @@ TEST(PackedPanelTest, DithersStartWhereTheirSequencesSay) {
   EXPECT_EQ(scalar.Next(), 195);
   EXPECT_EQ(scalar.Next(), 37);
   VectorDither vector;
-  const uint8_t initial[16] = {128, 225, 67, 164, 6, 103, 200, 42, 139, 236, 78, 175, 17, 114, 211, 53};
+  const uint8_t initial[16] = {128, 225, 67, 164, 6,  103, 200, 42,
+                               139, 236, 78, 175, 17, 114, 211, 53};
   EXPECT_EQ(std::memcmp(vector.lanes, initial, 16), 0);
   vector.Advance();
   EXPECT_EQ(vector.lanes[0], 150);
@@ -268,9 +271,9 @@ TEST(PackedPanelTest, RandomPanelsMatchTheLayout) {
     const int32_t l2_width = W * ((width + W - 1) / W + rng() % 3);
     const int32_t l2_depth = (depth + 15) / 16 * 16;
     const int32_t l1_depth = std::min(l2_depth, 16 * int32_t(1 + rng() % 6));
-    SCOPED_TRACE(::testing::Message() << "W " << W << " bits " << f.bits << " order " << int(order)
-                                      << " " << width << "x" << depth << " l1 " << l1_width
-                                      << "/" << l1_depth << " l2 " << l2_width);
+    SCOPED_TRACE(::testing::Message()
+                 << "W " << W << " bits " << f.bits << " order " << int(order) << " " << width
+                 << "x" << depth << " l1 " << l1_width << "/" << l1_depth << " l2 " << l2_width);
     const Source src = MakeSource(width, depth, order, &rng);
     const BlockSizes sizes = SizesOf(l1_width, l1_depth, l2_width, l2_depth);
     ScratchArena arena;

@@ -32,8 +32,9 @@ void WithKernelFor(int32_t cols, Fn&& fn) {
 template <typename ResultView>
 void DispatchBits(QGemmContext* context, bool requantise,
                   const MatrixView<const uint8_t, MapOrder::kRowMajor>& lhs,
-                  const MatrixView<const uint8_t, MapOrder::kColMajor>& rhs, const ResultView& result,
-                  const ConstantOffset& lhs_offset, const ConstantOffset& rhs_offset,
+                  const MatrixView<const uint8_t, MapOrder::kColMajor>& rhs,
+                  const ResultView& result, const ConstantOffset& lhs_offset,
+                  const ConstantOffset& rhs_offset,
                   const OutputPipeline<ScaleToUint8Stage>& pipeline) {
   WithKernelFor(rhs.cols, [&](const QGemmKernel& kernel) {
     if (requantise) {
@@ -118,7 +119,8 @@ void QGemmMultiply(bool result_row_major, int32_t rows, int32_t cols, int32_t de
   }
 }
 
-void RunPerChannelGemm(QGemmContext* context, const MatrixView<const uint8_t, MapOrder::kRowMajor>& lhs,
+void RunPerChannelGemm(QGemmContext* context,
+                       const MatrixView<const uint8_t, MapOrder::kRowMajor>& lhs,
                        const MatrixView<const uint8_t, MapOrder::kColMajor>& rhs,
                        const MatrixView<uint8_t, MapOrder::kColMajor>& result,
                        const PerRowOffset& lhs_offset, const ConstantOffset& rhs_offset,

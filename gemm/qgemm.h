@@ -39,7 +39,8 @@ bool RequantizationPays(int32_t rows, int32_t cols);
 // The per-channel product of the neural-network engine on its own context: 8/8 bits, a
 // per-row left offset and the per-row pipeline (shift 21 in the engine's use) into a
 // column-major result; the 12x8 kernel unless cols is 1. A zero dimension returns at once.
-void RunPerChannelGemm(QGemmContext* context, const MatrixView<const uint8_t, MapOrder::kRowMajor>& lhs,
+void RunPerChannelGemm(QGemmContext* context,
+                       const MatrixView<const uint8_t, MapOrder::kRowMajor>& lhs,
                        const MatrixView<const uint8_t, MapOrder::kColMajor>& rhs,
                        const MatrixView<uint8_t, MapOrder::kColMajor>& result,
                        const PerRowOffset& lhs_offset, const ConstantOffset& rhs_offset,

@@ -3,9 +3,11 @@
 //
 // Arguments of every benchmark: rows, cols, depth, threads. Counters: "GOP/s" counts a
 // multiply and an add per term (2 * rows * cols * depth per product).
-#include <Eigen/Core>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <Eigen/Core>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -55,8 +57,10 @@ void EigenProduct(benchmark::State& state) {
   using Matrix = Eigen::Matrix<Scalar, Eigen::Dynamic, Eigen::Dynamic>;
   const int64_t rows = state.range(0), cols = state.range(1), depth = state.range(2);
   Eigen::setNbThreads(int(state.range(3)));
-  const Matrix lhs = Matrix::Random(rows, depth).unaryExpr([](Scalar x) { return Scalar(x) / Scalar(1 << 23); });
-  const Matrix rhs = Matrix::Random(depth, cols).unaryExpr([](Scalar x) { return Scalar(x) / Scalar(1 << 23); });
+  const Matrix lhs =
+      Matrix::Random(rows, depth).unaryExpr([](Scalar x) { return Scalar(x) / Scalar(1 << 23); });
+  const Matrix rhs =
+      Matrix::Random(depth, cols).unaryExpr([](Scalar x) { return Scalar(x) / Scalar(1 << 23); });
   Matrix result(rows, cols);
   for (auto _ : state) {
     result.noalias() = lhs * rhs;
@@ -116,14 +120,19 @@ void BM_Unpack(benchmark::State& state) {
 // Squares 64 .. 1024 and engine-like shapes (output channels x positions x depth).
 void Shapes(benchmark::internal::Benchmark* b, bool threaded) {
   const std::vector<std::vector<int64_t>> shapes = {
-      {64, 64, 64},     {128, 128, 128}, {256, 256, 256},  {512, 512, 512}, {1024, 1024, 1024},
-      {32, 12544, 27},  {64, 3136, 288}, {128, 784, 576},  {256, 196, 1152}, {1000, 1, 1024},
+      {64, 64, 64},    {128, 128, 128}, {256, 256, 256}, {512, 512, 512},  {1024, 1024, 1024},
+      {32, 12544, 27}, {64, 3136, 288}, {128, 784, 576}, {256, 196, 1152}, {1000, 1, 1024},
   };
-  for (const auto& s : shapes) {
-    for (int64_t threads : {1, 2, 4}) {
-      if (!threaded && threads != 1) continue;
-      b->Args({s[0], s[1], s[2], threads});
+  // 1, 2, 4 and every configured processor.
+  std::vector<int64_t> thread_counts = {1};
+  if (threaded) {
+    const int64_t n = std::max<long>(1, sysconf(_SC_NPROCESSORS_CONF));
+    for (int64_t t : {int64_t{2}, int64_t{4}, n}) {
+      if (t <= n && t > thread_counts.back()) thread_counts.push_back(t);
     }
+  }
+  for (const auto& s : shapes) {
+    for (int64_t threads : thread_counts) b->Args({s[0], s[1], s[2], threads});
   }
   b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2);
 }

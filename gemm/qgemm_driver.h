@@ -70,7 +70,8 @@ class PackedRhsTask final : public QGemmTask {
 
   void Run() override {
     const int32_t depth = lhs_.cols;
-    const BlockSizes sizes = BlockSizes::Choose(kernel_.shape(), bounds_.rows, bounds_.cols, depth, 1);
+    const BlockSizes sizes =
+        BlockSizes::Choose(kernel_.shape(), bounds_.rows, bounds_.cols, depth, 1);
     ScratchArena* arena = this->arena();
     PackedPanel lhs_panel(PanelSide::kLhs, arena, sizes);
     PackedAccumulators acc(arena, &sizes);
@@ -144,8 +145,7 @@ template <QGemmBitDepth kBits, typename LhsView, typename RhsView, typename Resu
           typename LhsOffset, typename ScaleStage>
 void RunParallelGemm(QGemmContext* context, const QGemmKernel& kernel, const LhsView& lhs,
                      const RhsView& rhs, const ResultView& result, const LhsOffset& lhs_offset,
-                     const ConstantOffset& rhs_offset,
-                     const OutputPipeline<ScaleStage>& pipeline) {
+                     const ConstantOffset& rhs_offset, const OutputPipeline<ScaleStage>& pipeline) {
   const int32_t rows = lhs.rows, depth = lhs.cols, cols = rhs.cols;
   CHECK(rows > 0 && cols > 0 && depth > 0);
   int32_t threads = ChooseThreadCount(context->max_threads, rows, cols, depth);
@@ -176,9 +176,9 @@ void RunParallelGemm(QGemmContext* context, const QGemmKernel& kernel, const Lhs
         if (t < workers) latch->CountDown();
         continue;
       }
-      auto task = std::make_unique<Task>(kernel, lhs.Block(start, 0, block_rows, depth),
-                                         rhs_panel, result, BlockBounds{start, c, block_rows, cs},
-                                         &lhs_offset, &rhs_offset, &pipeline);
+      auto task = std::make_unique<Task>(kernel, lhs.Block(start, 0, block_rows, depth), rhs_panel,
+                                         result, BlockBounds{start, c, block_rows, cs}, &lhs_offset,
+                                         &rhs_offset, &pipeline);
       if (t < workers) {
         context->workers.StartWorker(t, std::move(task));
       } else {

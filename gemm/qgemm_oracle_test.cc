@@ -72,10 +72,10 @@ TEST(QGemmOracleTest, ProductsEqualTheExactResultsByteForByte) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const Header& h = c.h;
-    SCOPED_TRACE(::testing::Message() << "case " << i << ": " << h.rows << "x" << h.cols << "x"
-                                      << h.depth << " bits " << h.bit_depth << " row-major "
-                                      << h.row_major << " threads " << h.max_threads << " kind "
-                                      << h.kind);
+    SCOPED_TRACE(::testing::Message()
+                 << "case " << i << ": " << h.rows << "x" << h.cols << "x" << h.depth << " bits "
+                 << h.bit_depth << " row-major " << h.row_major << " threads " << h.max_threads
+                 << " kind " << h.kind);
     std::vector<uint8_t> result(c.expected.size(), 0xA7);
     if (h.kind == 0) {
       {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <random>
 #include <vector>
 
@@ -56,8 +56,8 @@ std::vector<uint8_t> Multiply(const Operands& o, bool row_major, int32_t bit_dep
     QGemmGlobalContext()->max_threads = max_threads;
   }
   std::vector<uint8_t> out(size_t(o.rows) * o.cols, 0xA7);
-  QGemmMultiply(row_major, o.rows, o.cols, o.depth, o.lhs.data(), lhs_offset, o.depth,
-                o.rhs.data(), rhs_offset, o.depth, out.data(), result_offset, result_mult,
+  QGemmMultiply(row_major, o.rows, o.cols, o.depth, o.lhs.data(), lhs_offset, o.depth, o.rhs.data(),
+                rhs_offset, o.depth, out.data(), result_offset, result_mult,
                 row_major ? o.cols : o.rows, bit_depth);
   return out;
 }
@@ -112,9 +112,11 @@ TEST(QGemmTest, RequantisesFrom100By100ButNot99By99) {
   EXPECT_FALSE(RequantizationPays(100000, 1));
   EXPECT_TRUE(RequantizationPays(INT32_MAX, INT32_MAX));  // no 32-bit wrap
   const Operands small = RandomOperands(99, 99, 64, 99);
-  EXPECT_EQ(Multiply(small, false, 1, -128, -128, 0, 9000), Multiply(small, false, 0, -128, -128, 0, 9000));
+  EXPECT_EQ(Multiply(small, false, 1, -128, -128, 0, 9000),
+            Multiply(small, false, 0, -128, -128, 0, 9000));
   const Operands large = RandomOperands(100, 100, 64, 100);
-  EXPECT_NE(Multiply(large, false, 1, -128, -128, 0, 9000), Multiply(large, false, 0, -128, -128, 0, 9000));
+  EXPECT_NE(Multiply(large, false, 1, -128, -128, 0, 9000),
+            Multiply(large, false, 0, -128, -128, 0, 9000));
 }
 
 TEST(QGemmTest, SingleColumnAtBitDepth1RunsOnEightBits) {
@@ -142,8 +144,8 @@ TEST(QGemmTest, ZeroDimensionLeavesTheResultAndStartsNoThread) {
   uint8_t result[4] = {1, 2, 3, 4};
   const uint8_t lhs[4] = {}, rhs[4] = {};
   for (int zero = 0; zero < 3; ++zero) {
-    QGemmMultiply(false, zero == 0 ? 0 : 2000, zero == 1 ? 0 : 2000, zero == 2 ? 0 : 2000, lhs,
-                  0, 1, rhs, 0, 1, result, 0, 1, 1, 0);
+    QGemmMultiply(false, zero == 0 ? 0 : 2000, zero == 1 ? 0 : 2000, zero == 2 ? 0 : 2000, lhs, 0,
+                  1, rhs, 0, 1, result, 0, 1, 1, 0);
   }
   EXPECT_EQ(result[0] + result[1] + result[2] + result[3], 10);
   MutexLock lock(QGemmGlobalLock());
@@ -163,13 +165,13 @@ TEST(ChooseThreadCountTest, Table) {
     int32_t max_threads, rows, cols, depth, want;
   };
   const Case cases[] = {
-      {8, 16, 1000, 1000, 1},         // (16 + 15) / 16 = 1
+      {8, 16, 1000, 1000, 1},  // (16 + 15) / 16 = 1
       {8, 17, 1000, 1000, 2},
-      {4, 100, 1000, 1000, 4},        // min(4, 7)
-      {8, 1000, 1, 131, 1},           // 131,000 multiply-adds: under two threads' work
-      {8, 1000, 2, 66, 2},            // 132,000: two threads
+      {4, 100, 1000, 1000, 4},  // min(4, 7)
+      {8, 1000, 1, 131, 1},     // 131,000 multiply-adds: under two threads' work
+      {8, 1000, 2, 66, 2},      // 132,000: two threads
       {1, 1000, 1000, 1000, 1},
-      {-5, 1000, 1000, 1000, 1},      // negative counts as 1
+      {-5, 1000, 1000, 1000, 1},                  // negative counts as 1
       {64, INT32_MAX, INT32_MAX, INT32_MAX, 64},  // no overflow of the work estimate
   };
   for (const Case& c : cases) {
@@ -197,7 +199,8 @@ std::vector<uint8_t> RunOn(QGemmContext* context, const Operands& o) {
   std::vector<uint8_t> out(size_t(o.rows) * o.cols, 0xA7);
   const NeonKernel12x8 kernel;
   RunParallelGemm<QGemmBitDepth::kLhs8Rhs8>(
-      context, kernel, MatrixView<const uint8_t, MapOrder::kRowMajor>{o.lhs.data(), o.rows, o.depth, o.depth},
+      context, kernel,
+      MatrixView<const uint8_t, MapOrder::kRowMajor>{o.lhs.data(), o.rows, o.depth, o.depth},
       MatrixView<const uint8_t, MapOrder::kColMajor>{o.rhs.data(), o.depth, o.cols, o.depth},
       MatrixView<uint8_t, MapOrder::kColMajor>{out.data(), o.rows, o.cols, o.rows},
       ConstantOffset{-128, o.rows}, ConstantOffset{5, o.cols},

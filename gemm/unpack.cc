@@ -10,10 +10,10 @@ namespace zud::gemm::internal {
 
 void UnpackLanesPortable(const LaneArgs& args, int32_t count, uint8_t* out) {
   for (int32_t lane = 0; lane < count; ++lane) {
-    out[lane] = UnpackElement<true>(args.requantised, args.xx[lane], args.lhs_sums[lane],
-                                    args.lhs_offset[lane], args.rhs_offset, args.rhs_sum,
-                                    args.depth, args.result_offset[lane], args.result_mult[lane],
-                                    args.shift);
+    out[lane] =
+        UnpackElement<true>(args.requantised, args.xx[lane], args.lhs_sums[lane],
+                            args.lhs_offset[lane], args.rhs_offset, args.rhs_sum, args.depth,
+                            args.result_offset[lane], args.result_mult[lane], args.shift);
   }
 }
 
@@ -49,8 +49,10 @@ void UnpackLanesNeon(const LaneArgs& args, int32_t count, uint8_t* out) {
   const int32x4_t rnd = vdupq_n_s32(args.shift > 0 ? int32_t{1} << (args.shift - 1) : 0);
   const int32x4_t shift = vdupq_n_s32(-args.shift);
   if (count == 16) {
-    const int16x8_t lo = vcombine_s16(FourLanes(args, 0, rnd, shift), FourLanes(args, 4, rnd, shift));
-    const int16x8_t hi = vcombine_s16(FourLanes(args, 8, rnd, shift), FourLanes(args, 12, rnd, shift));
+    const int16x8_t lo =
+        vcombine_s16(FourLanes(args, 0, rnd, shift), FourLanes(args, 4, rnd, shift));
+    const int16x8_t hi =
+        vcombine_s16(FourLanes(args, 8, rnd, shift), FourLanes(args, 12, rnd, shift));
     vst1q_u8(out, vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi)));
   } else {
     const int16x4_t four = FourLanes(args, 0, rnd, shift);

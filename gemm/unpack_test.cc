@@ -14,14 +14,17 @@ using AccView = MatrixView<int32_t, MapOrder::kColMajor>;
 using ColResult = MatrixView<uint8_t, MapOrder::kColMajor>;
 using RowResult = MatrixView<uint8_t, MapOrder::kRowMajor>;
 
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 TEST(MulByFractionTest, ConstantsFollowFromTheirFractions) {
   struct Case {
     int64_t n, d;
     MulByFraction f;
   };
-  const Case cases[] = {{65025, 3937, kProductFraction}, {255, 127, kLhsSumFraction}, {255, 31, kRhsSumFraction}};
+  const Case cases[] = {
+      {65025, 3937, kProductFraction}, {255, 127, kLhsSumFraction}, {255, 31, kRhsSumFraction}};
   for (const Case& c : cases) {
     const int64_t q = std::llround(double(c.n) / double(c.d));
     const int64_t m = (c.n - q * c.d) * (int64_t{1} << 31) / c.d;  // truncates toward zero
@@ -45,9 +48,9 @@ TEST(MulByFractionTest, FormsDifferOnlyOnNegativeOddMultiplesOf2To30) {
   };
   // x * M = -(odd) * 2^30: M = 8 * 2113665, 2 * 242457831 and the odd -1038559529.
   const Tie ties[] = {
-      {kLhsSumFraction, -(1 << 27)},        {kLhsSumFraction, -3 * (1 << 27)},
+      {kLhsSumFraction, -(1 << 27)},          {kLhsSumFraction, -3 * (1 << 27)},
       {kLhsSumFraction, 15 * (1 << 27) * -1}, {kRhsSumFraction, -(1 << 29)},
-      {kRhsSumFraction, -3 * (1 << 29)},    {kProductFraction, 1 << 30},
+      {kRhsSumFraction, -3 * (1 << 29)},      {kProductFraction, 1 << 30},
   };
   for (const Tie& t : ties) {
     const int64_t p = int64_t{t.x} * t.f.m;
@@ -158,7 +161,9 @@ RandomBlock MakeBlock(std::mt19937* rng, bool wide_values) {
   b.result_rows = b.bounds.start_row + b.bounds.rows + (*rng)() % 3;
   b.result_cols = b.bounds.start_col + b.bounds.cols + (*rng)() % 3;
   b.depth = 1 + (*rng)() % 2000;
-  auto value = [&](int32_t limit) { return wide_values ? int32_t((*rng)()) : int32_t((*rng)() % limit); };
+  auto value = [&](int32_t limit) {
+    return wide_values ? int32_t((*rng)()) : int32_t((*rng)() % limit);
+  };
   for (int32_t i = 0; i < b.bounds.rows * b.bounds.cols; ++i) b.acc.push_back(value(1 << 24));
   for (int32_t i = 0; i < b.bounds.rows; ++i) b.lhs_sums.push_back(value(1 << 18));
   for (int32_t i = 0; i < b.bounds.cols; ++i) b.rhs_sums.push_back(value(1 << 18));
@@ -172,16 +177,17 @@ RandomBlock MakeBlock(std::mt19937* rng, bool wide_values) {
   return b;
 }
 
-template <UnpackForm kForm, QGemmBitDepth kBits, typename Result, typename LhsOffset, typename Stage>
+template <UnpackForm kForm, QGemmBitDepth kBits, typename Result, typename LhsOffset,
+          typename Stage>
 void RunAgainstModel(const RandomBlock& b, const LhsOffset& lhs_offset, const Stage& stage) {
   std::vector<uint8_t> bytes(size_t(b.result_rows) * b.result_cols, 0xCD);
   const int32_t stride = Result::kMapOrder == MapOrder::kColMajor ? b.result_rows : b.result_cols;
   const Result result{bytes.data(), b.result_rows, b.result_cols, stride};
   std::vector<int32_t> acc = b.acc;
   const AccView acc_view{acc.data(), b.bounds.rows, b.bounds.cols, b.bounds.rows};
-  UnpackBlock<kForm, kBits>(result, b.bounds, acc_view, b.depth, b.lhs_sums.data(), b.rhs_sums.data(),
-                            lhs_offset, ConstantOffset{b.rhs_offset, b.result_cols},
-                            OutputPipeline<Stage>{stage, {}});
+  UnpackBlock<kForm, kBits>(
+      result, b.bounds, acc_view, b.depth, b.lhs_sums.data(), b.rhs_sums.data(), lhs_offset,
+      ConstantOffset{b.rhs_offset, b.result_cols}, OutputPipeline<Stage>{stage, {}});
   const Model model{kBits == QGemmBitDepth::kLhs7Rhs5,
                     kForm == UnpackForm::kVector && Result::kMapOrder == MapOrder::kColMajor};
   for (int32_t r = 0; r < b.result_rows; ++r) {
@@ -190,9 +196,9 @@ void RunAgainstModel(const RandomBlock& b, const LhsOffset& lhs_offset, const St
       const bool inside = i >= 0 && i < b.bounds.rows && j >= 0 && j < b.bounds.cols;
       int want = 0xCD;
       if (inside) {
-        want = model.Element(i, b.bounds.rows, acc[i + j * b.bounds.rows], b.lhs_sums[i], b.rhs_sums[j],
-                             lhs_offset(r), b.rhs_offset, b.depth, stage.offset(r), stage.mult(r),
-                             stage.result_shift);
+        want = model.Element(i, b.bounds.rows, acc[i + j * b.bounds.rows], b.lhs_sums[i],
+                             b.rhs_sums[j], lhs_offset(r), b.rhs_offset, b.depth, stage.offset(r),
+                             stage.mult(r), stage.result_shift);
       }
       ASSERT_EQ(result(r, c), want) << "row " << r << " col " << c;
     }
@@ -281,9 +287,16 @@ TEST(UnpackTest, VectorLanesMatchThePortableLanes) {
       result_offset[i] = int32_t(rng());
       result_mult[i] = int32_t(rng() % 1000);
     }
-    const internal::LaneArgs args{xx, lhs_sums, lhs_offset, result_offset, result_mult,
-                                  int32_t(rng() % 511) - 255, int32_t(rng()), int32_t(rng() % 5000),
-                                  int32_t(rng() % 32), iter % 2 == 0};
+    const internal::LaneArgs args{xx,
+                                  lhs_sums,
+                                  lhs_offset,
+                                  result_offset,
+                                  result_mult,
+                                  int32_t(rng() % 511) - 255,
+                                  int32_t(rng()),
+                                  int32_t(rng() % 5000),
+                                  int32_t(rng() % 32),
+                                  iter % 2 == 0};
     const int32_t count = iter % 3 == 0 ? 4 : 16;
     uint8_t a[16] = {}, b[16] = {};
     internal::UnpackLanes(args, count, a);

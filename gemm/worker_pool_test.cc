@@ -3,9 +3,9 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <memory>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 

@@ -28,7 +28,7 @@ class Status {
   Status() = default;
   // An error with an empty message, whatever the codes are.
   Status(int canonical_code, int logged_code);
-  // An error that carries `message` as its text.
+  // An error carrying a message text.
   Status(int canonical_code, int logged_code, std::string message);
   Status(Status&&) noexcept = default;
   Status& operator=(Status&&) noexcept = default;

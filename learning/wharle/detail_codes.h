@@ -18,6 +18,38 @@ constexpr int kTensorScaledInt8Count = 4003;      // SCALED_INT8: byte count != 
 constexpr int kTensorHalfFloatShort = 4004;       // HALF_FLOAT: fewer halves than elements
 constexpr int kTensorLoadNotImplemented = 4005;   // an 8-bit tensor cannot be loaded
 
+// A ComputeGraphProto and its parameters.
+constexpr int kGraphRnnStateTwice = 4020;        // an RNN state name given twice
+constexpr int kGraphRnnStateBatch = 4021;        // an RNN state of batch other than 1
+constexpr int kGraphRnnStateData = 4022;         // an RNN state's data count != its size
+constexpr int kGraphParameterIsData = 4023;      // a parameter name is also a data tensor
+constexpr int kGraphParameterTwice = 4024;       // a parameter name given twice
+constexpr int kGraphInputMissing = 4025;         // an operator reads a name nothing provides
+constexpr int kGraphOutputExists = 4026;         // an operator writes an existing non-state
+constexpr int kGraphOutputNotFound = 4027;       // a graph output nothing provides
+constexpr int kGraphParamsNotLoaded = 4028;      // no source, or parameters left unloaded
+constexpr int kGraphParamUnnamed = 4029;         // an embedded parameter without a name
+constexpr int kGraphParamUnusedOrDuplicate = 4030;  // an embedded tensor not (or no longer)
+                                                    // pending
+constexpr int kGraphParamNotParameter = 4031;    // a tensor whose name is no parameter
+constexpr int kGraphStatesWithoutInput = 4032;   // RNN states but no input to take a batch from
+constexpr int kGraphInputShapes = 4033;          // input shapes that do not match the inputs
+constexpr int kGraphPackPath = 4034;             // a pack path that leaves the pack root
+constexpr int kGraphRnnStateTooLarge = 4035;     // a state without data beyond the load limit
+
+// A tensor pack file.
+constexpr int kPackOpen = 4040;                  // the file cannot be opened
+constexpr int kPackStat = 4041;                  // its size cannot be read
+constexpr int kPackMap = 4042;                   // it cannot be mapped (an empty file)
+constexpr int kPackAdvise = 4043;                // madvise refused
+constexpr int kPackAlignment = 4044;             // the mapping is not 16-byte aligned
+constexpr int kPackHeaderMagic = 4045;           // the header magic is wrong
+constexpr int kPackTruncated = 4046;             // a header, name or data past the end
+constexpr int kPackEntryMagic = 4047;            // an entry's magic is wrong
+constexpr int kPackDataSize = 4048;              // data smaller than 4 × the element count
+constexpr int kPackTrailingBytes = 4049;         // bytes after the last entry
+constexpr int kPackShape = 4050;                 // an entry's shape is negative or too large
+
 // Layers: counts, windows, strides and parameters.
 constexpr int kLayerInputCount = 4060;           // the number of inputs the layer takes
 constexpr int kLayerOutputCount = 4061;          // the number of outputs it writes

@@ -172,6 +172,8 @@ class GenericTensor {
   explicit GenericTensor(std::unique_ptr<TensorBase> tensor) : tensor_(std::move(tensor)) {}
   GenericTensor(const GenericTensor&) = delete;
   GenericTensor& operator=(const GenericTensor&) = delete;
+  GenericTensor(GenericTensor&&) = default;
+  GenericTensor& operator=(GenericTensor&&) = default;
   virtual ~GenericTensor() = default;
 
   // The held tensor; fatal when empty ("Tensor not initialized.") or of the other type

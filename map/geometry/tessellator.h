@@ -59,7 +59,8 @@ class Tessellator {
   size_t num_synthetic_vertices() const { return synthetic_vertices_.size(); }
 
  private:
-  // A vertex GLU made; `coords` comes first so that GLU's record pointer is its address.
+  // A vertex GLU made. GLU keeps the record's address and hands it back to OnVertex, which
+  // tells it from a loop vertex by whether it lies inside `loop_vertices_`.
   struct SyntheticVertex {
     std::array<double, 3> coords;
     int32_t number;

@@ -27,55 +27,49 @@ std::string FloatBytes(float value) {
   return out;
 }
 
+// Parses bytes as an M, reports whether `absent` holds for the result, and re-serializes.
+using Reserializer = std::function<std::string(const std::string&, bool*)>;
+template <typename M>
+Reserializer ReserializeAs(bool (*absent)(const M&)) {
+  return [absent](const std::string& in, bool* holds) {
+    const M message = ParsePartial<M>(in);
+    *holds = absent(message);
+    return message.SerializeAsString();
+  };
+}
+
+bool RegionTypeAbsent(const LocalRespNormParam& m) {
+  return !m.has_region_type() && m.region_type() == LocalRespNormParam::ACROSS_CHANNELS;
+}
+bool PaddingModeAbsent(const Local2DConnection& m) {
+  return !m.has_padding_mode() && m.padding_mode() == Local2DConnection::PADDING_VALID;
+}
+bool ParamSourceAbsent(const ComputeGraphProto& m) {
+  return !m.has_param_source() && m.param_source() == ComputeGraphProto::SOURCE_NONE;
+}
+bool EncodingAbsent(const TensorProto& m) {
+  return !m.has_encoding() && m.encoding() == TensorProto::RAW_FLOAT;
+}
+
 TEST(WharleEnumTest, UnknownValuesStayAbsentAndAreWrittenBackAfterTheKnownFields) {
   const struct {
     const char* name;
-    std::function<std::string(const std::string&, bool*)> reserialize;
+    Reserializer reserialize;
     std::string input;
     std::string output;
   } cases[] = {
-      {"region_type 5",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<LocalRespNormParam>(in);
-         *absent = !m.has_region_type() && m.region_type() == LocalRespNormParam::ACROSS_CHANNELS;
-         return m.SerializeAsString();
-       },
-       Bytes({0x28, 0x05, 0x08, 0x03}), Bytes({0x08, 0x03, 0x28, 0x05})},
-      {"padding_mode 0",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<Local2DConnection>(in);
-         *absent = !m.has_padding_mode() && m.padding_mode() == Local2DConnection::PADDING_VALID;
-         return m.SerializeAsString();
-       },
-       Bytes({0x18, 0x00, 0x08, 0x03}), Bytes({0x08, 0x03, 0x18, 0x00})},
-      {"padding_mode 4",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<Local2DConnection>(in);
-         *absent = !m.has_padding_mode() && m.padding_mode() == Local2DConnection::PADDING_VALID;
-         return m.SerializeAsString();
-       },
-       Bytes({0x18, 0x04}), Bytes({0x18, 0x04})},
-      {"param_source 0",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<ComputeGraphProto>(in);
-         *absent = !m.has_param_source() && m.param_source() == ComputeGraphProto::SOURCE_NONE;
-         return m.SerializeAsString();
-       },
-       Bytes({0x28, 0x00, 0x48, 0x01}), Bytes({0x48, 0x01, 0x28, 0x00})},
-      {"param_source 4",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<ComputeGraphProto>(in);
-         *absent = !m.has_param_source() && m.param_source() == ComputeGraphProto::SOURCE_NONE;
-         return m.SerializeAsString();
-       },
-       Bytes({0x28, 0x04}), Bytes({0x28, 0x04})},
-      {"encoding 3",
-       [](const std::string& in, bool* absent) {
-         auto m = ParsePartial<TensorProto>(in);
-         *absent = !m.has_encoding() && m.encoding() == TensorProto::RAW_FLOAT;
-         return m.SerializeAsString();
-       },
-       Bytes({0x30, 0x03, 0x08, 0x01}), Bytes({0x08, 0x01, 0x30, 0x03})},
+      {"region_type 5", ReserializeAs(&RegionTypeAbsent), Bytes({0x28, 0x05, 0x08, 0x03}),
+       Bytes({0x08, 0x03, 0x28, 0x05})},
+      {"padding_mode 0", ReserializeAs(&PaddingModeAbsent), Bytes({0x18, 0x00, 0x08, 0x03}),
+       Bytes({0x08, 0x03, 0x18, 0x00})},
+      {"padding_mode 4", ReserializeAs(&PaddingModeAbsent), Bytes({0x18, 0x04}),
+       Bytes({0x18, 0x04})},
+      {"param_source 0", ReserializeAs(&ParamSourceAbsent), Bytes({0x28, 0x00, 0x48, 0x01}),
+       Bytes({0x48, 0x01, 0x28, 0x00})},
+      {"param_source 4", ReserializeAs(&ParamSourceAbsent), Bytes({0x28, 0x04}),
+       Bytes({0x28, 0x04})},
+      {"encoding 3", ReserializeAs(&EncodingAbsent), Bytes({0x30, 0x03, 0x08, 0x01}),
+       Bytes({0x08, 0x01, 0x30, 0x03})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 package zuddemo;
 
 import com.vexora.android.apps.zud.lumoactivity.instant.TimelineWrapper;
+import com.vexora.android.apps.zud.map.api.model.NativeTessellator;
+import com.vexora.android.apps.zud.map.offline.NinepatchWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
@@ -29,6 +31,7 @@ public final class Demo {
     timeline();
     brotli();
     processServices();
+    mapGeometry();
   }
 
   /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */
@@ -100,5 +103,38 @@ public final class Demo {
   private static String clock(long micros) {
     long minutes = (micros - DAY_START_MICROS) / MINUTE_MICROS;
     return String.format("%02d:%02d", minutes / 60, minutes % 60);
+  }
+  /** A block with a courtyard and a bow-tie outline tessellated; a label frame stretched. */
+  private static void mapGeometry() {
+    int[] coords = {0, 0, 30, 0, 30, 30, 20, 30, 20, 10, 10, 10, 10, 30, 0, 30,
+                    -10, 10, 10, -10, 3, -2, -7, -92};
+    long tessellator = NativeTessellator.nativeInit();
+    NativeTessellator.nativePrepareForLoops(coords, 12, tessellator);
+    NativeTessellator.nativeAddLoop(0, 8, tessellator);
+    NativeTessellator.nativeAddLoop(8, 12, tessellator);
+    NativeTessellator.nativeFinishLoops(coords, tessellator);
+    int[] indices = new int[NativeTessellator.nativeNumIndices(tessellator)];
+    NativeTessellator.nativeAppendIndices(indices, 0, tessellator);
+    int[] synthetic = new int[2 * NativeTessellator.nativeNumSyntheticVertices(tessellator)];
+    NativeTessellator.nativeAppendSyntheticVertices(synthetic, 0, tessellator);
+    NativeTessellator.nativeDestroyTessellator(tessellator);
+    System.out.println("tessellation (NativeTessellator): " + indices.length / 3
+        + " triangles of a courtyard block and a bow-tie, crossing vertex 12 at ("
+        + synthetic[0] + ", " + synthetic[1] + ")");
+
+    // A 5 x 5 frame whose border marks the middle row and column as stretchable.
+    int[] pixels = new int[25];
+    java.util.Arrays.fill(pixels, 0xFFFFFFFF);
+    for (int at : new int[] {2, 10, 14, 22}) {
+      pixels[at] = 0xFF000000;
+    }
+    long patch = NinepatchWrapper.nativeCreateNinepatch(pixels, 5, 5, new byte[0], 0);
+    int[] size = NinepatchWrapper.nativeCalculateStretchedDimensions(patch, 40, 12);
+    int[] content = NinepatchWrapper.nativeCalculateContentRegion(patch, 40, 12);
+    int[] rendered = NinepatchWrapper.nativeRenderNinepatch(patch, 40, 12);
+    NinepatchWrapper.nativeDestroyNinepatch(patch);
+    System.out.println("nine-patch (NinepatchWrapper): 3 x 3 image stretched to " + size[0] + " x "
+        + size[1] + " for 40 x 12 content at (" + content[0] + ", " + content[1] + ")-("
+        + content[2] + ", " + content[3] + "), " + rendered.length + " pixels");
   }
 }

@@ -94,6 +94,10 @@ int FaultInjectingSystemCalls::lstat(const char* path, struct stat* st) {
   return Injected(SysCall::kLstat) ? -1 : real_->lstat(path, st);
 }
 
+int FaultInjectingSystemCalls::ftruncate(int fd, int64_t length) {
+  return Injected(SysCall::kFtruncate) ? -1 : real_->ftruncate(fd, length);
+}
+
 DIR* FaultInjectingSystemCalls::opendir(const char* path) {
   return Injected(SysCall::kOpendir) ? nullptr : real_->opendir(path);
 }

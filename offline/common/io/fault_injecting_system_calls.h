@@ -20,7 +20,7 @@ namespace zud {
 enum class SysCall {
   kOpen, kMkstemp, kReadahead, kPread, kWrite, kLseek, kFsync, kSyncfs, kSync, kClose,
   kFstat, kStat, kRename, kUnlink, kRmdir, kMkdir, kAccess, kLstat, kOpendir, kReaddir,
-  kClosedir, kCount
+  kClosedir, kFtruncate, kCount
 };
 
 class FaultInjectingSystemCalls : public SystemCalls {
@@ -70,6 +70,7 @@ class FaultInjectingSystemCalls : public SystemCalls {
   int mkdir(const char* path, mode_t mode) override;
   int access(const char* path, int mode) override;
   int lstat(const char* path, struct stat* st) override;
+  int ftruncate(int fd, int64_t length) override;
   DIR* opendir(const char* path) override;
   // An injected failure returns null with the planned errno, as a failed read of the
   // directory does.

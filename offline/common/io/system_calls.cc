@@ -37,6 +37,7 @@ class PosixSystemCalls : public SystemCalls {
   int mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }
   int access(const char* path, int mode) override { return ::access(path, mode); }
   int lstat(const char* path, struct stat* st) override { return ::lstat(path, st); }
+  int ftruncate(int fd, int64_t length) override { return ::ftruncate(fd, length); }
   DIR* opendir(const char* path) override { return ::opendir(path); }
   struct dirent* readdir(DIR* dir) override { return ::readdir(dir); }
   int closedir(DIR* dir) override { return ::closedir(dir); }

@@ -43,6 +43,7 @@ class SystemCalls {
   virtual ssize_t write(int fd, const void* buf, size_t n) = 0;
   virtual int64_t lseek(int fd, int64_t offset, int whence) = 0;
   virtual int fsync(int fd) = 0;
+  virtual int ftruncate(int fd, int64_t length) = 0;
   // The raw syncfs system call; kernels without it fail with ENOSYS.
   virtual int syncfs(int fd) = 0;
   virtual void sync() = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline/routing/store/columnar_test_encoder.h"
+#include "proto/routing/routile_fixture.h"
 #include "proto/routing/routing.pb.h"
 #include "testing/bytes.h"
 
@@ -52,23 +53,10 @@ TEST(ColumnarPayloadTest, RandomMessagesRoundTrip) {
 }
 
 TEST(ColumnarPayloadTest, RebuildsAResourceMessage) {
+  // RoutingResource {format_version: 18, routiles_for_cell {cell_header {level: 12}}}.
   ColumnarMessage resource;
-  ColumnarField version;
-  version.number = 3;
-  version.value = 18;
-  resource.fields.push_back(version);
-  ColumnarField cell;
-  cell.number = 1;
-  cell.kind = 7;
-  ColumnarField header;
-  header.number = 1;
-  header.kind = 7;
-  ColumnarField level;
-  level.number = 2;
-  level.value = 12;
-  header.message.fields.push_back(level);
-  cell.message.fields.push_back(header);
-  resource.fields.push_back(cell);
+  resource.fields = {ColumnarVarint(3, 18),
+                     ColumnarNested(1, {ColumnarNested(1, {ColumnarVarint(2, 12)})})};
   std::string out;
   ASSERT_TRUE(DecodeColumnarPayload(EncodeColumnarPayload(resource), &out));
   lumo_zud_offline::routing::RoutingResource parsed;
@@ -76,6 +64,16 @@ TEST(ColumnarPayloadTest, RebuildsAResourceMessage) {
   ASSERT_EQ(parsed.format_version_size(), 1);
   EXPECT_EQ(parsed.format_version(0), 18);
   EXPECT_EQ(parsed.routiles_for_cell(0).cell_header().level(), 12);
+}
+
+TEST(ColumnarPayloadTest, RoundTripsARoutileCell) {
+  const std::string wire = MakeRoutilesForCell(200, 30).SerializeAsString();
+  ColumnarMessage tree;
+  ASSERT_TRUE(ColumnarTreeOf(wire, &tree));
+  ASSERT_EQ(WireBytes(tree), wire);
+  std::string out;
+  ASSERT_TRUE(DecodeColumnarPayload(EncodeColumnarPayload(tree), &out));
+  EXPECT_EQ(out, wire);
 }
 
 TEST(ColumnarPayloadTest, RefusesNestingPastTheLimit) {

@@ -27,10 +27,19 @@ struct ColumnarField {
   ColumnarMessage message;  // kind 7
 };
 
+// A varint field, and a nested message field holding `fields`.
+ColumnarField ColumnarVarint(uint32_t number, uint64_t value);
+ColumnarField ColumnarNested(uint32_t number, std::vector<ColumnarField> fields);
+
 // The columnar payload of `message`.
 std::string EncodeColumnarPayload(const ColumnarMessage& message);
 // The protocol-buffer wire bytes of `message` (nested messages length-delimited).
 std::string WireBytes(const ColumnarMessage& message);
+// The tree of serialized message bytes: every length-delimited field whose bytes read back
+// exactly as a message becomes a nested message, any other stays bytes, so that
+// WireBytes(tree) == `wire`. False for bytes that are not a message (groups included).
+bool ColumnarTreeOf(const std::string& wire, ColumnarMessage* message);
+
 // A random tree of at most `depth` levels.
 ColumnarMessage RandomColumnarMessage(std::mt19937* random, int depth);
 

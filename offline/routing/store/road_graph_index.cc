@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -295,6 +296,60 @@ Status RoadGraphIndex::ForEachCellEntryAll(const CellVisitor& visitor) {
                           [](const Coordinates&) { return true; },
                           [](const RCellEntry&) { return true; },
                           [&visitor](const RCellEntry& c) { return visitor(c.key(), c.header()); });
+}
+
+namespace {
+
+// Whether the square of side 2^side_log2 at corner (cx, cy) holds (x, y); all signed.
+bool SquareContains(int64_t cx, int64_t cy, int side_log2, int32_t x, int32_t y) {
+  if (side_log2 < 0 || side_log2 > 31) return false;
+  const int64_t side = int64_t{1} << side_log2;
+  return cx <= x && x < cx + side && cy <= y && y < cy + side;
+}
+
+int TrailingZerosOrFifteen(int64_t v) {
+  return v == 0 ? 15 : __builtin_ctzll(static_cast<uint64_t>(v));
+}
+
+}  // namespace
+
+Status RoadGraphIndex::ForEachCellEntryAt(
+    int32_t x, int32_t y,
+    const std::function<bool(int32_t, int32_t, int32_t, int32_t, int32_t)>& visitor) {
+  ZUD_RETURN_IF_ERROR(CheckTileXY(x, y, kFinestTileLevel));
+  const int32_t s = SuperblockLevel(index_);
+  if (s < 0 || s > kFinestTileLevel) return Status(kCodeFailure, kStoreBadTileCoordinates);
+  const int shift = kFinestTileLevel - s;
+  return ForEachCellEntry(
+      [&](const RCellSuperblockEntry& e) {
+        const int32_t extent = e.has_min_cell_level() ? e.min_cell_level() : s;
+        if (extent < 0 || extent > kFinestTileLevel) return false;
+        return SquareContains(int64_t{e.x()} << shift, int64_t{e.y()} << shift,
+                              kFinestTileLevel - extent, x, y);
+      },
+      [&](const Coordinates& at) {
+        const int64_t x0 = int64_t{at.first} << shift;
+        const int64_t y0 = int64_t{at.second} << shift;
+        const int m = std::min(TrailingZerosOrFifteen(x0), TrailingZerosOrFifteen(y0));
+        return SquareContains(x0, y0, m, x, y);
+      },
+      [&](const RCellEntry& cell) {
+        const auto& header = cell.header().cell_header();
+        const int32_t level = header.level();
+        const int32_t extent = header.has_covering_level() ? header.covering_level() : level;
+        if (level < 0 || level > kFinestTileLevel || extent < 0 || extent > kFinestTileLevel) {
+          return false;
+        }
+        const int up = kFinestTileLevel - level;
+        return SquareContains(int64_t{cell.key().cell_id().x()} << up,
+                              int64_t{cell.key().cell_id().y()} << up, kFinestTileLevel - extent,
+                              x, y);
+      },
+      [&](const RCellEntry& cell) {
+        return visitor(cell.key().cell_id().x(), cell.key().cell_id().y(),
+                       cell.key().dataset_version(),
+                       cell.header().region_7().block_start_size(), cell.region_id_size());
+      });
 }
 
 Status RoadGraphIndex::ForEachStaleCellEntry(const CellVisitor& visitor) {

@@ -113,6 +113,14 @@ class RoadGraphIndex {
       const std::function<bool(const lumo_zud_offline::routing::RCellEntry&)>& visitor);
   Status ForEachCellEntryOfRegion(const std::string& region, const CellVisitor& visitor);
   Status ForEachCellEntryAll(const CellVisitor& visitor);
+  // The cells whose extent contains the point (X, Y) of the level-15 grid, superblocks
+  // filtered by their extents first; the visitor gets the key's x, y and dataset version, the
+  // block count of the header's segment region (field 5) and the number of owning regions.
+  // kStoreBadTileCoordinates for a point off the grid or a superblock level outside 0 to 15.
+  Status ForEachCellEntryAt(
+      int32_t x, int32_t y,
+      const std::function<bool(int32_t x, int32_t y, int32_t dataset_version, int32_t blocks,
+                               int32_t regions)>& visitor);
   Status ForEachStaleCellEntry(const CellVisitor& visitor);
 
   Status ForEachDataset(

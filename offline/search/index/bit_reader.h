@@ -64,6 +64,9 @@ class BitReader {
   // where the bytes behind a stream that ends here begin. At most `end`.
   const uint8_t* NextByte() const;
 
+  // One past the last byte of the stream.
+  const uint8_t* end() const { return reinterpret_cast<const uint8_t*>(end_); }
+
   // The current position in bits counted from `start` (an address at or before it).
   uint64_t BitOffsetFrom(const uint8_t* start) const {
     return static_cast<uint64_t>(next_ - reinterpret_cast<uintptr_t>(start)) * 8 - count_;

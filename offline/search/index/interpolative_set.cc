@@ -32,6 +32,7 @@ void InterpolativeSetDecoder::Fail() {
 
 void InterpolativeSetDecoder::Init(const BitReader& reader, uint32_t n, uint32_t first_value) {
   reader_ = reader;
+  size_ = n;
   rank_ = 0;
   value_ = first_value;
   failed_ = false;

@@ -56,6 +56,8 @@ class InterpolativeSetDecoder {
   // Whether the decoder has moved past the last element (or failed).
   bool done() const { return depth_ == 0; }
   bool failed() const { return failed_; }
+  // The number of elements of the set.
+  uint32_t size() const { return size_; }
   uint32_t rank() const { return rank_; }
   uint32_t value() const { return static_cast<uint32_t>(value_); }
 
@@ -90,6 +92,7 @@ class InterpolativeSetDecoder {
   void Fail();
 
   BitReader reader_;
+  uint32_t size_ = 0;
   uint32_t rank_ = 0;
   // The current element plus 1, wide so that the virtual element one past a last element of
   // 2^32 - 1 needs no wrap.
@@ -108,7 +111,8 @@ BitReader SkipGammaIntegerSet(const BitReader& reader);
 // Writes the range code of the sorted distinct values first[0] .. *last (inclusive; both end
 // values are the caller's to store): for a whole set, its body.
 void EncodeInterpolativeSet(const uint32_t* first, const uint32_t* last, BitWriter* writer);
-// Writes the body of the set whose values are the sorted, non-touching `runs` (lengths >= 1).
+// Writes the body of the set whose values are the sorted, non-overlapping `runs` (lengths >= 1;
+// runs may touch).
 // Gives the same bits as EncodeInterpolativeSet over the runs' values.
 void EncodeInterpolativeRuns(const std::vector<IntegerRun>& runs, BitWriter* writer);
 // Writes a whole gamma-headed set of n >= 1 sorted distinct values below 2^32 - 1.

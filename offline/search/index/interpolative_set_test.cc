@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -13,26 +11,12 @@
 #include "gtest/gtest.h"
 #include "offline/search/index/bit_reader.h"
 #include "offline/search/index/bit_writer.h"
+#include "offline/search/testing/exact_bytes.h"
 
 namespace zud {
 namespace {
 
-// A copy of the bytes in a heap block of exactly their size, so that AddressSanitizer reports
-// any load past the last byte.
-class ExactBytes {
- public:
-  explicit ExactBytes(const std::string& bytes)
-      : size_(bytes.size()), block_(new uint8_t[bytes.size()]) {
-    if (size_ > 0) std::memcpy(block_.get(), bytes.data(), size_);
-  }
-  const uint8_t* data() const { return block_.get(); }
-  const uint8_t* end() const { return block_.get() + size_; }
-  BitReader Reader() const { return BitReader(data(), end()); }
-
- private:
-  size_t size_;
-  std::unique_ptr<uint8_t[]> block_;
-};
+BitReader Reader(const ExactBytes& bytes) { return BitReader(bytes.data(), bytes.end()); }
 
 std::string Flushed(const BitWriter& writer) {
   std::string out;
@@ -59,7 +43,7 @@ TEST(InterpolativeSetTest, OneValueHasNoBody) {
   EncodeGammaIntegerSet(&value, 1, &writer);
   EXPECT_EQ(writer.size_in_bits(), 1u + 11u);  // gamma(1), gamma(42)
   ExactBytes bytes(Flushed(writer));
-  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
   ASSERT_FALSE(decoder.done());
   EXPECT_EQ(decoder.value(), 42u);
   decoder.Next();
@@ -73,7 +57,7 @@ TEST(InterpolativeSetTest, ConsecutiveValuesComeAsRuns) {
   EncodeInterpolativeSet(&values.front(), &values.back(), &body);
   EXPECT_EQ(body.size_in_bits(), 0u);  // h = 0: an empty body
   ExactBytes bytes(GammaSetBytes(values));
-  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
   EXPECT_EQ(decoder.NextRun(), (IntegerRun{11, 2}));
   EXPECT_EQ(decoder.NextRun(), (IntegerRun{13, 1}));
   EXPECT_TRUE(decoder.done());
@@ -88,7 +72,7 @@ TEST(InterpolativeSetTest, MiddleOffsetInTheBitsOfTheSlack) {
   EXPECT_EQ(body.size_in_bits(), 3u);
   EXPECT_EQ(body.pending_bits(), 5u);
   ExactBytes bytes(GammaSetBytes(values));
-  EXPECT_EQ(DecodeAll(OpenGammaIntegerSet(bytes.Reader())), values);
+  EXPECT_EQ(DecodeAll(OpenGammaIntegerSet(Reader(bytes))), values);
 }
 
 TEST(InterpolativeSetTest, LargeRootRangeCarriesItsLength) {
@@ -100,7 +84,7 @@ TEST(InterpolativeSetTest, LargeRootRangeCarriesItsLength) {
   EncodeInterpolativeSet(&values.front(), &values.back(), &body);
   // The body starts with gamma(L), L being the length of the rest.
   ExactBytes body_bytes(Flushed(body));
-  BitReader reader = body_bytes.Reader();
+  BitReader reader = Reader(body_bytes);
   const uint32_t length = reader.ReadGamma();
   EXPECT_EQ(reader.BitOffsetFrom(body_bytes.data()) + length, body.size_in_bits());
 
@@ -110,12 +94,12 @@ TEST(InterpolativeSetTest, LargeRootRangeCarriesItsLength) {
   const uint64_t set_bits = whole.size_in_bits();
   whole.WriteBits(0x5A, 7);
   ExactBytes bytes(Flushed(whole));
-  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
   decoder.SkipToEnd();
   EXPECT_EQ(decoder.rank(), 199u);
   EXPECT_EQ(decoder.value(), values.back() + 1);
   EXPECT_EQ(decoder.reader().BitOffsetFrom(bytes.data()), set_bits);
-  BitReader after = SkipGammaIntegerSet(bytes.Reader());
+  BitReader after = SkipGammaIntegerSet(Reader(bytes));
   EXPECT_EQ(after.ReadBits(7), 0x5Au);
   EXPECT_FALSE(after.overrun());
 }
@@ -125,7 +109,7 @@ TEST(InterpolativeSetTest, AdvanceToEdges) {
   std::vector<uint32_t> dense(1000);
   for (uint32_t i = 0; i < dense.size(); ++i) dense[i] = i + 1;
   ExactBytes bytes(GammaSetBytes(dense));
-  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+  InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
   const uint64_t start = decoder.reader().BitOffsetFrom(bytes.data());
   decoder.AdvanceTo(500);
   EXPECT_EQ(decoder.value(), 500u);
@@ -177,10 +161,10 @@ TEST(InterpolativeSetTest, MalformedSetsFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExactBytes bytes(c.bytes);
-    InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+    InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
     while (!decoder.done()) decoder.Next();
     EXPECT_TRUE(decoder.failed());
-    EXPECT_TRUE(SkipGammaIntegerSet(bytes.Reader()).overrun());
+    EXPECT_TRUE(SkipGammaIntegerSet(Reader(bytes)).overrun());
     std::vector<std::pair<uint16_t, uint32_t>> pairs;
     EXPECT_FALSE(DecodeInterpolativePairLists(bytes.data(), bytes.end(), &pairs).ok());
   }
@@ -241,7 +225,7 @@ TEST(InterpolativeSetTest, RandomSetsAgainstTheModel) {
       EncodeGammaIntegerSet(values.data(), values.size(), &whole);
       const uint64_t set_bits = whole.size_in_bits();
       ExactBytes bytes(Flushed(whole));
-      const InterpolativeSetDecoder opened = OpenGammaIntegerSet(bytes.Reader());
+      const InterpolativeSetDecoder opened = OpenGammaIntegerSet(Reader(bytes));
       ASSERT_EQ(DecodeAll(opened), values);
 
       std::vector<uint32_t> from_runs;
@@ -306,18 +290,18 @@ TEST(InterpolativeSetTest, EveryCutFailsWithoutOverreading) {
     const std::string full = GammaSetBytes(values);
     for (size_t cut = 0; cut < full.size(); ++cut) {
       ExactBytes bytes(full.substr(0, cut));
-      InterpolativeSetDecoder decoder = OpenGammaIntegerSet(bytes.Reader());
+      InterpolativeSetDecoder decoder = OpenGammaIntegerSet(Reader(bytes));
       size_t i = 0;
       for (; !decoder.done(); decoder.Next(), ++i) {
         ASSERT_LT(i, values.size());
         ASSERT_EQ(decoder.value(), values[i] + 1);
       }
       ASSERT_TRUE(decoder.failed()) << cut;
-      ASSERT_TRUE(SkipGammaIntegerSet(bytes.Reader()).overrun()) << cut;
-      InterpolativeSetDecoder runs = OpenGammaIntegerSet(bytes.Reader());
+      ASSERT_TRUE(SkipGammaIntegerSet(Reader(bytes)).overrun()) << cut;
+      InterpolativeSetDecoder runs = OpenGammaIntegerSet(Reader(bytes));
       while (!runs.done()) runs.NextRun();
       ASSERT_TRUE(runs.failed());
-      InterpolativeSetDecoder jumper = OpenGammaIntegerSet(bytes.Reader());
+      InterpolativeSetDecoder jumper = OpenGammaIntegerSet(Reader(bytes));
       for (uint32_t target = 1; !jumper.done(); target += 1 + rng() % 2000) {
         jumper.AdvanceTo(target);
       }
