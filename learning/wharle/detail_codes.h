@@ -69,6 +69,8 @@ constexpr int kImageModelFields = 4080;    // graph or a size missing, a depth o
 constexpr int kImageModelNoOutputs = 4081;  // a graph without outputs
 constexpr int kImageModelWindow = 4082;     // an input window larger than the scaled photo
 constexpr int kImageModelOutputs = 4083;    // an output of no float values on a blank photo
+constexpr int kImageModelSize = 4084;       // an image size of 0 or less
+constexpr int kImageModelFile = 4085;       // a model file that cannot be opened or parsed
 
 }  // namespace wharle
 }  // namespace zud

@@ -122,7 +122,8 @@ std::string RankAndFormat(const std::vector<float>& values, const ClassLabels* l
   return text;
 }
 
-StatusOr<std::unique_ptr<ImageModel>> ImageModel::Create(const ImageModelProto& proto) {
+StatusOr<std::unique_ptr<ImageModel>> ImageModel::Create(const ImageModelProto& proto,
+                                                        const std::string& pack_root) {
   if (!proto.has_graph() || !proto.has_resize_width() || !proto.has_resize_height() ||
       !proto.has_input_width() || !proto.has_input_height() ||
       (proto.input_depth() != 1 && proto.input_depth() != 3) || proto.input_width() <= 0 ||
@@ -143,6 +144,7 @@ StatusOr<std::unique_ptr<ImageModel>> ImageModel::Create(const ImageModelProto& 
   model->scale_ = proto.scale();
   model->center_crop_ = proto.center_crop();
   ModelLoadOptions options;
+  options.tensor_pack_root = pack_root;
   options.input_shapes = {{1, model->input_height_, model->input_width_, model->input_depth_}};
   ZUD_ASSIGN_OR_RETURN(model->graph_, LoadComputeGraph(proto.graph(), options));
   // The output sizes from one run on a blank photo; declared sizes must agree with them.

@@ -61,7 +61,10 @@ class ImageModel {
   // one output, and an input window inside the scaled photo. Anything else is a Status with
   // the failed check's detail code. The output sizes come from num_dims or from one run on a
   // blank photo.
-  static StatusOr<std::unique_ptr<ImageModel>> Create(const ImageModelProto& proto);
+  // A tensor pack that the graph names is read under `pack_root` (the model file's directory)
+  // and must stay inside it; an empty root opens the path as given.
+  static StatusOr<std::unique_ptr<ImageModel>> Create(const ImageModelProto& proto,
+                                                      const std::string& pack_root = "");
 
   // Classifies `height` rows of `width` RGBA pixels, each row `stride` bytes after the one
   // before (alpha ignored). The empty string when the model declares no outputs.
