@@ -35,6 +35,12 @@ class S2LatLngRect final : public S2Region {
   static S2LatLngRect Full() { return S2LatLngRect(FullLat(), S1Interval::Full()); }
   static R1Interval FullLat() { return R1Interval(-S2::kPiOver2, S2::kPiOver2); }
   static S2LatLngRect FromPoint(const S2LatLng& p) { return S2LatLngRect(p, p); }
+  // The smallest rectangle holding both points: latitudes in order, the shorter longitude
+  // interval.
+  static S2LatLngRect FromPointPair(const S2LatLng& a, const S2LatLng& b) {
+    return S2LatLngRect(R1Interval::FromPointPair(a.lat().radians(), b.lat().radians()),
+                        S1Interval::FromPointPair(a.lng().radians(), b.lng().radians()));
+  }
 
   const R1Interval& lat() const { return lat_; }
   const S1Interval& lng() const { return lng_; }

@@ -1,0 +1,46 @@
+#include "imagery/viewer/api/requests.h"
+
+#include "imagery/viewer/api/request_containers.h"
+
+namespace geo_imagery_viewer_lib_render {
+namespace api {
+
+NetworkRequest::NetworkRequest(const std::string& url)
+    : url_(url), mutex_(std::make_shared<zud::Mutex>()) {}
+
+NetworkRequest::~NetworkRequest() { DetachFromContainer(); }
+
+void NetworkRequest::DetachFromContainer() {
+  zud::MutexLock lock(mutex_.get());
+  if (container_ != nullptr) {
+    container_->request_ = nullptr;
+    container_ = nullptr;
+  }
+}
+
+ImageRequest::~ImageRequest() { DetachFromContainer(); }
+
+TextRequest::TextRequest(const std::string& text, int32_t numLines, int32_t fontStyle,
+                         float fontSize)
+    : ImageRequest(std::string()),
+      text_(text),
+      numLines_(numLines),
+      fontStyle_(fontStyle),
+      fontSize_(fontSize) {}
+
+TextRequest::~TextRequest() { DetachFromContainer(); }
+
+Task::Task() : mutex_(std::make_shared<zud::Mutex>()) {}
+
+Task::~Task() { DetachFromContainer(); }
+
+void Task::DetachFromContainer() {
+  zud::MutexLock lock(mutex_.get());
+  if (container_ != nullptr) {
+    container_->task_ = nullptr;
+    container_ = nullptr;
+  }
+}
+
+}  // namespace api
+}  // namespace geo_imagery_viewer_lib_render

@@ -1,0 +1,25 @@
+// The names of the paint store's files that are named after an id (frustum files, region
+// resource lists, resource archives), and the check of names read back from stored lists.
+// Stateless; safe from any thread.
+#ifndef ZUD_OFFLINE_PAINT_PAINT_FILE_NAMES_H_
+#define ZUD_OFFLINE_PAINT_PAINT_FILE_NAMES_H_
+
+#include <string>
+#include <string_view>
+
+#include "util/status.h"
+
+namespace zud {
+
+// RFC 4648 Base32 of the id's bytes (upper-case alphabet, "=" padding) into *name.
+// Status(kCodeFailure, kPaintEmptyId) for an empty id, kPaintNameEncodingFailed when the
+// encoder fails; *name is then empty.
+Status Base32EncodeChecked(std::string_view id, std::string* name);
+
+// A stored file name is used only as one entry of its directory: true unless it is empty or
+// holds "/", "\", ".." or a NUL byte.
+bool IsStoredFileName(std::string_view name);
+
+}  // namespace zud
+
+#endif  // ZUD_OFFLINE_PAINT_PAINT_FILE_NAMES_H_

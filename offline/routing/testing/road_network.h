@@ -1,0 +1,153 @@
+// Test road networks: a network model (intersections, roads with costs and one-way flags,
+// countries, turn costs and restrictions), generators of square grids, the tiling of a network
+// into routiles at one level, its plain edge list for route_oracle.py, and a store written
+// through the store's transactions. Deterministic for a seed. Test-only; not thread-safe.
+//
+// Directed segments: road r gives segment 2r (from -> to) and, unless one-way, 2r + 1
+// (to -> from) on the same geometry. An arc leads from a segment to every segment leaving its
+// end intersection, at the turn cost (the U-turn cost onto the segment's own reverse), except
+// restricted turns.
+#ifndef ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_
+#define ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "offline/common/io/resource_test_writer.h"
+#include "offline/routing/store/routing_data_store.h"
+#include "proto/routing/routile.pb.h"
+#include "proto/routing/routing.pb.h"
+#include "util/status.h"
+
+namespace zud {
+namespace roadnet {
+
+struct Intersection {
+  int32_t lat5;  // 1e-5 degree
+  int32_t lng5;
+};
+
+struct Road {
+  int from;
+  int to;
+  int32_t cost;
+  bool one_way = false;
+  int country = 0;
+};
+
+struct RoadNetwork {
+  std::vector<Intersection> intersections;
+  std::vector<Road> roads;
+  std::vector<std::string> countries = {"CH"};
+  int32_t turn_cost = 1;
+  int32_t u_turn_cost = 30;
+  // (from segment, to segment) pairs without arc.
+  std::set<std::pair<int, int>> restricted_turns;
+};
+
+struct Segment {
+  int id;
+  int road;
+  bool reversed;
+  int from;  // intersections
+  int to;
+  int32_t cost;
+};
+
+struct Arc {
+  int from_segment;
+  int to_segment;
+  int32_t cost;
+};
+
+// The directed segments, by id.
+std::vector<Segment> Segments(const RoadNetwork& network);
+// Every arc once, ordered by source segment, then target segment.
+std::vector<Arc> Arcs(const RoadNetwork& network);
+
+// An n x n grid of intersections `spacing5` apart from (lat5, lng5), joined to their east and
+// north neighbours; costs are drawn from `seed` (10 to 109), every seventh road is one-way,
+// and roads east of the middle column lie in a second country.
+RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5 = 4700000,
+                     int32_t lng5 = 850000);
+
+// The plain edge list that route_oracle.py reads: segment "s<id>" with its cost and polyline,
+// arc lines with their costs.
+std::string EdgeList(const RoadNetwork& network);
+
+// The tile (column, row) of a position at `level`: web-Mercator rows, row 0 at the north.
+std::pair<int32_t, int32_t> TileOf(const Intersection& at, int level);
+
+struct TiledCell {
+  lumo_zud_offline::routing::RoutilePrimaryKeyProto key;
+  corvid::RoutilesForCell cell;
+  // The network's id of each local segment of the cell.
+  std::vector<int> segment_ids;
+};
+
+// The network cut into one routile per tile at `level` (slot count 1): each road lies in the
+// tile of its start; arcs into other tiles go through external references.
+std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
+                                   int32_t dataset_version);
+
+// The dataset metadata of a tiled network.
+corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version);
+
+// A network drawn as text rows: letters are intersections (`spacing5` apart per character,
+// north up); runs of '-' (between letters of one row) and '|' (of one column) are roads. A
+// '>' or '<' on a road across, 'v' or '^' on a road down, makes it one-way that way; digits on
+// a road give its cost, otherwise 10 per character from letter to letter. *names (optional)
+// receives each letter's intersection index.
+RoadNetwork ParseAsciiMap(const std::vector<std::string>& rows, int32_t spacing5,
+                          std::map<char, int>* names = nullptr, int32_t lat5 = 4700000,
+                          int32_t lng5 = 850000);
+
+// A random geometric network: `count` intersections drawn uniformly in a square of side
+// `extent5` from (lat5, lng5), each joined to its `degree` nearest neighbours (roads once),
+// costs proportional to their length.
+RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t seed,
+                                int32_t lat5 = 4700000, int32_t lng5 = 850000);
+
+// One downloaded routing resource of a tiled network: its serialized identifier, its message
+// and the file (with its verification information) in the form `spec` asks for (compression,
+// key and nonce; the content is set here).
+struct GeneratedResource {
+  std::string identifier;
+  lumo_zud_offline::routing::RoutingResource resource;
+  ResourceFile file;
+};
+
+// The group resources of the network's cells, `cells_per_group` cells each in key order, then
+// the metadata resource of the dataset. With `columnar` the content is the columnar form of
+// the message, flagged in the header's payload encoding.
+std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
+                                             int32_t dataset_version, int cells_per_group,
+                                             const ResourceFileSpec& spec, bool columnar = false);
+
+// How a downloaded reroute tile's payloads are encoded: compression 1 none, 2 xz, 3 zlib;
+// optionally columnar; enciphered (encryption 2, AES-128-CTR from offset 0) under `key` with
+// `nonce` (12 bytes) when the key is not empty.
+struct RerouteTileForm {
+  int32_t compression = 1;
+  bool columnar = false;
+  std::string key;
+  std::string nonce = std::string(12, '\0');
+};
+
+// The serialized corvid.RoadGraphTileProto of kind 1 (routing) for one cell: its dataset
+// metadata and its RoutilesForCell, each an encoded payload in `form`. Empty on failure.
+std::string MakeRerouteTile(const TiledCell& cell, const corvid::RoutileDatasetMetadata& metadata,
+                            const RerouteTileForm& form);
+
+// Builds every tile and the dataset in one transaction of `store` and commits it.
+Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
+                  RoutingDataStore* store);
+
+}  // namespace roadnet
+}  // namespace zud
+
+#endif  // ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_

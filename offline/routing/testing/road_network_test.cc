@@ -1,0 +1,363 @@
+#include "offline/routing/testing/road_network.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "offline/common/io/cipher_factories.h"
+#include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/common/io/resource_reader.h"
+#include "offline/routing/store/columnar_payload.h"
+#include "offline/routing/store/road_graph_index.h"
+#include "offline/routing/store/slice_oracle.h"
+#include "proto/routing/routing_store_names.h"
+
+namespace zud {
+namespace roadnet {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The system calls with "/dev/urandom" replaced by a file of fixed bytes.
+class FixedRandomCalls : public FaultInjectingSystemCalls {
+ public:
+  explicit FixedRandomCalls(std::string path) : path_(std::move(path)) {
+    std::ofstream(path_, std::ios::binary) << std::string(64, '\x2A');
+  }
+  ~FixedRandomCalls() override { ::unlink(path_.c_str()); }
+  int open(const char* path, int flags) override {
+    return FaultInjectingSystemCalls::open(
+        std::strcmp(path, "/dev/urandom") == 0 ? path_.c_str() : path, flags);
+  }
+
+ private:
+  std::string path_;
+};
+
+class StoreDir {
+ public:
+  StoreDir() {
+    path_ = ::testing::TempDir() + "/road_network_XXXXXX";
+    if (mkdtemp(path_.data()) == nullptr) path_.clear();
+  }
+  ~StoreDir() {
+    for (const auto& [name, bytes] : Files()) ::unlink((path_ + "/" + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    ScanDirectory(SystemCalls::Default(), path_, [&](const std::string& p) {
+      files[p.substr(path_.size() + 1)] = ReadFile(p);
+      return true;
+    });
+    return files;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::map<std::string, std::string> WriteGridStore(const StoreDir& dir, SystemCalls::Holder* holder) {
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  owner.holder = holder;
+  RoutingDataStore store(dir.path(), true, &owner);
+  EXPECT_TRUE(WriteStore(MakeGrid(8, 3000, 42), 12, 5, &store).ok());
+  return dir.Files();
+}
+
+TEST(RoadNetworkTest, SameSeedGivesIdenticalFiles) {
+  EXPECT_EQ(EdgeList(MakeGrid(6, 3000, 7)), EdgeList(MakeGrid(6, 3000, 7)));
+  EXPECT_NE(EdgeList(MakeGrid(6, 3000, 7)), EdgeList(MakeGrid(6, 3000, 8)));
+  FixedRandomCalls calls(::testing::TempDir() + "/fixed_random");
+  SystemCalls::Holder holder{&calls};
+  StoreDir first, second;
+  const auto a = WriteGridStore(first, &holder);
+  const auto b = WriteGridStore(second, &holder);
+  EXPECT_GT(a.size(), 3u);
+  EXPECT_EQ(a, b);
+}
+
+TEST(RoadNetworkTest, GeneratedStoreOpensAndHoldsEverySlice) {
+  StoreDir dir;
+  const auto files = WriteGridStore(dir, SystemCalls::Default());
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  std::shared_ptr<RoadGraphIndex> index;
+  ASSERT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+  int cells = 0;
+  ASSERT_TRUE(index->ForEachCellEntryAll([&](const auto&, const auto& header) {
+    ++cells;
+    EXPECT_EQ(header.slice_size(), 2);
+    for (const auto& slice : header.slice()) {
+      const std::string name = "rgraph-" + header.data_file_name(slice.file_index()) + ".data";
+      EXPECT_TRUE(files.count(name)) << name;
+      EXPECT_TRUE(OpenSliceWithOracles(header, slice, files.at(name)).has_value());
+    }
+    return true;
+  }).ok());
+  EXPECT_EQ(cells, static_cast<int>(TileNetwork(MakeGrid(8, 3000, 42), 12, 5).size()));
+  EXPECT_GT(cells, 1);
+  lumo_zud_offline::routing::DatasetEntry dataset;
+  ASSERT_TRUE(index->GetDataset(5, &dataset).ok());
+  EXPECT_EQ(dataset.tile_level(), 12);
+}
+
+// Every arc of the network appears once in the routiles, with its cost and, after resolving
+// external references, its target.
+TEST(RoadNetworkTest, RoutilesHoldEveryArcOnce) {
+  const RoadNetwork network = MakeGrid(8, 3000, 42);
+  const std::vector<TiledCell> cells = TileNetwork(network, 12, 5);
+  std::map<std::pair<int32_t, int32_t>, const TiledCell*> by_tile;
+  for (const TiledCell& cell : cells) {
+    by_tile[{cell.key.cell_id().x(), cell.key.cell_id().y()}] = &cell;
+  }
+  std::multiset<std::tuple<int, int, int32_t>> found;
+  for (const TiledCell& cell : cells) {
+    const corvid::Routile& routile = cell.cell.routile(0);
+    const int local = cell.cell.cell_header().field_3();
+    ASSERT_EQ(routile.segment_size(), local);
+    for (int i = 0; i < routile.node_size(); ++i) {
+      for (const corvid::RoutileArc& arc : routile.node(i).outgoing_arc()) {
+        int target;
+        if (arc.target_index() < local) {
+          target = cell.segment_ids[arc.target_index()];
+        } else {
+          const corvid::RoutileExternalRef& ref = routile.external_ref(arc.target_index() - local);
+          const TiledCell* other = by_tile.at({ref.cell_id().x(), ref.cell_id().y()});
+          target = other->segment_ids.at(ref.index());
+        }
+        found.insert({cell.segment_ids[i], target, arc.cost()});
+      }
+    }
+  }
+  std::multiset<std::tuple<int, int, int32_t>> expected;
+  for (const Arc& arc : Arcs(network)) expected.insert({arc.from_segment, arc.to_segment, arc.cost});
+  EXPECT_EQ(found, expected);
+  // The edge list names every segment and arc once.
+  const std::string edges = EdgeList(network);
+  size_t arc_lines = 0;
+  for (size_t at = edges.find("\narc "); at != std::string::npos; at = edges.find("\narc ", at + 1)) {
+    ++arc_lines;
+  }
+  EXPECT_EQ(arc_lines, expected.size());
+}
+
+// The key and slice count of every stored cell, and the stored datasets, of the store in
+// `dir`.
+std::map<std::string, int> StoredCells(const StoreDir& dir, std::string* datasets) {
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  std::shared_ptr<RoadGraphIndex> index;
+  EXPECT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+  std::map<std::string, int> cells;
+  EXPECT_TRUE(index->ForEachCellEntryAll([&cells](const auto& key, const auto& header) {
+    cells[key.SerializeAsString()] = header.slice_size();
+    return true;
+  }).ok());
+  datasets->clear();
+  index->ForEachDataset([datasets](const auto& entry) {
+    *datasets += entry.SerializeAsString();
+    return true;
+  });
+  return cells;
+}
+
+TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
+  const RoadNetwork network = MakeRandomGeometric(120, 3, 20000, 9);
+  StoreDir direct;
+  {
+    RoadGraphIndexOwner owner;
+    owner.metadata_directory = direct.path();
+    owner.data_directory = direct.path();
+    RoutingDataStore store(direct.path(), true, &owner);
+    ASSERT_TRUE(WriteStore(network, 12, 5, &store).ok());
+  }
+  std::string direct_datasets;
+  const std::map<std::string, int> expected = StoredCells(direct, &direct_datasets);
+  ASSERT_GT(expected.size(), 1u);
+
+  struct Form {
+    const char* name;
+    PayloadCompression compression;
+    bool enciphered;
+    bool columnar;
+  } forms[] = {{"plain", PayloadCompression::kNone, false, false},
+               {"xz", PayloadCompression::kXz, false, false},
+               {"zlib, enciphered", PayloadCompression::kZlib, true, false},
+               {"xz, columnar", PayloadCompression::kXz, false, true}};
+  for (const Form& form : forms) {
+    ResourceFileSpec spec;
+    spec.compression = form.compression;
+    if (form.enciphered) {
+      spec.key = "fedcba9876543210";
+      spec.nonce = std::string(12, '\x05');
+    }
+    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec, form.columnar);
+    StoreDir dir;
+    RoadGraphIndexOwner owner;
+    owner.metadata_directory = dir.path();
+    owner.data_directory = dir.path();
+    RoutingDataStore store(dir.path(), true, &owner);
+    ASSERT_TRUE(store.BeginTransaction().ok());
+    const std::string path = dir.path() + "/download.bin";
+    for (const GeneratedResource& resource : resources) {
+      std::ofstream(path, std::ios::binary) << resource.file.bytes;
+      // The file reads back as exactly the generated message.
+      std::unique_ptr<ResourceReader> reader =
+          ResourceReader::Create(path, spec.key, resource.file.verification);
+      std::string content;
+      const void* data;
+      int size;
+      while (reader->Next(&data, &size)) content.append(static_cast<const char*>(data), size);
+      ASSERT_TRUE(reader->status().ok()) << form.name;
+      if (form.columnar) {
+        std::string decoded;
+        ASSERT_TRUE(DecodeColumnarPayload(content, &decoded)) << form.name;
+        content.swap(decoded);
+      }
+      EXPECT_EQ(content, resource.resource.SerializeAsString()) << form.name;
+      ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, spec.key,
+                                               resource.file.verification)
+                      .ok())
+          << form.name;
+      ::unlink(path.c_str());
+    }
+    ASSERT_TRUE(store.CommitTransaction().ok()) << form.name;
+    std::string datasets;
+    EXPECT_EQ(StoredCells(dir, &datasets), expected) << form.name;
+    EXPECT_EQ(datasets, direct_datasets) << form.name;
+  }
+}
+
+// Opens a reroute tile's payload with zlib, liblzma, the counter-mode decrypter and the
+// columnar decoder, as the reroute tile store reads it.
+std::optional<std::string> OpenPayload(const corvid::RoadGraphTileProto::EncodedPayload& payload,
+                                       const std::string& key) {
+  std::string bytes = payload.data();
+  if (payload.encryption() == corvid::PAYLOAD_ENCRYPTION_AES_GCM) {
+    auto decrypter = CreateCtrDecrypter(key, payload.encryption_parameters());
+    if (!decrypter.ok() || !decrypter.value()
+                                ->Transform(0, bytes.size(), bytes.size(), bytes.data(),
+                                            bytes.data())
+                                .ok()) {
+      return std::nullopt;
+    }
+  }
+  if (payload.compression() != corvid::PAYLOAD_COMPRESSION_NONE) {
+    lumo_zud_offline::routing::RCellHeader header;
+    lumo_zud_offline::routing::RCellSliceProto slice;
+    slice.set_start_offset(0);
+    slice.set_end_offset(bytes.size());
+    slice.set_compression(payload.compression() == corvid::PAYLOAD_COMPRESSION_XZ
+                              ? lumo_zud_offline::routing::SLICE_COMPRESSION_XZ
+                              : lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE);
+    slice.set_uncompressed_size(payload.uncompressed_size());
+    std::optional<std::string> plain = OpenSliceWithOracles(header, slice, bytes);
+    if (!plain.has_value()) return std::nullopt;
+    bytes = *plain;
+  }
+  if (payload.transcoded()) {
+    std::string decoded;
+    if (!DecodeColumnarPayload(bytes, &decoded)) return std::nullopt;
+    bytes.swap(decoded);
+  }
+  return bytes;
+}
+
+TEST(RoadNetworkTest, RerouteTilesInEveryForm) {
+  const std::vector<TiledCell> cells = TileNetwork(MakeGrid(5, 3000, 4), 12, 7);
+  const corvid::RoutileDatasetMetadata metadata = DatasetMetadata(12, 7);
+  const std::string key = "0011223344556677";
+  for (int32_t compression : {1, 2, 3}) {
+    for (bool columnar : {false, true}) {
+      for (bool enciphered : {false, true}) {
+        RerouteTileForm form;
+        form.compression = compression;
+        form.columnar = columnar;
+        if (enciphered) {
+          form.key = key;
+          form.nonce = std::string(12, '\x09');
+        }
+        corvid::RoadGraphTileProto tile;
+        ASSERT_TRUE(tile.ParseFromString(MakeRerouteTile(cells[0], metadata, form)));
+        EXPECT_EQ(tile.tile_type(), corvid::ROAD_GRAPH_TILE_ROUTILES);
+        std::optional<std::string> cell = OpenPayload(tile.payload(), key);
+        std::optional<std::string> meta = OpenPayload(tile.dataset_metadata(), key);
+        ASSERT_TRUE(cell.has_value() && meta.has_value())
+            << compression << columnar << enciphered;
+        EXPECT_EQ(*cell, cells[0].cell.SerializeAsString());
+        EXPECT_EQ(*meta, metadata.SerializeAsString());
+      }
+    }
+  }
+}
+
+// Costs of a drawn map by the route oracle (/usr/bin/python3 route_oracle.py) over the
+// generated edge list: a one-way detour, a restricted turn, the same road both ways.
+TEST(RoadNetworkTest, OracleCostsOfADrawnMap) {
+  std::map<char, int> names;
+  RoadNetwork network = ParseAsciiMap({"A-5-B->-C",
+                                       "|   |   |",
+                                       "7   9   4",
+                                       "|   |   |",
+                                       "D-6-E-8-F"},
+                                      1000, &names);
+  ASSERT_EQ(network.roads.size(), 7u);
+  // Segment ids: road r forward 2r, backward 2r + 1.
+  std::map<std::string, int> segment;
+  for (const Segment& s : Segments(network)) {
+    std::string name;
+    for (const auto& [letter, index] : names) {
+      if (index == s.from) name = std::string(1, letter) + name;
+      if (index == s.to) name += letter;
+    }
+    segment[name] = s.id;
+  }
+  ASSERT_FALSE(segment.count("CB"));  // B->C is one-way
+  auto point = [&segment](const std::string& name, const char* fraction) {
+    return "s" + std::to_string(segment.at(name)) + ":" + fraction;
+  };
+  StoreDir dir;
+  auto cost = [&](RoadNetwork net, const std::string& from, const std::string& to) {
+    const std::string edges = dir.path() + "/edges.txt";
+    std::ofstream(edges) << EdgeList(net);
+    const std::string command = std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " +
+                                edges + " " + from + " " + to;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    const std::string first = output;
+    ::unlink(edges.c_str());
+    return first.substr(0, first.find('\n'));
+  };
+  // C to B: the one-way road forces C-F-E-B: 4 + 1 + 8 + 1 + 9 + 1 + half of BA (5 -> 2).
+  EXPECT_EQ(cost(network, point("CF", "0"), point("BA", "0.5")), "26");
+  // A to B and on: the rest of AB (5 - 2) and the turn onto BC.
+  EXPECT_EQ(cost(network, point("AB", "0.5"), point("BC", "0")), "4");
+  // Restricting A-B -> B-C makes the route go round by E and F.
+  RoadNetwork restricted = network;
+  restricted.restricted_turns.insert({segment.at("AB"), segment.at("BC")});
+  // Rest of AB 3, BE 1 + 9, the U-turn EB 30 + 9, then BC from its start: 1.
+  EXPECT_EQ(cost(restricted, point("AB", "0.5"), point("BC", "0")), "53");
+  // The same road both ways: half of DE, U-turn 30, half of ED.
+  EXPECT_EQ(cost(network, point("DE", "0.5"), point("ED", "0.5")), "36");
+}
+
+}  // namespace
+}  // namespace roadnet
+}  // namespace zud
