@@ -128,8 +128,8 @@ TEST(TileGeometryTest, LevelsClampToThePyramid) {
   small->GetLevel(0, &scheduler);
   scheduler.RunAll();
   ASSERT_NE(small->GetLevel(9, nullptr), nullptr);
-  EXPECT_EQ(small->GetLevel(9, nullptr)->size(), TileCounts(Panorama(1), 1)[0] *
-                                                    static_cast<size_t>(TileCounts(Panorama(1), 1)[1]));
+  const std::array<int32_t, 2> counts = TileCounts(Panorama(1), 1);
+  EXPECT_EQ(small->GetLevel(9, nullptr)->size(), static_cast<size_t>(counts[0] * counts[1]));
   const std::shared_ptr<TileGeometry> single = MakeGeometry(Panorama(0));
   EXPECT_EQ(single->ClampLevel(-4), 0);
   // A negative maxZoom is zoom 0.
