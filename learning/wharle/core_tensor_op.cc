@@ -3,9 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "learning/wharle/batch_normalization.h"
 #include "learning/wharle/elementwise_layers.h"
 #include "learning/wharle/pooling_layers.h"
 #include "learning/wharle/registry.h"
+#include "learning/wharle/shape_layers.h"
 
 namespace zud {
 namespace wharle {
@@ -29,6 +31,7 @@ const CoreOp kCoreOps[] = {
     {"SoftsignActivation", &MakeActivationOf<Activation::kSoftsign>, {nullptr, &UnaryShapes}},
     {"Sub", &MakeSub, {nullptr, &BroadcastShapes}},
     {"Mul", &MakeMul, {nullptr, &BroadcastShapes}},
+    {"DepthSplit", &MakeDepthSplit, {&DepthSplitParameters, &DepthSplitShapes}},
     {"Dropout", &MakeDropout, {nullptr, &UnaryShapes}},
     {"L2Pool", &MakeL2Pool, {&SpatialPoolParameters, &SpatialPoolShapes}},
     {"Interp", &MakeInterp, {&InterpParameters, &InterpShapes}},
@@ -39,9 +42,13 @@ const CoreOp kCoreOps[] = {
     {"SoftmaxActivation", &MakeSoftmax, {nullptr, &UnaryShapes}},
     {"LogisticActivation", &MakeActivationOf<Activation::kLogistic>, {nullptr, &UnaryShapes}},
     {"TanhActivation", &MakeActivationOf<Activation::kTanh>, {nullptr, &UnaryShapes}},
+    {"L2Normalization", &MakeL2Normalization, {nullptr, &L2NormalizationShapes}},
     {"Add", &MakeAdd, {nullptr, &BroadcastShapes}},
+    {"DepthConcat", &MakeDepthConcat, {nullptr, &DepthConcatShapes}},
+    {"Reshape", &MakeReshape, {&ReshapeParameters, &ReshapeShapes}},
     {"MaxPool", &MakeMaxPool, {&SpatialPoolParameters, &SpatialPoolShapes}},
     {"AveragePool", &MakeAveragePool, {&SpatialPoolParameters, &SpatialPoolShapes}},
+    {"LocalRespNorm", &MakeLocalRespNorm, {&LocalRespNormParameters, &LocalRespNormShapes}},
     {"DepthwiseMax", &MakeDepthwiseMax, {&DepthwiseMaxParameters, &DepthwiseMaxShapes}},
 };
 

@@ -62,11 +62,6 @@ void MapByOne(const float* x, int64_t count, float* y) {
   for (int64_t i = 0; i < count; ++i) y[i] = kFunction(x[i]);
 }
 
-EngineCheck CheckUnary(const std::vector<TensorShape>& in, size_t out_size) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckInputCount(in.size(), out_size, CountRule::kOne));
-  return CheckSingleOutput(out_size);
-}
-
 class ActivationLayer : public Layer {
  public:
   ActivationLayer(const OperatorProto& proto, Activation activation)
@@ -74,7 +69,7 @@ class ActivationLayer : public Layer {
 
   void Compute(const std::vector<GenericTensor*>& in,
                std::vector<GenericTensor*>* out) override {
-    CheckUnary(ShapesOf(in), out->size()).DieIfFailed();
+    CheckOneInOneOut(ShapesOf(in), out->size()).DieIfFailed();
     const Tensor<float>& x = *in[0]->Get<float>();
     Tensor<float>* y = (*out)[0]->GetOrCreate<float>();
     y->Resize(x.batch(), x.height(), x.width(), x.depth());
@@ -113,7 +108,7 @@ class SoftmaxLayer : public Layer {
 
   void Compute(const std::vector<GenericTensor*>& in,
                std::vector<GenericTensor*>* out) override {
-    CheckUnary(ShapesOf(in), out->size()).DieIfFailed();
+    CheckOneInOneOut(ShapesOf(in), out->size()).DieIfFailed();
     const Tensor<float>& x = *in[0]->Get<float>();
     Tensor<float>* y = (*out)[0]->GetOrCreate<float>();
     y->Resize(x.batch(), x.height(), x.width(), x.depth());
@@ -190,7 +185,7 @@ class CopyLayer : public Layer {
   void Compute(const std::vector<GenericTensor*>& in,
                std::vector<GenericTensor*>* out) override {
     if (single_) {
-      CheckUnary(ShapesOf(in), out->size()).DieIfFailed();
+      CheckOneInOneOut(ShapesOf(in), out->size()).DieIfFailed();
     } else {
       CheckInputCount(in.size(), out->size(), CountRule::kSameAsOutputs).DieIfFailed();
     }
@@ -279,7 +274,7 @@ std::unique_ptr<Layer> MakeCopy(const OperatorProto& proto) {
 
 EngineCheck UnaryShapes(const OperatorProto& proto, const std::vector<TensorShape>& in,
                         std::vector<TensorShape>* out) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckUnary(in, proto.outputs_size()));
+  ZUD_RETURN_IF_CHECK_FAILED(CheckOneInOneOut(in, proto.outputs_size()));
   out->push_back(in[0]);
   return EngineCheck();
 }

@@ -39,6 +39,11 @@ EngineCheck CheckSizeFitsInt32(std::initializer_list<int64_t> factors) {
   return EngineCheck();
 }
 
+EngineCheck CheckOneInOneOut(const std::vector<TensorShape>& in, size_t out_size) {
+  ZUD_RETURN_IF_CHECK_FAILED(CheckInputCount(in.size(), out_size, CountRule::kOne));
+  return CheckSingleOutput(out_size);
+}
+
 EngineCheck CheckChannelBias(const TensorShape& bias, int channels) {
   const int64_t count = CountOf(bias);
   return ZUD_ENGINE_CHECK(count == 1 || count == channels, kLayerShape,

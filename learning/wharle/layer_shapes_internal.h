@@ -38,6 +38,9 @@ EngineCheck ConnectionOfOperator(const OperatorProto& proto, Local2DConnection* 
 // OK when the product of the factors fits int32 and none is negative.
 EngineCheck CheckSizeFitsInt32(std::initializer_list<int64_t> factors);
 
+// One input and one output ("in.size() == 1", then "out->size() == 1").
+EngineCheck CheckOneInOneOut(const std::vector<TensorShape>& in, size_t out_size);
+
 // A bias of one value or of one value per output channel.
 EngineCheck CheckChannelBias(const TensorShape& bias, int channels);
 

@@ -26,11 +26,6 @@ int FloorDiv(int a, int b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-EngineCheck CheckOneInOneOut(const std::vector<TensorShape>& in, size_t out_size) {
-  ZUD_RETURN_IF_CHECK_FAILED(CheckInputCount(in.size(), out_size, CountRule::kOne));
-  return CheckSingleOutput(out_size);
-}
-
 struct PoolPlan {
   Local2DConnection conn;
   WindowGeometry geometry;

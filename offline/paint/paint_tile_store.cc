@@ -333,7 +333,7 @@ Status PaintTileStore::DeleteFrustum(const std::string& resource_id) {
     MutexLock lock(&mutex_);
     metadata_cache_.Remove(name);
   }
-  if (directory_->Exists(name) && !directory_->DeleteFile(name)) {
+  if (EntryPresent(directory_.get(), holder_, name) && !directory_->DeleteFile(name)) {
     return Failure(kPaintFrustumNotDeleted);
   }
   return Status();

@@ -1,5 +1,8 @@
 #include "offline/paint/paint_tile_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -20,14 +23,6 @@ namespace {
 using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
 using ::lumo_zud_offline::paint::TileFrustumId;
-
-TileCoordinateProto Tile(int32_t zoom, int32_t x, int32_t y) {
-  TileCoordinateProto tile;
-  tile.set_zoom(zoom);
-  tile.set_x(x);
-  tile.set_y(y);
-  return tile;
-}
 
 class PaintTileStoreTest : public ::testing::Test {
  protected:
@@ -137,22 +132,22 @@ TEST_F(PaintTileStoreTest, AnEncryptedFileNeedsItsKey) {
   const TileFrustumId id = MakeFrustumId(4, 1, 2, {4, 5});
   OfflinePaintFrustumResource resource = Store("sealed", BuildFrustumFile(id, 4), true);
   PaintTileList tiles;
-  ASSERT_TRUE(store_->ReadTileGroup(resource, Tile(5, 2, 4), &tiles).ok());
+  ASSERT_TRUE(store_->ReadTileGroup(resource, MakeTile(5, 2, 4), &tiles).ok());
   store_->ClearMetadataCache();
 
   OfflinePaintFrustumResource plain = resource;
   plain.clear_encryption_key();
-  EXPECT_TRUE(store_->ReadTileGroup(plain, Tile(5, 2, 4), &tiles).IsError());
+  EXPECT_TRUE(store_->ReadTileGroup(plain, MakeTile(5, 2, 4), &tiles).IsError());
 
   OfflinePaintFrustumResource wrong_key = resource;
   std::string key = resource.encryption_key();
   key[0] ^= 1;
   wrong_key.set_encryption_key(key);
-  EXPECT_TRUE(store_->ReadTileGroup(wrong_key, Tile(5, 2, 4), &tiles).IsError());
+  EXPECT_TRUE(store_->ReadTileGroup(wrong_key, MakeTile(5, 2, 4), &tiles).IsError());
 
   OfflinePaintFrustumResource none = resource;
   none.set_encryption_type(OfflinePaintFrustumResource::NONE);
-  EXPECT_EQ(store_->ReadTileGroup(none, Tile(5, 2, 4), &tiles).logged_code(),
+  EXPECT_EQ(store_->ReadTileGroup(none, MakeTile(5, 2, 4), &tiles).logged_code(),
             kCipherNoEncryption);
   EXPECT_EQ(store_->metadata_cache_size(), 0u);
 }
@@ -162,7 +157,7 @@ TEST_F(PaintTileStoreTest, BrokenFilesFailWithTheirCode) {
   const OfflinePaintFrustumResource good =
       Store("good", BuildFrustumFile(MakeFrustumId(4, 1, 2, {4, 5}), 4));
   PaintTileList tiles;
-  ASSERT_TRUE(store_->ReadTileGroup(good, Tile(4, 1, 2), &tiles).ok());
+  ASSERT_TRUE(store_->ReadTileGroup(good, MakeTile(4, 1, 2), &tiles).ok());
 
   const struct {
     const char* form;
@@ -170,29 +165,29 @@ TEST_F(PaintTileStoreTest, BrokenFilesFailWithTheirCode) {
     int code;
     bool metadata_cached;  // the trailer was sound, so step 1 cached it
   } cases[] = {
-      {"short", Tile(10, 5, 7), kPaintBadMetadata, false},
-      {"metadata_too_long", Tile(10, 5, 7), kPaintBadMetadata, false},
-      {"metadata_unparsable", Tile(10, 5, 7), kPaintBadMetadata, false},
-      {"zero_tiles_per_group", Tile(10, 5, 7), kPaintBadMetadata, false},
-      {"huge_frustum", Tile(26, 0, 0), kPaintBadMetadata, false},
-      {"sizes_past_total", Tile(10, 5, 7), kPaintBadMetadata, false},
-      {"range_negative", Tile(10, 5, 7), kPaintBadMetadata, true},
-      {"range_beyond_file", Tile(10, 5, 7), kPaintBadMetadata, true},
-      {"no_varints", Tile(10, 5, 7), kPaintRecordLengthsMissing, true},
-      {"inflated_too_large", Tile(10, 5, 7), kPaintGroupInflateFailed, true},
-      {"bad_inflate", Tile(10, 5, 7), kPaintGroupInflateFailed, true},
-      {"wrong_length", Tile(10, 5, 7), kPaintGroupInflateFailed, true},
-      {"bad_group", Tile(10, 5, 7), kPaintGroupUnparsable, true},
-      {"too_few_tiles", Tile(11, 10, 14), kPaintGroupTooShort, true},
-      {"plain", Tile(12, 20, 28), kPaintTileOutsideFrustum, true},
-      {"plain", Tile(11, 12, 14), kPaintTileOutsideFrustum, true},
+      {"short", MakeTile(10, 5, 7), kPaintBadMetadata, false},
+      {"metadata_too_long", MakeTile(10, 5, 7), kPaintBadMetadata, false},
+      {"metadata_unparsable", MakeTile(10, 5, 7), kPaintBadMetadata, false},
+      {"zero_tiles_per_group", MakeTile(10, 5, 7), kPaintBadMetadata, false},
+      {"huge_frustum", MakeTile(26, 0, 0), kPaintBadMetadata, false},
+      {"sizes_past_total", MakeTile(10, 5, 7), kPaintBadMetadata, false},
+      {"range_negative", MakeTile(10, 5, 7), kPaintBadMetadata, true},
+      {"range_beyond_file", MakeTile(10, 5, 7), kPaintBadMetadata, true},
+      {"no_varints", MakeTile(10, 5, 7), kPaintRecordLengthsMissing, true},
+      {"inflated_too_large", MakeTile(10, 5, 7), kPaintGroupInflateFailed, true},
+      {"bad_inflate", MakeTile(10, 5, 7), kPaintGroupInflateFailed, true},
+      {"wrong_length", MakeTile(10, 5, 7), kPaintGroupInflateFailed, true},
+      {"bad_group", MakeTile(10, 5, 7), kPaintGroupUnparsable, true},
+      {"too_few_tiles", MakeTile(11, 10, 14), kPaintGroupTooShort, true},
+      {"plain", MakeTile(12, 20, 28), kPaintTileOutsideFrustum, true},
+      {"plain", MakeTile(11, 12, 14), kPaintTileOutsideFrustum, true},
   };
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
     const OfflinePaintFrustumResource resource =
         Store("broken " + std::to_string(n++), PythonFile(std::string("10 5 7 10,11 4 ") + c.form));
-    tiles.assign(1, {Tile(1, 1, 1), "stale"});
+    tiles.assign(1, {MakeTile(1, 1, 1), "stale"});
     const Status status = store_->ReadTileGroup(resource, c.key, &tiles);
     EXPECT_EQ(status.canonical_code(), kCodeFailure);
     EXPECT_EQ(status.logged_code(), c.code) << status.ToString();
@@ -209,7 +204,7 @@ TEST_F(PaintTileStoreTest, MissingFilesAndNamesThatLeaveTheDirectory) {
     OfflinePaintFrustumResource resource;
     resource.set_file_name(name);
     PaintTileList tiles;
-    EXPECT_EQ(store_->ReadTileGroup(resource, Tile(1, 0, 0), &tiles).logged_code(),
+    EXPECT_EQ(store_->ReadTileGroup(resource, MakeTile(1, 0, 0), &tiles).logged_code(),
               kPaintFrustumFileMissing)
         << name;
   }
@@ -220,7 +215,7 @@ TEST_F(PaintTileStoreTest, DeleteFrustumDropsFileAndCacheEntry) {
   const OfflinePaintFrustumResource resource =
       Store("doomed", BuildFrustumFile(MakeFrustumId(4, 1, 2, {4}), 4));
   PaintTileList tiles;
-  ASSERT_TRUE(store_->ReadTileGroup(resource, Tile(4, 1, 2), &tiles).ok());
+  ASSERT_TRUE(store_->ReadTileGroup(resource, MakeTile(4, 1, 2), &tiles).ok());
   ASSERT_TRUE(store_->IsMetadataCached(resource.file_name()));
   ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());
   EXPECT_FALSE(store_->IsMetadataCached(resource.file_name()));
@@ -228,7 +223,19 @@ TEST_F(PaintTileStoreTest, DeleteFrustumDropsFileAndCacheEntry) {
   // Already gone: success.
   EXPECT_TRUE(store_->DeleteFrustum("doomed").ok());
   EXPECT_EQ(store_->DeleteFrustum("").logged_code(), kPaintEmptyId);
-  EXPECT_EQ(store_->ReadTileGroup(resource, Tile(4, 1, 2), &tiles).logged_code(),
+  // A link in the store's place is removed, never what it points to.
+  ScratchDirectory outside;
+  ASSERT_TRUE(outside.WriteFile("kept", "outside"));
+  ASSERT_EQ(symlink(outside.PathOf("kept").c_str(), dir_.PathOf(resource.file_name()).c_str()), 0);
+  ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());
+  std::string kept;
+  EXPECT_TRUE(outside.ReadFile("kept", &kept));
+  EXPECT_EQ(kept, "outside");
+  ASSERT_EQ(symlink("/nonexistent/target", dir_.PathOf(resource.file_name()).c_str()), 0);
+  ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());
+  struct stat st;
+  EXPECT_NE(lstat(dir_.PathOf(resource.file_name()).c_str(), &st), 0);
+  EXPECT_EQ(store_->ReadTileGroup(resource, MakeTile(4, 1, 2), &tiles).logged_code(),
             kPaintFrustumFileMissing);
 }
 
@@ -238,7 +245,7 @@ TEST_F(PaintTileStoreTest, MetadataCacheKeepsTheLast32Files) {
   for (int i = 0; i < 40; ++i) {
     resources.push_back(Store("f" + std::to_string(i), bytes));
     PaintTileList tiles;
-    ASSERT_TRUE(store_->ReadTileGroup(resources.back(), Tile(4, 1, 2), &tiles).ok());
+    ASSERT_TRUE(store_->ReadTileGroup(resources.back(), MakeTile(4, 1, 2), &tiles).ok());
   }
   EXPECT_EQ(store_->metadata_cache_size(), 32u);
   EXPECT_FALSE(store_->IsMetadataCached(resources[7].file_name()));

@@ -27,6 +27,7 @@ import wharle_format as wf  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import conv_cases  # noqa: E402
+import norm_cases  # noqa: E402
 import pool_cases  # noqa: E402
 
 
@@ -62,7 +63,7 @@ CASES = [
     lambda r: two_products(r, 2, 16, 8, 5, True),
     lambda r: two_products(r, 7, 33, 20, 9, True),
     lambda r: two_products(r, 1, 64, 48, 10, False),
-] + conv_cases.CASES + pool_cases.CASES
+] + conv_cases.CASES + pool_cases.CASES + norm_cases.CASES
 
 
 def main(argv):

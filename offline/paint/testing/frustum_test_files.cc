@@ -52,6 +52,14 @@ TileFrustumId MakeFrustumId(int32_t zoom, int32_t x, int32_t y,
   return id;
 }
 
+TileCoordinateProto MakeTile(int32_t zoom, int32_t x, int32_t y) {
+  TileCoordinateProto tile;
+  tile.set_zoom(zoom);
+  tile.set_x(x);
+  tile.set_y(y);
+  return tile;
+}
+
 std::string TileName(const TileCoordinateProto& tile) {
   return std::to_string(tile.zoom()) + "/" + std::to_string(tile.x()) + "/" +
          std::to_string(tile.y());

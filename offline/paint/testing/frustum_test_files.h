@@ -23,6 +23,8 @@ namespace zud {
 lumo_zud_offline::paint::TileFrustumId MakeFrustumId(int32_t zoom, int32_t x, int32_t y,
                                                      const std::vector<int32_t>& levels);
 
+lumo_util::TileCoordinateProto MakeTile(int32_t zoom, int32_t x, int32_t y);
+
 // "z/x/y", the payload the fixtures give a tile by default.
 std::string TileName(const lumo_util::TileCoordinateProto& tile);
 
