@@ -5,6 +5,9 @@ namespace zud {
 Status::Status(int canonical_code, int logged_code)
     : record_(new Record{std::string(), canonical_code, logged_code}) {}
 
+Status::Status(int canonical_code, int logged_code, std::string message)
+    : record_(new Record{std::move(message), canonical_code, logged_code}) {}
+
 Status::~Status() = default;
 
 int Status::canonical_code() const { return record_ ? record_->canonical_code : kCodeOk; }

@@ -28,6 +28,8 @@ class Status {
   Status() = default;
   // An error with an empty message, whatever the codes are.
   Status(int canonical_code, int logged_code);
+  // An error carrying a message text.
+  Status(int canonical_code, int logged_code, std::string message);
   Status(Status&&) noexcept = default;
   Status& operator=(Status&&) noexcept = default;
   Status(const Status&) = delete;

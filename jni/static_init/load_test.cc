@@ -36,6 +36,7 @@ const char* const kExpectedSteps[] = {
     "default instances of the search constraint messages",
     "default instances of the 3D mesh tile messages",
     "default instances of the paint messages",
+    "route search constants",
     "road-graph index globals",
     "default instances of the photo metadata service messages",
     "default instances of lumo_shared.geom",

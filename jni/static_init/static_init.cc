@@ -14,7 +14,9 @@
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
+#include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/registry.h"
+#include "offline/routing/matcher/matcher_angles.h"
 #include "offline/routing/store/road_graph_index_globals.h"
 #include "proto/client/fennock_feature.pb.h"
 #include "proto/client/geom.pb.h"
@@ -85,6 +87,7 @@ constexpr Step kSteps[] = {
     {"default instances of the 3D mesh tile messages",
      &::InitDefaults_proto_mesh_quillmesh_proto},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
+    {"route search constants", &InitMatcherAngles},
     {"road-graph index globals", [] { GetRoadGraphIndexGlobals(); }},
     {"default instances of the photo metadata service messages",
      &::InitDefaults_proto_photo_metadataservice_proto},
@@ -103,7 +106,11 @@ constexpr Step kSteps[] = {
        ::InitDefaults_proto_engine_wharle_proto();
        wharle::BufferPoolMutex();
      }},
-    {"neural-network layer factories", &wharle::RegisterLayerFactories},
+    {"neural-network layer factories",
+     [] {
+       wharle::RegisterLayerFactories();
+       wharle::InstallEightBitProducts();
+     }},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

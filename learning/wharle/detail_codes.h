@@ -3,7 +3,7 @@
 // the same conditions for callers that skip that path. All come with kCodeFailure.
 //
 // The range 4000 to 4199 is the engine's: tensors from 4000, graphs from 4020, tensor packs
-// from 4040, layers from 4060.
+// from 4040, layers from 4060, the image model from 4080.
 #ifndef ZUD_LEARNING_WHARLE_DETAIL_CODES_H_
 #define ZUD_LEARNING_WHARLE_DETAIL_CODES_H_
 
@@ -63,6 +63,14 @@ constexpr int kLayerParameterValue = 4068;       // a parameter outside its vali
 constexpr int kLayerUnknownType = 4069;          // no layer of the operator's type
 constexpr int kLayerShape = 4070;                // input shapes the layer cannot compute on
 constexpr int kLayerGeometryOverflow = 4071;     // window sizes beyond int32
+
+// The image model: what a model file must hold to classify.
+constexpr int kImageModelFields = 4080;    // graph or a size missing, a depth other than 1 and 3
+constexpr int kImageModelNoOutputs = 4081;  // a graph without outputs
+constexpr int kImageModelWindow = 4082;     // an input window larger than the scaled photo
+constexpr int kImageModelOutputs = 4083;    // an output of no float values on a blank photo
+constexpr int kImageModelSize = 4084;       // an image size of 0 or less
+constexpr int kImageModelFile = 4085;       // a model file that cannot be opened or parsed
 
 }  // namespace wharle
 }  // namespace zud

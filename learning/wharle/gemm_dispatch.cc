@@ -164,23 +164,31 @@ float QuantizationScale(float min, float max) {
   return (1.0f / d) * 256.0f;
 }
 
-std::vector<uint8_t> Quantize(const float* values, int count, float min, float max) {
+void QuantizeInto(const float* values, int64_t count, float min, float max, uint8_t* codes) {
   const float s = QuantizationScale(min, max);
   const float offset = std::roundf(min * s);
-  std::vector<uint8_t> codes(count > 0 ? count : 0);
-  for (int i = 0; i < count; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     const float code = std::roundf(Clamp(values[i], min, max) * s) - offset;
     // The difference lies in [0, 255] for a proper range; through int the conversion of any
     // other value is defined (modulo 256) instead of undefined.
     codes[i] = static_cast<uint8_t>(static_cast<int32_t>(code));
   }
+}
+
+void DequantizeInto(const uint8_t* codes, int64_t count, float min, float max, float* values) {
+  const float u = 1.0f / QuantizationScale(min, max);
+  for (int64_t i = 0; i < count; ++i) values[i] = std::fmaf(static_cast<float>(codes[i]), u, min);
+}
+
+std::vector<uint8_t> Quantize(const float* values, int count, float min, float max) {
+  std::vector<uint8_t> codes(count > 0 ? count : 0);
+  QuantizeInto(values, static_cast<int64_t>(codes.size()), min, max, codes.data());
   return codes;
 }
 
 std::vector<float> Dequantize(const uint8_t* codes, int count, float min, float max) {
-  const float u = 1.0f / QuantizationScale(min, max);
   std::vector<float> values(count > 0 ? count : 0);
-  for (int i = 0; i < count; ++i) values[i] = std::fmaf(static_cast<float>(codes[i]), u, min);
+  DequantizeInto(codes, static_cast<int64_t>(values.size()), min, max, values.data());
   return values;
 }
 

@@ -82,6 +82,10 @@ void ReferenceGemm(int m, int n, int k, const float* a, int a_stride, const floa
 // The 8-bit code of each value on [min, max] (clamped, NaN as min).
 std::vector<uint8_t> Quantize(const float* values, int count, float min, float max);
 std::vector<float> Dequantize(const uint8_t* codes, int count, float min, float max);
+// The same into caller-owned buffers of `count` elements; dequantisation is the fused
+// multiply-add q · (1 / s) + min.
+void QuantizeInto(const float* values, int64_t count, float min, float max, uint8_t* codes);
+void DequantizeInto(const uint8_t* codes, int64_t count, float min, float max, float* values);
 // The code that stands for 0.0.
 int32_t ZeroPoint(float min, float max);
 // Each value snapped to the 256-step grid of [min, max] and clamped to it.

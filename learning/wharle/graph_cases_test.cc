@@ -1,7 +1,8 @@
 // The numpy harness: graphs with random weights that testing/graph_cases.py wrote at build
 // time, loaded through the model loader, run through a compute context and compared with the
-// outputs of the numpy reference. The harness's product layer stands in for the layer
-// families, which add their own cases.
+// outputs of the numpy reference, each case in its own matrix-product mode and with or
+// without the reference implementations. The harness's product layer stands in for a layer
+// family of its own.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,8 +10,10 @@
 #include "gtest/gtest.h"
 #include "learning/wharle/compute_context.h"
 #include "learning/wharle/detail_codes.h"
+#include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/model_loader.h"
 #include "learning/wharle/registry.h"
+#include "learning/wharle/settings.h"
 #include "learning/wharle/threaded_gemm.h"
 
 namespace zud {
@@ -63,6 +66,8 @@ std::unique_ptr<Layer> MakeHarnessProduct(const OperatorProto& proto) {
 }
 
 TEST(GraphCasesTest, ContextsReproduceTheNumpyReference) {
+  RegisterLayerFactories();
+  InstallEightBitProducts();
   LayerRegistry::Get().Register("HarnessProduct", &MakeHarnessProduct,
                                 {nullptr, &ProductShapes});
   const std::string dir = ZUD_WHARLE_GRAPH_CASES;
@@ -85,19 +90,34 @@ TEST(GraphCasesTest, ContextsReproduceTheNumpyReference) {
       options.input_shapes = {{x->batch(), x->height(), x->width(), x->depth()}};
       StatusOr<std::unique_ptr<ComputeGraph>> graph = LoadComputeGraph(proto, options);
       ASSERT_TRUE(graph.ok()) << graph.logged_code();
+      // The case's matrix-product mode, reference switch and tolerance.
+      std::istringstream settings(ReadFile(dir + "/case_" + std::to_string(i) + ".settings"));
+      int mode = 0, reference = 0, strict = 0;
+      double tolerance = 0;
+      settings >> mode >> reference >> tolerance >> strict;
+      ASSERT_FALSE(settings.fail());
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " reference " << reference);
+      SetMatrixProductMode(mode);
+      SetUseReferenceImplementation(reference != 0);
       ComputeContext context(graph.value().get(), graph.value()->free_intermediates());
       context.ComputeWithTensor({&input});
+      SetMatrixProductMode(0);
+      SetUseReferenceImplementation(false);
       const TensorProto& expected = io.tensors(1);
       const Tensor<float>* got = context.output(0)->Get<float>();
       ASSERT_EQ(got->count(), expected.data_size());
       EXPECT_EQ(got->batch(), expected.batch());
       EXPECT_EQ(got->depth(), expected.depth());
       for (int j = 0; j < got->count(); ++j) {
-        EXPECT_NEAR(got->data()[j], expected.data(j), 1e-4 * (1 + std::abs(expected.data(j))));
+        const double bound =
+            mode == 5 ? tolerance : tolerance * (1 + std::abs(expected.data(j)));
+        EXPECT_NEAR(got->data()[j], expected.data(j), bound) << "element " << j;
       }
       // A wrong input shape is refused before anything runs.
-      options.input_shapes[0].depth += 1;
-      EXPECT_EQ(LoadComputeGraph(proto, options).logged_code(), kLayerShape);
+      if (strict) {
+        options.input_shapes[0].depth += 1;
+        EXPECT_EQ(LoadComputeGraph(proto, options).logged_code(), kLayerShape);
+      }
     }
   }
   SetNumThreadsSetting(0);

@@ -1,6 +1,12 @@
 #include "learning/wharle/registry.h"
 
 #include "base/logging.h"
+#include "learning/wharle/batch_normalization.h"
+#include "learning/wharle/core_tensor_op.h"
+#include "learning/wharle/depthwise_conv.h"
+#include "learning/wharle/gemm_and_conv_default.h"
+#include "learning/wharle/locally_connected.h"
+#include "learning/wharle/lstm_base.h"
 
 namespace zud {
 namespace wharle {
@@ -31,7 +37,12 @@ void RegisterLayerFactories() {
   // "LSTM", "LocallyConnected", "Gemm", "Conv", "DepthwiseConv"; then the elementwise, shape,
   // pooling and normalisation types from "Copy" to "DepthwiseMax", the second group from
   // "Copy" to "ScaleAndBias" again, and "BatchNormalization" last.
-  LayerRegistry::Get();
+  RegisterLstmLayer();
+  RegisterLocallyConnectedLayer();
+  RegisterGemmAndConvLayers();
+  RegisterDepthwiseConvLayer();
+  RegisterCoreTensorOps();
+  RegisterBatchNormalizationLayer();
 }
 
 }  // namespace wharle

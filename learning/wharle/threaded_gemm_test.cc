@@ -132,7 +132,9 @@ TEST(ThreadedGemmTest, EightBitModesRunOnTheCaller) {
 
 // Each value in a fresh process, since the thread count is read once per process.
 TEST(NumThreadsDeathTest, EnvironmentVariableIsReadOnceAndParsedLoosely) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The default death-test style forks without re-running the binary, which also works under
+  // a user-mode emulator; death tests run before the others, so the forked child's setting has
+  // not been read yet.
   const int processors = static_cast<int>(sysconf(_SC_NPROCESSORS_CONF));
   const struct {
     const char* value;

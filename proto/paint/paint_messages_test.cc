@@ -9,6 +9,9 @@
 namespace {
 
 using ::lumo_zud_offline::paint::FetchTileRequest;
+using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
+using ::lumo_zud_offline::paint::OfflinePaintRegionList;
+using ::lumo_zud_offline::paint::TileFrustumGroup;
 using ::lumo_zud_offline::paint::OfflineTileFrustumHeader;
 using ::lumo_zud_offline::paint::OfflineTileFrustumMetadata;
 using ::lumo_zud_offline::paint::TileGroup;
@@ -109,6 +112,60 @@ TEST(FetchTileRequestTest, EveryTileNeedsZoomXAndY) {
     EXPECT_TRUE(request.ParsePartialFromArray(c.wire.data(), static_cast<int>(c.wire.size())));
     EXPECT_EQ(request.IsInitialized(), c.initialized);
   }
+}
+
+TEST(TileFrustumGroupTest, OneFrustumGroupWritesWidthAndHeight) {
+  TileFrustumGroup group;
+  group.mutable_origin()->mutable_root_tile()->set_zoom(12);
+  group.mutable_origin()->mutable_root_tile()->set_x(1);
+  group.mutable_origin()->mutable_root_tile()->set_y(2);
+  group.mutable_origin()->add_zoom_levels(12);
+  group.set_width(1);
+  group.set_height(1);
+  EXPECT_EQ(group.SerializeAsString(),
+            Bytes({0x0A, 0x0A, 0x0A, 0x06, 0x08, 0x0C, 0x10, 0x01, 0x18, 0x02, 0x10, 0x0C, 0x10,
+                   0x01, 0x18, 0x01}));
+}
+
+TEST(OfflinePaintFrustumResourceTest, UnknownEncryptionTypeIsKeptAsUnknownField) {
+  const struct {
+    std::string wire;
+    bool has_type;
+    int type;
+  } cases[] = {
+      {Bytes({0x28, 0x02}), true, OfflinePaintFrustumResource::AES_GCM_SEGMENTED},
+      {Bytes({0x28, 0x00}), true, OfflinePaintFrustumResource::NONE},
+      {Bytes({0x28, 0x03}), false, 0},
+      {Bytes({0x08, 0x01, 0x28, 0x80, 0x01}), false, 0},
+  };
+  for (const auto& c : cases) {
+    OfflinePaintFrustumResource resource;
+    ASSERT_TRUE(resource.ParseFromString(c.wire));
+    EXPECT_EQ(resource.has_encryption_type(), c.has_type);
+    EXPECT_EQ(static_cast<int>(resource.encryption_type()), c.type);
+    EXPECT_EQ(resource.SerializeAsString(), c.wire);
+  }
+}
+
+TEST(OfflinePaintRegionListTest, NestedRootTileWithoutYFailsInitialization) {
+  OfflinePaintRegionList list;
+  auto* root = list.add_entries()
+                   ->mutable_region()
+                   ->add_frustum_groups()
+                   ->mutable_origin()
+                   ->mutable_root_tile();
+  root->set_zoom(12);
+  root->set_x(1);
+  EXPECT_FALSE(list.IsInitialized());
+  OfflinePaintRegionList parsed;
+  EXPECT_FALSE(parsed.ParseFromString(list.SerializeAsString()));
+  root->set_y(2);
+  EXPECT_TRUE(list.IsInitialized());
+
+  auto* unassigned = list.add_unassigned_frustums()->mutable_frustum_id()->mutable_root_tile();
+  unassigned->set_zoom(3);
+  unassigned->set_y(1);
+  EXPECT_FALSE(list.IsInitialized());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Writes a test road network: a square grid as a road-graph store and its plain edge list.
 //
 //   roadnet <grid size> <spacing, 1e-5 degree> <seed> <tile level> <output directory>
+//           [<routile slots per cell> [index]]
 //
-// The directory receives the store's files and "edges.txt" for route_oracle.py.
+// The directory receives the store's files and "edges.txt" for route_oracle.py. With "index"
+// each cell's last routile carries the spatial index of its segments.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,9 +15,18 @@
 #include "offline/routing/testing/road_network.h"
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s <grid size> <spacing> <seed> <tile level> <directory>\n",
+  if (argc < 6 || argc > 8 || (argc == 8 && std::string(argv[7]) != "index")) {
+    std::fprintf(stderr,
+                 "usage: %s <grid size> <spacing> <seed> <tile level> <directory> [<slots> "
+                 "[index]]\n",
                  argv[0]);
+    return 2;
+  }
+  zud::roadnet::TileOptions options;
+  if (argc >= 7) options.slot_count = std::atoi(argv[6]);
+  options.spatial_index = argc == 8;
+  if (options.slot_count < 1 || options.slot_count > 254) {
+    std::fprintf(stderr, "the slot count must be 1 to 254\n");
     return 2;
   }
   const zud::roadnet::RoadNetwork network = zud::roadnet::MakeGrid(
@@ -25,7 +36,7 @@ int main(int argc, char** argv) {
   owner.metadata_directory = directory;
   owner.data_directory = directory;
   zud::RoutingDataStore store(directory, true, &owner);
-  zud::Status status = zud::roadnet::WriteStore(network, std::atoi(argv[4]), 1, &store);
+  zud::Status status = zud::roadnet::WriteStore(network, std::atoi(argv[4]), 1, &store, options);
   if (status.IsError()) {
     std::fprintf(stderr, "writing the store failed: %s\n", status.ToString().c_str());
     return 1;

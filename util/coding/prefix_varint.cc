@@ -65,13 +65,20 @@ void PrefixVarint::Append32(std::string* out, uint32_t value) {
 
 const char* PrefixVarint::Decode32(const char* src, uint32_t* value) {
   const uint32_t b0 = Byte(src, 0);
-  switch (LengthFromFirstByte(static_cast<uint8_t>(b0))) {
-    case 1:
-      *value = b0;
-      return src + 1;
-    case 2:
-      *value = (b0 & 0x3F) + (Byte(src, 1) << 6);
-      return src + 2;
+  if (b0 < 0x80) {
+    *value = b0;
+    return src + 1;
+  }
+  if (b0 < 0xC0) {
+    *value = (b0 & 0x3F) + (Byte(src, 1) << 6);
+    return src + 2;
+  }
+  return Decode32Slow(static_cast<uint8_t>(b0), src, value);
+}
+
+const char* PrefixVarint::Decode32Slow(uint8_t first_byte, const char* src, uint32_t* value) {
+  const uint32_t b0 = first_byte;
+  switch (LengthFromFirstByte(first_byte)) {
     case 3:
       *value = (b0 & 0x1F) + ((Byte(src, 1) | Byte(src, 2) << 8) << 5);
       return src + 3;

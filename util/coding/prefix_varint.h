@@ -34,6 +34,9 @@ class PrefixVarint {
   // Decodes without a bound: only for bytes the library's own writer produced in a buffer
   // whose size the caller knows. Every form is accepted.
   static const char* Decode32(const char* src, uint32_t* value);
+  // The 3-, 4- and 5-byte forms of Decode32: `first_byte` (0xC0 or above) is src[0]; returns
+  // src + 3, + 4 or + 5. Unbounded like Decode32.
+  static const char* Decode32Slow(uint8_t first_byte, const char* src, uint32_t* value);
 
   // Decodes bytes from outside: returns null, leaving *value alone, when the form does not
   // end before `limit`.

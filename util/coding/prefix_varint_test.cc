@@ -62,5 +62,21 @@ TEST(PrefixVarintTest, BoundedDecodeOfEmptyInputFails) {
   EXPECT_EQ(PrefixVarint::Decode32WithLimit(&byte, &byte, &v), nullptr);
 }
 
+TEST(PrefixVarintTest, SlowPathDecodesTheLongForms) {
+  struct Case {
+    uint32_t value;
+    int length;
+  } cases[] = {{0x4000, 3}, {0x1FFFFF, 3}, {0x200000, 4}, {0xFFFFFFF, 4}, {0x10000000, 5},
+               {0xFFFFFFFF, 5}};
+  for (const Case& c : cases) {
+    char buffer[PrefixVarint::kMax32];
+    ASSERT_EQ(PrefixVarint::Encode32(buffer, c.value) - buffer, c.length);
+    uint32_t value = 0;
+    EXPECT_EQ(PrefixVarint::Decode32Slow(static_cast<uint8_t>(buffer[0]), buffer, &value),
+              buffer + c.length);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
 }  // namespace
 }  // namespace zud

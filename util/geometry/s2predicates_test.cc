@@ -31,6 +31,20 @@ TEST(S2PredicatesTest, WorkedExamples) {
   EXPECT_EQ(stage, S2::kCCWFast);
 }
 
+// The orientation of three distinct points is never 0, the same under rotations of the
+// arguments and opposite under swaps, at every stage.
+void ExpectConsistentOrientation(const S2Point& a, const S2Point& b, const S2Point& c) {
+  int s = S2::RobustCCW(a, b, c);
+  ASSERT_NE(s, 0);
+  ASSERT_EQ(S2::RobustCCW(b, c, a), s);
+  ASSERT_EQ(S2::RobustCCW(c, a, b), s);
+  ASSERT_EQ(S2::RobustCCW(b, a, c), -s);
+  ASSERT_EQ(S2::RobustCCW(a, c, b), -s);
+  ASSERT_EQ(S2::RobustCCW(c, b, a), -s);
+  ASSERT_EQ(S2::ExpensiveCCW(a, b, c), s);
+  ASSERT_EQ(S2::ExactCCW(a, b, c), s);
+}
+
 // Three distinct points on one great circle (here the equator, where the determinant is
 // exactly zero) still get a non-zero, consistent orientation.
 TEST(S2PredicatesTest, CollinearPointsAreOrientedConsistently) {
@@ -41,14 +55,7 @@ TEST(S2PredicatesTest, CollinearPointsAreOrientedConsistently) {
     S2Point b = S2LatLng::FromRadians(0, lng(gen)).ToPoint();
     S2Point c = S2LatLng::FromRadians(0, lng(gen)).ToPoint();
     if (a == b || b == c || a == c) continue;
-    int s = S2::RobustCCW(a, b, c);
-    ASSERT_NE(s, 0);
-    ASSERT_EQ(S2::RobustCCW(b, c, a), s);
-    ASSERT_EQ(S2::RobustCCW(c, a, b), s);
-    ASSERT_EQ(S2::RobustCCW(b, a, c), -s);
-    ASSERT_EQ(S2::RobustCCW(a, c, b), -s);
-    ASSERT_EQ(S2::RobustCCW(c, b, a), -s);
-    ASSERT_EQ(S2::ExactCCW(a, b, c), s);
+    ExpectConsistentOrientation(a, b, c);
   }
 }
 
@@ -56,15 +63,9 @@ TEST(S2PredicatesTest, RotationsKeepAndSwapsFlipTheSignOfRandomTriples) {
   std::mt19937_64 gen(32);
   for (int n = 0; n < 2000; ++n) {
     S2Point a = RandomPoint(gen), b = RandomPoint(gen);
-    // Half the triples nearly collinear: c a few ulps off the great circle through a and b.
+    // Half the triples nearly collinear: c on the great circle through a and b up to rounding.
     S2Point c = n % 2 ? RandomPoint(gen) : (a + b * std::ldexp(1.0, -(n % 40))).Normalize();
-    int s = S2::RobustCCW(a, b, c);
-    ASSERT_NE(s, 0);
-    ASSERT_EQ(S2::RobustCCW(b, c, a), s);
-    ASSERT_EQ(S2::RobustCCW(c, a, b), s);
-    ASSERT_EQ(S2::RobustCCW(b, a, c), -s);
-    ASSERT_EQ(S2::RobustCCW(c, b, a), -s);
-    ASSERT_EQ(S2::ExpensiveCCW(a, b, c), s);
+    ExpectConsistentOrientation(a, b, c);
   }
 }
 

@@ -7,7 +7,11 @@ of a numpy reference, run through a compute context by graph_cases_test.cc.
 writes OUTDIR/cases.txt (the number of cases) and per case N: case_N.graph (a
 ComputeGraphProto), case_N.pack (its tensor pack, when the case takes its parameters from one;
 the graph names it relatively) and case_N.io (a TensorProtos: the inputs, then the expected
-outputs). Layer families add their own graphs and references to CASES.
+outputs) and case_N.settings (the matrix-product mode, 1 when the reference implementations
+are on, the tolerance: relative, or absolute in mode 5, and 1 when the loader must refuse
+the input with its depth one larger). Layer families add their own
+graphs and references to CASES; a case returns (graph, pack, io) or (graph, pack, io,
+settings) with settings as made by conv_cases.settings.
 """
 
 import os
@@ -19,6 +23,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tools", "wharle"))
 
 import wharle_format as wf  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import conv_cases  # noqa: E402
+import norm_cases  # noqa: E402
+import pool_cases  # noqa: E402
 
 
 def tensor_of(name, array):
@@ -53,7 +63,7 @@ CASES = [
     lambda r: two_products(r, 2, 16, 8, 5, True),
     lambda r: two_products(r, 7, 33, 20, 9, True),
     lambda r: two_products(r, 1, 64, 48, 10, False),
-]
+] + conv_cases.CASES + pool_cases.CASES + norm_cases.CASES
 
 
 def main(argv):
@@ -61,7 +71,8 @@ def main(argv):
     os.makedirs(out_dir, exist_ok=True)
     random = np.random.default_rng(2026)
     for index, case in enumerate(CASES):
-        graph, pack, io = case(random)
+        graph, pack, io, *rest = case(random)
+        settings = rest[0] if rest else conv_cases.settings()
         if pack is not None:
             name = "case_%d.pack" % index
             graph = graph.replace(wf.bytes_field(3, "PACK"), wf.bytes_field(3, name))
@@ -71,6 +82,9 @@ def main(argv):
             f.write(graph)
         with open(os.path.join(out_dir, "case_%d.io" % index), "wb") as f:
             f.write(b"".join(wf.message_field(1, t) for t in io))
+        with open(os.path.join(out_dir, "case_%d.settings" % index), "w") as f:
+            f.write("%d %d %r %d\n" % (settings["mode"], settings["reference"],
+                                       settings["tolerance"], settings["strict"]))
     with open(os.path.join(out_dir, "cases.txt"), "w") as f:
         f.write("%d\n" % len(CASES))
     return 0

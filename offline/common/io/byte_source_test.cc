@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "offline/common/io/cached_byte_source.h"
 #include "offline/common/io/decrypting_byte_source.h"
 #include "offline/common/io/fake_transformers.h"
+#include "offline/common/io/memory_byte_source.h"
 
 namespace zud {
 namespace {
@@ -80,6 +82,30 @@ TEST(ByteSourceTest, ReadRangeChecksBoundsBeforeReading) {
     EXPECT_EQ(BlockText(slice.ReadRange(c.offset, c.n)), c.window);
   }
   EXPECT_EQ(reads, 5);  // only the ranges in bounds were read
+}
+
+TEST(MemoryByteSourceTest, ReadsAndViewsInsideTheBlockOnly) {
+  auto source = MemoryByteSource::FromString("0123456789");
+  char buf[16] = {};
+  struct Case {
+    int64_t offset;
+    int64_t n;
+    bool ok;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{0, 10, true}, Case{9, 1, true}, Case{10, 0, false},
+                        Case{9, 2, false}, Case{-1, 1, false}, Case{2, -1, false},
+                        Case{1, INT64_MAX, false}}) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(source->Read(c.offset, c.n, buf).ok(), c.ok);
+    EXPECT_EQ(source->ReadRange(c.offset, c.n) != nullptr, c.ok);
+  }
+  EXPECT_FALSE(source->Read(0, 1, nullptr).ok());
+  std::unique_ptr<MemBlock> view = source->ReadRange(2, 3);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view->data(), view->length()), "234");
+  ASSERT_TRUE(source->Read(4, 3, buf).ok());
+  EXPECT_EQ(std::string(buf, 3), "456");
+  EXPECT_FALSE(MemoryByteSource::FromString("")->Read(0, 0, buf).ok());
 }
 
 TEST(CachedByteSourceTest, ServesRepeatedRangesFromTheCache) {

@@ -87,6 +87,7 @@ ResourceFile BuildResourceFile(const ResourceFileSpec& spec) {
   }
   if (!spec.nonce.empty()) encoding->set_encryption_parameters(spec.nonce);
   if (!spec.delta_base_name.empty()) header.set_field_6(spec.delta_base_name);
+  if (spec.paint_header.has_value()) *header.mutable_paint_resource_header() = *spec.paint_header;
   const int32_t continuation_length = spec.continuation_length_override >= 0
                                           ? spec.continuation_length_override
                                           : static_cast<int32_t>(spec.continuation.size());

@@ -6,9 +6,11 @@
 #define ZUD_OFFLINE_COMMON_IO_RESOURCE_TEST_WRITER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "offline/common/io/compression_oracles.h"
+#include "proto/client/offline_api_protos.pb.h"
 
 namespace zud {
 
@@ -24,6 +26,8 @@ struct ResourceFileSpec {
   bool checksum = true;
   bool corrupt_checksum = false;
   std::string delta_base_name;  // header field 6: the payload is a delta
+  // Header field 4, the paint part of the header.
+  std::optional<lumo_zud_offline::paint::PaintResourceHeader> paint_header;
   // Serialized header fields put before the content inside the payload; field 7 gets its
   // length, or `continuation_length_override` when that is not negative.
   std::string continuation;

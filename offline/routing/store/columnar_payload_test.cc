@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline/routing/store/columnar_test_encoder.h"
+#include "proto/routing/routile_fixture.h"
 #include "proto/routing/routing.pb.h"
 #include "testing/bytes.h"
 
@@ -63,6 +64,16 @@ TEST(ColumnarPayloadTest, RebuildsAResourceMessage) {
   ASSERT_EQ(parsed.format_version_size(), 1);
   EXPECT_EQ(parsed.format_version(0), 18);
   EXPECT_EQ(parsed.routiles_for_cell(0).cell_header().level(), 12);
+}
+
+TEST(ColumnarPayloadTest, RoundTripsARoutileCell) {
+  const std::string wire = MakeRoutilesForCell(200, 30).SerializeAsString();
+  ColumnarMessage tree;
+  ASSERT_TRUE(ColumnarTreeOf(wire, &tree));
+  ASSERT_EQ(WireBytes(tree), wire);
+  std::string out;
+  ASSERT_TRUE(DecodeColumnarPayload(EncodeColumnarPayload(tree), &out));
+  EXPECT_EQ(out, wire);
 }
 
 TEST(ColumnarPayloadTest, RefusesNestingPastTheLimit) {

@@ -1,6 +1,8 @@
 #include "offline/routing/store/columnar_test_encoder.h"
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "offline/routing/store/columnar_payload.h"
@@ -113,6 +115,64 @@ std::string WireBytes(const ColumnarMessage& message) {
     }
   }
   return out;
+}
+
+namespace {
+
+bool ReadVarint(const std::string& in, size_t* at, uint64_t* value) {
+  *value = 0;
+  for (int shift = 0; shift < 64 && *at < in.size(); shift += 7) {
+    const uint8_t byte = static_cast<uint8_t>(in[(*at)++]);
+    *value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ColumnarTreeOf(const std::string& wire, ColumnarMessage* message) {
+  message->fields.clear();
+  size_t at = 0;
+  while (at < wire.size()) {
+    uint64_t tag;
+    if (!ReadVarint(wire, &at, &tag) || tag > UINT32_MAX || (tag >> 3) == 0) return false;
+    ColumnarField field;
+    field.number = static_cast<uint32_t>(tag >> 3);
+    field.kind = static_cast<uint32_t>(tag & 7);
+    switch (field.kind) {
+      case 0:
+        if (!ReadVarint(wire, &at, &field.value)) return false;
+        break;
+      case 1:
+      case 5: {
+        const size_t n = field.kind == 1 ? 8 : 4;
+        if (wire.size() - at < n) return false;
+        field.bytes = wire.substr(at, n);
+        at += n;
+        break;
+      }
+      case 2: {
+        uint64_t length;
+        if (!ReadVarint(wire, &at, &length) || length > wire.size() - at) return false;
+        field.bytes = wire.substr(at, static_cast<size_t>(length));
+        at += static_cast<size_t>(length);
+        ColumnarMessage nested;
+        if (!field.bytes.empty() && ColumnarTreeOf(field.bytes, &nested) &&
+            WireBytes(nested) == field.bytes) {
+          field.kind = 7;
+          field.message = std::move(nested);
+          field.bytes.clear();
+        }
+        break;
+      }
+      default:
+        return false;
+    }
+    message->fields.push_back(std::move(field));
+  }
+  // Tags and values are re-encoded in their shortest form; the caller compares.
+  return true;
 }
 
 ColumnarMessage RandomColumnarMessage(std::mt19937* random, int depth) {

@@ -35,6 +35,11 @@ ColumnarField ColumnarNested(uint32_t number, std::vector<ColumnarField> fields)
 std::string EncodeColumnarPayload(const ColumnarMessage& message);
 // The protocol-buffer wire bytes of `message` (nested messages length-delimited).
 std::string WireBytes(const ColumnarMessage& message);
+// The tree of serialized message bytes: every length-delimited field whose bytes read back
+// exactly as a message becomes a nested message, any other stays bytes, so that
+// WireBytes(tree) == `wire`. False for bytes that are not a message (groups included).
+bool ColumnarTreeOf(const std::string& wire, ColumnarMessage* message);
+
 // A random tree of at most `depth` levels.
 ColumnarMessage RandomColumnarMessage(std::mt19937* random, int depth);
 

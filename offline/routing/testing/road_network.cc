@@ -4,9 +4,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 
+#include "offline/common/io/cipher_factories.h"
+#include "offline/common/io/zlib_util.h"
+#include "offline/routing/store/columnar_test_encoder.h"
+#include "offline/routing/store/routile_block_writer.h"
+#include "proto/client/offline_api_protos.pb.h"
 #include "strings/stringprintf.h"
 #include "util/coding/prefix_varint.h"
 
@@ -91,6 +97,13 @@ std::string EdgeList(const RoadNetwork& network) {
   for (const Arc& arc : Arcs(network)) {
     out += StringPrintf("arc s%d s%d %d\n", arc.from_segment, arc.to_segment, arc.cost);
   }
+  for (const Shortcut& shortcut : network.shortcuts) {
+    const int32_t cost = ShortcutCost(network, shortcut);
+    if (cost < 0) continue;
+    out += StringPrintf("shortcut s%d s%d %d", shortcut.chain.front(), shortcut.chain.back(), cost);
+    for (int id : shortcut.chain) out += StringPrintf(" s%d", id);
+    out += "\n";
+  }
   return out;
 }
 
@@ -103,10 +116,164 @@ std::pair<int32_t, int32_t> TileOf(const Intersection& at, int level) {
   return {static_cast<int32_t>(column), static_cast<int32_t>(row)};
 }
 
+std::vector<Arc> TiledArcs(const RoadNetwork& network) {
+  std::vector<Arc> arcs = Arcs(network);
+  if (network.closed_restrictions) {
+    const std::vector<Segment> segments = Segments(network);
+    std::map<int, const Segment*> by_id;
+    for (const Segment& s : segments) by_id[s.id] = &s;
+    for (const auto& [from, to] : network.restricted_turns) {
+      auto a = by_id.find(from), b = by_id.find(to);
+      if (a == by_id.end() || b == by_id.end() || a->second->to != b->second->from) continue;
+      Arc arc{from, to, a->second->road == b->second->road ? network.u_turn_cost
+                                                            : network.turn_cost};
+      arc.closed = true;
+      arcs.push_back(arc);
+    }
+  }
+  for (size_t k = 0; k < network.shortcuts.size(); ++k) {
+    const Shortcut& shortcut = network.shortcuts[k];
+    const int32_t cost = ShortcutCost(network, shortcut);
+    if (cost < 0) continue;
+    Arc arc{shortcut.chain.front(), shortcut.chain.back(), cost};
+    arc.shortcut = static_cast<int>(k);
+    arcs.push_back(arc);
+  }
+  std::stable_sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
+    return a.from_segment < b.from_segment;
+  });
+  return arcs;
+}
+
+int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut) {
+  if (shortcut.chain.size() < 2) return -1;
+  std::map<std::pair<int, int>, int32_t> arc_cost;
+  for (const Arc& arc : Arcs(network)) arc_cost[{arc.from_segment, arc.to_segment}] = arc.cost;
+  std::map<int, int32_t> segment_cost;
+  for (const Segment& s : Segments(network)) segment_cost[s.id] = s.cost;
+  int64_t cost = 0;
+  for (size_t i = 0; i + 1 < shortcut.chain.size(); ++i) {
+    auto found = arc_cost.find({shortcut.chain[i], shortcut.chain[i + 1]});
+    if (found == arc_cost.end()) return -1;
+    cost += found->second;
+    if (i > 0) cost += segment_cost[shortcut.chain[i]];
+  }
+  return cost > (1 << 20) - 1 ? -1 : static_cast<int32_t>(cost);
+}
+
+std::vector<Intersection> SegmentPolyline(const RoadNetwork& network, const Segment& segment) {
+  return {network.intersections[segment.from], network.intersections[segment.to]};
+}
+
+namespace {
+
+constexpr double kE5ToRadians = 1e-5 * 0.017453292519943295;
+
+struct Rect {
+  double lat_lo, lat_hi, lng_lo, lng_hi;
+};
+
+struct Box {
+  double lat_lo, lat_hi, lng_lo, lng_hi;
+};
+
+// Appends the subtree of `members` within `rect` in pre-order; returns its node count.
+int EncodeIndexNode(const std::vector<Box>& boxes, std::vector<int> members, const Rect& rect,
+                    int depth, std::string* out) {
+  if (members.size() > 8 && depth < 24) {
+    const bool by_lng = rect.lng_hi - rect.lng_lo > rect.lat_hi - rect.lat_lo;
+    std::vector<double> centres;
+    for (int m : members) {
+      centres.push_back(by_lng ? (boxes[m].lng_lo + boxes[m].lng_hi) / 2
+                               : (boxes[m].lat_lo + boxes[m].lat_hi) / 2);
+    }
+    std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
+    const double lo = by_lng ? rect.lng_lo : rect.lat_lo, hi = by_lng ? rect.lng_hi : rect.lat_hi;
+    const double centre = by_lng ? 0.5 * (lo + hi) : (lo + hi) / 2;
+    const double z = std::nearbyint((centres[centres.size() / 2] - centre) * 1048576.0);
+    const double m = centre + z * std::ldexp(1.0, -20);
+    // First child: east of a longitude split is second; north of a latitude split is first.
+    std::vector<int> low_side, high_side;
+    for (int k : members) {
+      const double b_lo = by_lng ? boxes[k].lng_lo : boxes[k].lat_lo;
+      const double b_hi = by_lng ? boxes[k].lng_hi : boxes[k].lat_hi;
+      const bool low = b_lo < m, high = b_hi > m;
+      if (low) low_side.push_back(k);
+      if (high || !low) high_side.push_back(k);
+    }
+    if (m > lo && m < hi && low_side.size() < members.size() &&
+        high_side.size() < members.size()) {
+      const int32_t zi = static_cast<int32_t>(z);
+      PrefixVarint::Append32(out, (ZigZag(zi) << 2) | (by_lng ? 1u : 0u));
+      Rect first = rect, second = rect;
+      if (by_lng) {
+        first.lng_hi = m;
+        second.lng_lo = m;
+        return 1 + EncodeIndexNode(boxes, low_side, first, depth + 1, out) +
+               EncodeIndexNode(boxes, high_side, second, depth + 1, out);
+      }
+      first.lat_lo = m;
+      second.lat_hi = m;
+      return 1 + EncodeIndexNode(boxes, high_side, first, depth + 1, out) +
+             EncodeIndexNode(boxes, low_side, second, depth + 1, out);
+    }
+  }
+  std::sort(members.begin(), members.end());
+  std::string list;
+  int previous = -1;
+  for (int k : members) {
+    PrefixVarint::Append32(&list, static_cast<uint32_t>(k - previous - 1));
+    previous = k;
+  }
+  PrefixVarint::Append32(out, (static_cast<uint32_t>(list.size()) << 2) | 2);
+  *out += list;
+  PrefixVarint::Append32(out, 0);  // no external references
+  return 1;
+}
+
+void AppendDouble(std::string* out, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>(bits >> (8 * i)));
+}
+
+}  // namespace
+
+std::string EncodeSpatialIndex(const std::vector<std::vector<Intersection>>& polylines) {
+  if (polylines.empty()) return std::string();
+  std::vector<Box> boxes;
+  Rect root{1e9, -1e9, 1e9, -1e9};
+  for (const std::vector<Intersection>& line : polylines) {
+    Box box{1e9, -1e9, 1e9, -1e9};
+    for (const Intersection& p : line) {
+      const double lat = p.lat5 * kE5ToRadians, lng = p.lng5 * kE5ToRadians;
+      box = {std::min(box.lat_lo, lat), std::max(box.lat_hi, lat), std::min(box.lng_lo, lng),
+             std::max(box.lng_hi, lng)};
+    }
+    root = {std::min(root.lat_lo, box.lat_lo), std::max(root.lat_hi, box.lat_hi),
+            std::min(root.lng_lo, box.lng_lo), std::max(root.lng_hi, box.lng_hi)};
+    boxes.push_back(box);
+  }
+  std::vector<int> members(polylines.size());
+  for (size_t k = 0; k < members.size(); ++k) members[k] = static_cast<int>(k);
+  std::string nodes;
+  const int count = EncodeIndexNode(boxes, members, root, 0, &nodes);
+  std::string out;
+  PrefixVarint::Append32(&out, static_cast<uint32_t>(count));
+  for (double v : {root.lat_lo, root.lat_hi, root.lng_lo, root.lng_hi}) AppendDouble(&out, v);
+  return out + nodes;
+}
+
 std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
                                    int32_t dataset_version) {
+  return TileNetwork(network, level, dataset_version, TileOptions());
+}
+
+std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
+                                   const TileOptions& options) {
+  const int slots = std::max(1, options.slot_count);
   const std::vector<Segment> segments = Segments(network);
-  // Tiles in key order; each segment's tile and local index.
+  // Tiles in key order; each segment's tile and tile-wide index.
   std::map<std::pair<int32_t, int32_t>, TiledCell> tiles;
   std::map<int, std::pair<std::pair<int32_t, int32_t>, int>> where;
   for (const Segment& s : segments) {
@@ -118,7 +285,12 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
   std::map<int, const Segment*> by_id;
   for (const Segment& s : segments) by_id[s.id] = &s;
   std::multimap<int, Arc> arcs_from;
-  for (const Arc& arc : Arcs(network)) arcs_from.insert({arc.from_segment, arc});
+  for (const Arc& arc : TiledArcs(network)) arcs_from.insert({arc.from_segment, arc});
+  // The road whose geometry (shared segment) a road's segments use.
+  auto geometry_road = [&network](int road) {
+    const int twin = network.roads[road].twin_of;
+    return twin >= 0 ? twin : road;
+  };
 
   std::vector<TiledCell> out;
   for (auto& [tile, cell] : tiles) {
@@ -126,73 +298,124 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
     cell.key.mutable_cell_id()->set_y(tile.second);
     cell.key.set_level(level);
     cell.key.set_dataset_version(dataset_version);
-    cell.key.set_field_4(1);
+    cell.key.set_field_4(slots);
     corvid::RoutileCellHeader* header = cell.cell.mutable_cell_header();
     header->mutable_cell_id()->set_x(tile.first);
     header->mutable_cell_id()->set_y(tile.second);
     header->set_level(level);
     const int local = static_cast<int>(cell.segment_ids.size());
     header->set_field_3(local);
-    corvid::Routile* routile = cell.cell.add_routile();
-    routile->mutable_header()->set_routile_index(0);
-    for (const std::string& code : network.countries) routile->add_country()->set_country_code(code);
 
-    // Shared segments: one per road, in first-use order.
+    // Tile-wide tables: shared segments (one per geometry road, in first-use order), notes and
+    // note sets (one of each per road name), external references.
     std::map<int, int> shared_of_road;
-    std::vector<int> roads;
-    for (int id : cell.segment_ids) {
-      const int road = by_id[id]->road;
-      if (shared_of_road.count(road) == 0) {
-        shared_of_road[road] = static_cast<int>(roads.size());
-        roads.push_back(road);
-        routile->add_shared_segment()->set_country_index(network.roads[road].country);
-      }
-    }
-    // One polyline over all shared segments, two points each, zig-zag deltas in 1e-5 degree.
-    corvid::RoutileMultiPolyline* polyline = routile->add_multi_polyline();
-    std::string points;
-    int32_t last_lat = 0, last_lng = 0;
-    for (size_t k = 0; k < roads.size(); ++k) {
-      const Road& road = network.roads[roads[k]];
-      for (int end : {road.from, road.to}) {
-        const Intersection& p = network.intersections[end];
-        PrefixVarint::Append32(&points, ZigZag(p.lat5 - last_lat));
-        PrefixVarint::Append32(&points, ZigZag(p.lng5 - last_lng));
-        last_lat = p.lat5;
-        last_lng = p.lng5;
-      }
-      if (k + 1 < roads.size()) polyline->add_vertex_value(2);
-    }
-    polyline->set_encoded_polyline(points);
-
+    std::map<std::string, int> note_set_of_name;
+    int notes = 0;
+    int external_refs = 0;
     std::map<std::pair<std::pair<int32_t, int32_t>, int>, int> external_index;
-    for (int id : cell.segment_ids) {
-      const Segment& s = *by_id[id];
-      corvid::RoutileSegment* segment = routile->add_segment();
-      segment->set_shared_segment_index(shared_of_road[s.road]);
-      segment->set_reversed(s.reversed);
-      corvid::RoutileNode* node = routile->add_node();
-      node->set_segment_cost(s.cost);
-      auto [begin, end] = arcs_from.equal_range(id);
-      for (auto it = begin; it != end; ++it) {
-        const auto& [target_tile, target_index] = where[it->second.to_segment];
-        int target = target_index;
-        if (target_tile != tile) {
-          auto found = external_index.find({target_tile, target_index});
-          if (found == external_index.end()) {
-            corvid::RoutileExternalRef* ref = routile->add_external_ref();
-            ref->mutable_cell_id()->set_x(target_tile.first);
-            ref->mutable_cell_id()->set_y(target_tile.second);
-            ref->set_index(target_index);
-            found = external_index
-                        .insert({{target_tile, target_index}, routile->external_ref_size() - 1})
-                        .first;
-          }
-          target = local + found->second;
+    for (int slot = 0; slot < slots; ++slot) {
+      const int begin = static_cast<int>(static_cast<int64_t>(local) * slot / slots);
+      const int end = static_cast<int>(static_cast<int64_t>(local) * (slot + 1) / slots);
+      corvid::Routile* routile = cell.cell.add_routile();
+      routile->mutable_header()->set_routile_index(slot);
+      if (slot == 0) {
+        for (const std::string& code : network.countries) {
+          routile->add_country()->set_country_code(code);
         }
-        corvid::RoutileArc* arc = node->add_outgoing_arc();
-        arc->set_target_index(target);
-        arc->set_cost(it->second.cost);
+      }
+      std::vector<int> roads;
+      for (int g = begin; g < end; ++g) {
+        const int road = geometry_road(by_id[cell.segment_ids[g]]->road);
+        if (shared_of_road.count(road) == 0) {
+          const int index = static_cast<int>(shared_of_road.size());
+          shared_of_road[road] = index;
+          roads.push_back(road);
+          routile->add_shared_segment()->set_country_index(network.roads[road].country);
+        }
+      }
+      // One polyline over the slot's shared segments, two points each, zig-zag deltas in
+      // 1e-5 degree.
+      if (!roads.empty()) {
+        corvid::RoutileMultiPolyline* polyline = routile->add_multi_polyline();
+        std::string points;
+        int32_t last_lat = 0, last_lng = 0;
+        for (size_t k = 0; k < roads.size(); ++k) {
+          const Road& road = network.roads[roads[k]];
+          for (int at : {road.from, road.to}) {
+            const Intersection& p = network.intersections[at];
+            PrefixVarint::Append32(&points, ZigZag(p.lat5 - last_lat));
+            PrefixVarint::Append32(&points, ZigZag(p.lng5 - last_lng));
+            last_lat = p.lat5;
+            last_lng = p.lng5;
+          }
+          if (k + 1 < roads.size()) polyline->add_vertex_value(2);
+        }
+        polyline->set_encoded_polyline(points);
+      }
+
+      // The tile-wide index of a target segment, through an external reference when it lies
+      // in another tile.
+      auto target_of = [&](int segment_id) {
+        const auto& [target_tile, target_index] = where[segment_id];
+        if (target_tile == tile) return target_index;
+        auto found = external_index.find({target_tile, target_index});
+        if (found == external_index.end()) {
+          corvid::RoutileExternalRef* ref = routile->add_external_ref();
+          ref->mutable_cell_id()->set_x(target_tile.first);
+          ref->mutable_cell_id()->set_y(target_tile.second);
+          ref->set_index(target_index);
+          found = external_index.insert({{target_tile, target_index}, external_refs++}).first;
+        }
+        return local + found->second;
+      };
+      for (int g = begin; g < end; ++g) {
+        const int id = cell.segment_ids[g];
+        const Segment& s = *by_id[id];
+        const Road& road = network.roads[s.road];
+        corvid::RoutileSegment* segment = routile->add_segment();
+        segment->set_shared_segment_index(shared_of_road[geometry_road(s.road)]);
+        segment->set_reversed(s.reversed);
+        if (road.twin_of >= 0) segment->set_field_2(0);
+        if (!road.name.empty()) {
+          auto named = note_set_of_name.find(road.name);
+          if (named == note_set_of_name.end()) {
+            corvid::RoutileNote* note = routile->add_note();
+            note->set_kind(corvid::ROUTILE_NOTE_KIND_1);
+            note->mutable_name()->set_text(road.name);
+            routile->add_note_set()->add_note_index(notes++);
+            const int index = static_cast<int>(note_set_of_name.size());
+            named = note_set_of_name.insert({road.name, index}).first;
+          }
+          segment->set_note_set_kind_1(named->second);
+        }
+        corvid::RoutileNode* node = routile->add_node();
+        node->set_segment_cost(s.cost);
+        auto [arcs_begin, arcs_end] = arcs_from.equal_range(id);
+        for (auto it = arcs_begin; it != arcs_end; ++it) {
+          const Arc& arc = it->second;
+          corvid::RoutileArc* packed = node->add_outgoing_arc();
+          packed->set_target_index(target_of(arc.to_segment));
+          packed->set_cost(arc.cost);
+          if (arc.closed) {
+            packed->set_class_range(0);
+            corvid::RoutileCostModifier* closing = packed->add_cost_modifier();
+            closing->set_kind(15);
+            closing->set_value(0);
+          }
+          if (arc.shortcut >= 0) {
+            const Shortcut& shortcut = network.shortcuts[arc.shortcut];
+            if (shortcut.middle) {
+              packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));
+            } else {
+              packed->set_flag_code((shortcut.block >= 0 ? shortcut.block : slots - 1) + 1);
+            }
+          }
+        }
+      }
+      if (slot == slots - 1 && options.spatial_index) {
+        std::vector<std::vector<Intersection>> polylines;
+        for (int id : cell.segment_ids) polylines.push_back(SegmentPolyline(network, *by_id[id]));
+        routile->set_raw_data(EncodeSpatialIndex(polylines));
       }
     }
     out.push_back(std::move(cell));
@@ -200,11 +423,12 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
   return out;
 }
 
-corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version) {
+corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
+                                               int slot_count) {
   corvid::RoutileDatasetMetadata metadata;
   metadata.set_dataset_version(dataset_version);
   metadata.mutable_tiling()->set_tile_level(level);
-  metadata.mutable_tiling()->set_level_limit(1);
+  metadata.mutable_tiling()->set_level_limit(std::max(1, slot_count));
   metadata.mutable_tiling()->set_field_6(1000);
   metadata.add_cost_model_metadata()->set_field_1(10);
   return metadata;
@@ -301,8 +525,9 @@ RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t
 
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec) {
-  const std::vector<TiledCell> cells = TileNetwork(network, level, dataset_version);
+                                             const ResourceFileSpec& spec, bool columnar,
+                                             const TileOptions& options) {
+  const std::vector<TiledCell> cells = TileNetwork(network, level, dataset_version, options);
   std::vector<GeneratedResource> out;
   for (size_t begin = 0; begin < cells.size(); begin += cells_per_group) {
     GeneratedResource generated;
@@ -310,7 +535,7 @@ std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int lev
     auto* group = identifier.mutable_routile_group();
     group->set_level(level);
     group->set_dataset_version(dataset_version);
-    group->set_field_4(1);
+    group->set_field_4(std::max(1, options.slot_count));
     generated.resource.add_format_version(kRoutileFormatVersion);
     for (size_t i = begin; i < cells.size() && i < begin + cells_per_group; ++i) {
       *group->add_cell_id() = cells[i].key.cell_id();
@@ -325,23 +550,188 @@ std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int lev
   metadata.identifier = identifier.SerializeAsString();
   metadata.resource.add_format_version(kRoutileFormatVersion);
   *metadata.resource.mutable_metadata()->mutable_dataset_metadata() =
-      DatasetMetadata(level, dataset_version);
+      DatasetMetadata(level, dataset_version, options.slot_count);
   out.push_back(std::move(metadata));
   for (GeneratedResource& generated : out) {
     ResourceFileSpec file_spec = spec;
     file_spec.content = generated.resource.SerializeAsString();
+    if (columnar) {
+      ColumnarMessage tree;
+      ColumnarTreeOf(file_spec.content, &tree);
+      file_spec.content = EncodeColumnarPayload(tree);
+      lumo_zud_offline::ResourceResponseHeader continuation;
+      continuation.mutable_payload_encoding()->set_field_3(true);
+      file_spec.continuation = continuation.SerializeAsString();
+    }
     generated.file = BuildResourceFile(file_spec);
   }
   return out;
 }
 
+std::vector<GeneratedRegion> MakeRegions(const std::vector<GeneratedResource>& resources,
+                                         int count) {
+  std::vector<GeneratedRegion> regions(std::max(1, count));
+  for (size_t r = 0; r < regions.size(); ++r) regions[r].region_id = StringPrintf("region-%zu", r);
+  if (resources.empty()) return regions;
+  for (size_t k = 0; k + 1 < resources.size(); ++k) {
+    regions[k % regions.size()].identifiers.push_back(resources[k].identifier);
+  }
+  for (GeneratedRegion& region : regions) region.identifiers.push_back(resources.back().identifier);
+  return regions;
+}
+
+Status AddRegionToStore(const GeneratedRegion& region,
+                        const std::vector<GeneratedResource>& resources, RoutingDataStore* store) {
+  const std::set<std::string> listed(region.identifiers.begin(), region.identifiers.end());
+  for (const GeneratedResource& resource : resources) {
+    if (listed.count(resource.identifier) == 0) continue;
+    lumo_zud_offline::routing::RoutingResourceIdentifier identifier;
+    if (!identifier.ParseFromString(resource.identifier) || !identifier.has_routile_group()) {
+      continue;
+    }
+    const auto& group = identifier.routile_group();
+    for (const corvid::RoutileCellIdProto& cell : group.cell_id()) {
+      lumo_zud_offline::routing::RoutilePrimaryKeyProto key;
+      *key.mutable_cell_id() = cell;
+      key.set_level(group.level());
+      key.set_dataset_version(group.dataset_version());
+      key.set_field_4(group.field_4());
+      ZUD_RETURN_IF_ERROR(store->index()->AddRegionToCellEntry(region.region_id, key));
+    }
+  }
+  return Status();
+}
+
+namespace {
+
+// One encoded payload of a reroute tile; false when a step fails.
+bool EncodePayload(const std::string& message, const RerouteTileForm& form,
+                   corvid::RoadGraphTileProto::EncodedPayload* payload) {
+  std::string bytes = message;
+  if (form.columnar) {
+    ColumnarMessage tree;
+    if (!ColumnarTreeOf(bytes, &tree)) return false;
+    bytes = EncodeColumnarPayload(tree);
+    payload->set_transcoded(true);
+  }
+  payload->set_compression(static_cast<corvid::PayloadCompression>(form.compression));
+  if (form.compression != 1) {
+    payload->set_uncompressed_size(static_cast<int64_t>(bytes.size()));
+    bytes = form.compression == 2
+                ? XzCompressBlock(bytes.data(), bytes.size())
+                : DeflateToString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (bytes.empty()) return false;
+  }
+  if (!form.key.empty()) {
+    EncryptionParams params;
+    params.key = form.key;
+    params.nonce = form.nonce;
+    params.kind = kEncryptionCtr;
+    StatusOr<std::unique_ptr<ResourceEncryptor>> encryptor = CreateEncryptorWithKey(params);
+    if (!encryptor.ok()) return false;
+    StatusOr<int64_t> sealed = encryptor.value()->Transform(
+        static_cast<int64_t>(bytes.size()), bytes.data(), static_cast<int64_t>(bytes.size()),
+        bytes.data());
+    if (!sealed.ok()) return false;
+    payload->set_encryption(corvid::PAYLOAD_ENCRYPTION_AES_GCM);
+    payload->set_encryption_parameters(form.nonce);
+  }
+  payload->set_data(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::string MakeRerouteTile(const TiledCell& cell, const corvid::RoutileDatasetMetadata& metadata,
+                            const RerouteTileForm& form) {
+  corvid::RoadGraphTileProto tile;
+  tile.set_tile_type(corvid::ROAD_GRAPH_TILE_ROUTILES);
+  if (!EncodePayload(metadata.SerializeAsString(), form, tile.mutable_dataset_metadata()) ||
+      !EncodePayload(cell.cell.SerializeAsString(), form, tile.mutable_payload())) {
+    return std::string();
+  }
+  return tile.SerializeAsString();
+}
+
+corvid::Snaptile SnapTileOf(const TiledCell& cell) {
+  corvid::Snaptile snap;
+  const corvid::RoutileCellHeader& header = cell.cell.cell_header();
+  snap.mutable_header()->mutable_id()->set_x(header.cell_id().x());
+  snap.mutable_header()->mutable_id()->set_y(header.cell_id().y());
+  snap.mutable_header()->set_tile_level(header.level());
+  snap.mutable_header()->set_cell_field_3(header.field_3());
+  for (const corvid::Routile& routile : cell.cell.routile()) {
+    for (int i = 0; i < routile.segment_size(); ++i) {
+      const corvid::RoutileSegment& from = routile.segment(i);
+      corvid::SnaptileSegment* segment = snap.add_segment();
+      segment->set_shared_segment_index(from.shared_segment_index());
+      segment->set_reversed(from.reversed());
+      if (from.note_set_kind_1() >= 0) segment->set_name_set_index(from.note_set_kind_1());
+      if (i < routile.node_size()) {
+        for (const corvid::RoutileArc& arc : routile.node(i).outgoing_arc()) {
+          segment->add_arc()->set_target_index(arc.target_index());
+        }
+      }
+    }
+    for (const corvid::RoutileSharedSegment& from : routile.shared_segment()) {
+      snap.add_shared_segment()->set_country_index(from.country_index());
+    }
+    for (const corvid::RoutileExternalRef& from : routile.external_ref()) {
+      corvid::SnaptileExternalRef* ref = snap.add_external_ref();
+      ref->mutable_id()->set_x(from.cell_id().x());
+      ref->mutable_id()->set_y(from.cell_id().y());
+      ref->set_index(from.index());
+    }
+    for (const corvid::RoutileNoteSet& from : routile.note_set()) {
+      corvid::SnaptileNameSet* names = snap.add_name_set();
+      for (int note : from.note_index()) {
+        // Note indexes are tile-wide; find the note among the slots.
+        int base = 0;
+        for (const corvid::Routile& owner : cell.cell.routile()) {
+          if (note < base + owner.note_size()) {
+            corvid::SnaptileName* name = names->add_name();
+            name->set_text(owner.note(note - base).name().text());
+            name->add_language(owner.note(note - base).name().language());
+            break;
+          }
+          base += owner.note_size();
+        }
+      }
+    }
+    for (const corvid::RoutileMultiPolyline& from : routile.multi_polyline()) {
+      corvid::SnaptileMultiPolyline* polyline = snap.add_multi_polyline();
+      polyline->set_encoded_polyline(from.encoded_polyline());
+      for (int32_t v : from.vertex_value()) polyline->add_vertex_value(v);
+    }
+    for (const corvid::RoutileCountry& from : routile.country()) {
+      snap.add_country()->set_country_code(from.country_code());
+    }
+  }
+  return snap;
+}
+
+std::string MakeSnapRerouteTile(const TiledCell& cell, int32_t dataset_version,
+                                const RerouteTileForm& form) {
+  corvid::SnaptileDatasetMetadata metadata;
+  metadata.set_dataset_version(dataset_version);
+  metadata.mutable_tiling()->set_tile_level(cell.cell.cell_header().level());
+  corvid::RoadGraphTileProto tile;
+  tile.set_tile_type(corvid::ROAD_GRAPH_TILE_SNAPTILE);
+  if (!EncodePayload(metadata.SerializeAsString(), form, tile.mutable_dataset_metadata()) ||
+      !EncodePayload(SnapTileOf(cell).SerializeAsString(), form, tile.mutable_payload())) {
+    return std::string();
+  }
+  return tile.SerializeAsString();
+}
+
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
-                  RoutingDataStore* store) {
+                  RoutingDataStore* store, const TileOptions& options) {
   ZUD_RETURN_IF_ERROR(store->BeginTransaction());
-  for (const TiledCell& cell : TileNetwork(network, level, dataset_version)) {
+  for (const TiledCell& cell : TileNetwork(network, level, dataset_version, options)) {
     ZUD_RETURN_IF_ERROR(store->BuildTile(cell.key, cell.cell, 0));
   }
-  ZUD_RETURN_IF_ERROR(store->index()->PutDataset(DatasetMetadata(level, dataset_version)));
+  ZUD_RETURN_IF_ERROR(store->index()->PutDataset(
+      DatasetMetadata(level, dataset_version, options.slot_count)));
   return store->CommitTransaction();
 }
 

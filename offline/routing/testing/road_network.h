@@ -37,6 +37,21 @@ struct Road {
   int32_t cost;
   bool one_way = false;
   int country = 0;
+  // Shown on the road's segments through a name note and its note set; none when empty.
+  std::string name;
+  // A road on the same intersections as road `twin_of` (from and to equal): its segments are
+  // twins of that road's segments, on the same shared segment and geometry.
+  int twin_of = -1;
+};
+
+// A shortcut arc from chain.front() to chain.back() (segment ids, consecutive ones joined by
+// arcs) standing for the chain; its cost is the chain's arc costs plus the costs of its inner
+// segments. With `middle` it names the chain's middle segment (chain[chain.size() / 2]),
+// otherwise a block of the source segment's tile: `block`, or the last slot when negative.
+struct Shortcut {
+  std::vector<int> chain;
+  bool middle = true;
+  int block = -1;
 };
 
 struct RoadNetwork {
@@ -45,8 +60,12 @@ struct RoadNetwork {
   std::vector<std::string> countries = {"CH"};
   int32_t turn_cost = 1;
   int32_t u_turn_cost = 30;
-  // (from segment, to segment) pairs without arc.
+  // (from segment, to segment) pairs: restricted turns. They have no arc unless
+  // `closed_restrictions`, which tiles them as arcs with their access bits cleared and a closing
+  // cost modifier (kind 15, value 0).
   std::set<std::pair<int, int>> restricted_turns;
+  bool closed_restrictions = false;
+  std::vector<Shortcut> shortcuts;
 };
 
 struct Segment {
@@ -62,12 +81,22 @@ struct Arc {
   int from_segment;
   int to_segment;
   int32_t cost;
+  // Tiled arcs only: a closed restricted turn, or the index of the shortcut in the network's list.
+  bool closed = false;
+  int shortcut = -1;
 };
 
 // The directed segments, by id.
 std::vector<Segment> Segments(const RoadNetwork& network);
 // Every arc once, ordered by source segment, then target segment.
 std::vector<Arc> Arcs(const RoadNetwork& network);
+// The arcs that the routiles hold: Arcs(), the closed restricted turns (when the network closes
+// them) and the shortcut arcs, ordered by source segment, then plain arcs by target, then closed
+// ones, then shortcuts in list order.
+std::vector<Arc> TiledArcs(const RoadNetwork& network);
+// The cost of a shortcut: its chain's arc costs and the costs of its inner segments; -1 when two
+// consecutive chain segments are not joined by an arc.
+int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut);
 
 // An n x n grid of intersections `spacing5` apart from (lat5, lng5), joined to their east and
 // north neighbours; costs are drawn from `seed` (10 to 109), every seventh road is one-way,
@@ -76,7 +105,8 @@ RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5 = 4700
                      int32_t lng5 = 850000);
 
 // The plain edge list that route_oracle.py reads: segment "s<id>" with its cost and polyline,
-// arc lines with their costs.
+// arc lines with their costs, then "shortcut <from> <to> <cost> <chain>..." lines (the oracle
+// checks them against the plain graph and does not route over them).
 std::string EdgeList(const RoadNetwork& network);
 
 // The tile (column, row) of a position at `level`: web-Mercator rows, row 0 at the north.
@@ -85,17 +115,41 @@ std::pair<int32_t, int32_t> TileOf(const Intersection& at, int level);
 struct TiledCell {
   lumo_zud_offline::routing::RoutilePrimaryKeyProto key;
   corvid::RoutilesForCell cell;
-  // The network's id of each local segment of the cell.
+  // The network's id of each local segment of the cell, by tile-wide segment index (the
+  // segments of slot 0, then of slot 1, ...).
   std::vector<int> segment_ids;
 };
 
-// The network cut into one routile per tile at `level` (slot count 1): each road lies in the
-// tile of its start; arcs into other tiles go through external references.
+// How a network is cut into routiles.
+struct TileOptions {
+  // Routile slots per cell (1 to 254): the cell's segments in order are split into this many
+  // runs of nearly equal length, one routile each (empty routiles included).
+  int slot_count = 1;
+  // Writes each cell's spatial index of its segments into field 8 of its last routile.
+  bool spatial_index = false;
+};
+
+// The network cut into routiles per tile at `level`: each road lies in the tile of its start;
+// arcs into other tiles go through external references. Segment, shared-segment, note and
+// note-set indexes are tile-wide (counted over the slots in order); an arc target at or above
+// the cell's segment count names the tile-wide external reference (target − count).
 std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
                                    int32_t dataset_version);
+std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
+                                   const TileOptions& options);
 
-// The dataset metadata of a tiled network.
-corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version);
+// The dataset metadata of a tiled network (tiling field 3 = the slot count).
+corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
+                                               int slot_count = 1);
+
+// The encoded spatial index of segments with these polylines (1e-5 degree points, indexed by
+// tile-wide segment index), as the waypoint matcher reads it: a tree of rectangles split by
+// latitude or longitude down to leaves of at most 8 segments; a segment crossing a split is
+// listed in every leaf it crosses. Empty for no segments.
+std::string EncodeSpatialIndex(const std::vector<std::vector<Intersection>>& polylines);
+
+// The polyline (1e-5 degree) of a network segment, in its direction of travel.
+std::vector<Intersection> SegmentPolyline(const RoadNetwork& network, const Segment& segment);
 
 // A network drawn as text rows: letters are intersections (`spacing5` apart per character,
 // north up); runs of '-' (between letters of one row) and '|' (of one column) are roads. A
@@ -122,14 +176,59 @@ struct GeneratedResource {
 };
 
 // The group resources of the network's cells, `cells_per_group` cells each in key order, then
-// the metadata resource of the dataset.
+// the metadata resource of the dataset. With `columnar` the content is the columnar form of
+// the message, flagged in the header's payload encoding.
 std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int level,
                                              int32_t dataset_version, int cells_per_group,
-                                             const ResourceFileSpec& spec);
+                                             const ResourceFileSpec& spec, bool columnar = false,
+                                             const TileOptions& options = TileOptions());
+
+// A region of downloaded resources: its id and the serialized identifiers of its resources.
+struct GeneratedRegion {
+  std::string region_id;
+  std::vector<std::string> identifiers;
+};
+
+// The group resources dealt round-robin into `count` regions "region-0", "region-1", ...; each
+// region also lists the metadata resource (the last one).
+std::vector<GeneratedRegion> MakeRegions(const std::vector<GeneratedResource>& resources,
+                                         int count);
+
+// Records `region` on the stored cell entry of every cell of its group resources (within an
+// open transaction of `store`).
+Status AddRegionToStore(const GeneratedRegion& region,
+                        const std::vector<GeneratedResource>& resources, RoutingDataStore* store);
+
+// How a downloaded reroute tile's payloads are encoded: compression 1 none, 2 xz, 3 zlib;
+// optionally columnar; enciphered (encryption 2, AES-128-CTR from offset 0) under `key` with
+// `nonce` (12 bytes) when the key is not empty.
+struct RerouteTileForm {
+  int32_t compression = 1;
+  bool columnar = false;
+  std::string key;
+  std::string nonce = std::string(12, '\0');
+};
+
+// The serialized corvid.RoadGraphTileProto of kind 1 (routing) for one cell: its dataset
+// metadata and its RoutilesForCell, each an encoded payload in `form`. Empty on failure.
+std::string MakeRerouteTile(const TiledCell& cell, const corvid::RoutileDatasetMetadata& metadata,
+                            const RerouteTileForm& form);
+
+// The serialized corvid.RoadGraphTileProto of kind 2 (snap) for one cell: the snap dataset
+// metadata (version and tile level) and the cell's corvid.Snaptile (SnapTileOf), each an
+// encoded payload in `form`. Empty on failure.
+std::string MakeSnapRerouteTile(const TiledCell& cell, int32_t dataset_version,
+                                const RerouteTileForm& form);
+
+// The snap tile of a tiled cell, its routiles' slots in order: its header (the cell's x and y,
+// level and segment count), segments with their outgoing arcs' targets, shared segments with
+// country indexes, external references, name sets (one per note set, its notes' names),
+// polylines and countries.
+corvid::Snaptile SnapTileOf(const TiledCell& cell);
 
 // Builds every tile and the dataset in one transaction of `store` and commits it.
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
-                  RoutingDataStore* store);
+                  RoutingDataStore* store, const TileOptions& options = TileOptions());
 
 }  // namespace roadnet
 }  // namespace zud

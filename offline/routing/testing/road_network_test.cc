@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/resource_reader.h"
+#include "offline/routing/store/columnar_payload.h"
 #include "offline/routing/store/road_graph_index.h"
 #include "offline/routing/store/slice_oracle.h"
 #include "proto/routing/routing_store_names.h"
+#include "util/coding/prefix_varint.h"
 
 namespace zud {
 namespace roadnet {
@@ -191,9 +196,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
     const char* name;
     PayloadCompression compression;
     bool enciphered;
-  } forms[] = {{"plain", PayloadCompression::kNone, false},
-               {"xz", PayloadCompression::kXz, false},
-               {"zlib, enciphered", PayloadCompression::kZlib, true}};
+    bool columnar;
+  } forms[] = {{"plain", PayloadCompression::kNone, false, false},
+               {"xz", PayloadCompression::kXz, false, false},
+               {"zlib, enciphered", PayloadCompression::kZlib, true, false},
+               {"xz, columnar", PayloadCompression::kXz, false, true}};
   for (const Form& form : forms) {
     ResourceFileSpec spec;
     spec.compression = form.compression;
@@ -201,7 +208,7 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       spec.key = "fedcba9876543210";
       spec.nonce = std::string(12, '\x05');
     }
-    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec);
+    const std::vector<GeneratedResource> resources = MakeResources(network, 12, 5, 2, spec, form.columnar);
     StoreDir dir;
     RoadGraphIndexOwner owner;
     owner.metadata_directory = dir.path();
@@ -219,6 +226,11 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
       int size;
       while (reader->Next(&data, &size)) content.append(static_cast<const char*>(data), size);
       ASSERT_TRUE(reader->status().ok()) << form.name;
+      if (form.columnar) {
+        std::string decoded;
+        ASSERT_TRUE(DecodeColumnarPayload(content, &decoded)) << form.name;
+        content.swap(decoded);
+      }
       EXPECT_EQ(content, resource.resource.SerializeAsString()) << form.name;
       ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, spec.key,
                                                resource.file.verification)
@@ -230,6 +242,81 @@ TEST(RoadNetworkTest, ResourceFilesGiveTheSameStore) {
     std::string datasets;
     EXPECT_EQ(StoredCells(dir, &datasets), expected) << form.name;
     EXPECT_EQ(datasets, direct_datasets) << form.name;
+  }
+}
+
+// Opens a reroute tile's payload with zlib, liblzma, the counter-mode decrypter and the
+// columnar decoder, as the reroute tile store reads it.
+std::optional<std::string> OpenPayload(const corvid::RoadGraphTileProto::EncodedPayload& payload,
+                                       const std::string& key) {
+  std::string bytes = payload.data();
+  if (payload.encryption() == corvid::PAYLOAD_ENCRYPTION_AES_GCM) {
+    auto decrypter = CreateCtrDecrypter(key, payload.encryption_parameters());
+    if (!decrypter.ok() || !decrypter.value()
+                                ->Transform(0, bytes.size(), bytes.size(), bytes.data(),
+                                            bytes.data())
+                                .ok()) {
+      return std::nullopt;
+    }
+  }
+  if (payload.compression() != corvid::PAYLOAD_COMPRESSION_NONE) {
+    lumo_zud_offline::routing::RCellHeader header;
+    lumo_zud_offline::routing::RCellSliceProto slice;
+    slice.set_start_offset(0);
+    slice.set_end_offset(bytes.size());
+    slice.set_compression(payload.compression() == corvid::PAYLOAD_COMPRESSION_XZ
+                              ? lumo_zud_offline::routing::SLICE_COMPRESSION_XZ
+                              : lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE);
+    slice.set_uncompressed_size(payload.uncompressed_size());
+    std::optional<std::string> plain = OpenSliceWithOracles(header, slice, bytes);
+    if (!plain.has_value()) return std::nullopt;
+    bytes = *plain;
+  }
+  if (payload.transcoded()) {
+    std::string decoded;
+    if (!DecodeColumnarPayload(bytes, &decoded)) return std::nullopt;
+    bytes.swap(decoded);
+  }
+  return bytes;
+}
+
+TEST(RoadNetworkTest, RerouteTilesInEveryForm) {
+  const std::vector<TiledCell> cells = TileNetwork(MakeGrid(5, 3000, 4), 12, 7);
+  const corvid::RoutileDatasetMetadata metadata = DatasetMetadata(12, 7);
+  const std::string key = "0011223344556677";
+  for (int32_t compression : {1, 2, 3}) {
+    for (bool columnar : {false, true}) {
+      for (bool enciphered : {false, true}) {
+        RerouteTileForm form;
+        form.compression = compression;
+        form.columnar = columnar;
+        if (enciphered) {
+          form.key = key;
+          form.nonce = std::string(12, '\x09');
+        }
+        corvid::RoadGraphTileProto tile;
+        ASSERT_TRUE(tile.ParseFromString(MakeRerouteTile(cells[0], metadata, form)));
+        EXPECT_EQ(tile.tile_type(), corvid::ROAD_GRAPH_TILE_ROUTILES);
+        std::optional<std::string> cell = OpenPayload(tile.payload(), key);
+        std::optional<std::string> meta = OpenPayload(tile.dataset_metadata(), key);
+        ASSERT_TRUE(cell.has_value() && meta.has_value())
+            << compression << columnar << enciphered;
+        EXPECT_EQ(*cell, cells[0].cell.SerializeAsString());
+        EXPECT_EQ(*meta, metadata.SerializeAsString());
+        // The snap kind: the cell's snap tile and the snap dataset metadata.
+        corvid::RoadGraphTileProto snap;
+        ASSERT_TRUE(snap.ParseFromString(MakeSnapRerouteTile(cells[0], 7, form)));
+        EXPECT_EQ(snap.tile_type(), corvid::ROAD_GRAPH_TILE_SNAPTILE);
+        std::optional<std::string> snaptile = OpenPayload(snap.payload(), key);
+        std::optional<std::string> snap_meta = OpenPayload(snap.dataset_metadata(), key);
+        ASSERT_TRUE(snaptile.has_value() && snap_meta.has_value());
+        EXPECT_EQ(*snaptile, SnapTileOf(cells[0]).SerializeAsString());
+        corvid::SnaptileDatasetMetadata parsed;
+        ASSERT_TRUE(parsed.ParseFromString(*snap_meta));
+        EXPECT_EQ(parsed.dataset_version(), 7);
+        EXPECT_EQ(parsed.tiling().tile_level(), 12);
+      }
+    }
   }
 }
 
@@ -284,6 +371,306 @@ TEST(RoadNetworkTest, OracleCostsOfADrawnMap) {
   EXPECT_EQ(cost(restricted, point("AB", "0.5"), point("BC", "0")), "53");
   // The same road both ways: half of DE, U-turn 30, half of ED.
   EXPECT_EQ(cost(network, point("DE", "0.5"), point("ED", "0.5")), "36");
+  // Closed restrictions and shortcuts leave the costs; the oracle checks each shortcut against
+  // its chain (a wrong cost or a broken chain gives no cost).
+  restricted.closed_restrictions = true;
+  restricted.shortcuts.push_back({{segment.at("AB"), segment.at("BE"), segment.at("EF")}});
+  restricted.shortcuts.push_back({{segment.at("DE"), segment.at("EB"), segment.at("BC")}, false});
+  EXPECT_EQ(cost(restricted, point("AB", "0.5"), point("BC", "0")), "53");
+  EXPECT_NE(EdgeList(restricted).find("shortcut s"), std::string::npos);
+}
+
+// A grid with road names, a twin road, closed restricted turns and shortcuts of both kinds.
+RoadNetwork FeaturedGrid() {
+  RoadNetwork network = MakeGrid(8, 3000, 42);
+  for (size_t r = 0; r < network.roads.size(); ++r) {
+    if (r % 3 != 2) network.roads[r].name = "Street " + std::to_string(r % 5);
+  }
+  Road twin = network.roads[4];
+  twin.twin_of = 4;
+  twin.cost += 3;
+  network.roads.push_back(twin);
+  const std::vector<Arc> arcs = Arcs(network);
+  for (size_t k = 0; k < arcs.size(); k += 17) {
+    network.restricted_turns.insert({arcs[k].from_segment, arcs[k].to_segment});
+  }
+  network.closed_restrictions = true;
+  // Chains along the first row (roads 0, 2, 4 run east): s0 -> s4 -> s8.
+  const std::vector<Arc> open = Arcs(network);
+  auto joined = [&open](int a, int b) {
+    for (const Arc& arc : open) {
+      if (arc.from_segment == a && arc.to_segment == b) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(joined(0, 4) && joined(4, 8));
+  network.shortcuts.push_back({{0, 4, 8}, true});
+  network.shortcuts.push_back({{0, 4, 8}, false});
+  return network;
+}
+
+// The arcs of the cells' routiles by network segment ids, targets resolved through the
+// tile-wide external references: (from, to, cost, closed, shortcut kind 0 none, 1 middle
+// segment, 2 block).
+std::multiset<std::tuple<int, int, int32_t, bool, int>> RoutileArcs(
+    const std::vector<TiledCell>& cells) {
+  std::map<std::pair<int32_t, int32_t>, const TiledCell*> by_tile;
+  for (const TiledCell& cell : cells) {
+    by_tile[{cell.key.cell_id().x(), cell.key.cell_id().y()}] = &cell;
+  }
+  std::multiset<std::tuple<int, int, int32_t, bool, int>> found;
+  for (const TiledCell& cell : cells) {
+    const int local = cell.cell.cell_header().field_3();
+    std::vector<const corvid::RoutileExternalRef*> refs;
+    int segments = 0;
+    for (const corvid::Routile& routile : cell.cell.routile()) {
+      for (const auto& ref : routile.external_ref()) refs.push_back(&ref);
+      segments += routile.segment_size();
+    }
+    EXPECT_EQ(segments, local);
+    int g = 0;
+    for (const corvid::Routile& routile : cell.cell.routile()) {
+      EXPECT_EQ(routile.node_size(), routile.segment_size());
+      for (int i = 0; i < routile.node_size(); ++i, ++g) {
+        for (const corvid::RoutileArc& arc : routile.node(i).outgoing_arc()) {
+          int target = -1;
+          if (arc.target_index() < local) {
+            target = cell.segment_ids.at(arc.target_index());
+          } else if (arc.target_index() - local < static_cast<int>(refs.size())) {
+            const corvid::RoutileExternalRef& ref = *refs[arc.target_index() - local];
+            target = by_tile.at({ref.cell_id().x(), ref.cell_id().y()})->segment_ids.at(ref.index());
+          }
+          const bool closed = arc.class_range() == 0 && arc.cost_modifier_size() == 1 &&
+                              arc.cost_modifier(0).kind() == 15 &&
+                              arc.cost_modifier(0).value() == 0;
+          const int kind = arc.has_flag_index() ? 1 : arc.has_flag_code() ? 2 : 0;
+          found.insert({cell.segment_ids[g], target, arc.cost(), closed, kind});
+        }
+      }
+    }
+  }
+  return found;
+}
+
+TEST(RoadNetworkTest, SlotsNamesTwinsRestrictionsAndShortcutsInTheStore) {
+  const RoadNetwork network = FeaturedGrid();
+  std::multiset<std::tuple<int, int, int32_t, bool, int>> expected;
+  for (const Arc& arc : TiledArcs(network)) {
+    const int kind = arc.shortcut < 0 ? 0 : network.shortcuts[arc.shortcut].middle ? 1 : 2;
+    expected.insert({arc.from_segment, arc.to_segment, arc.cost, arc.closed, kind});
+  }
+  // s0 -> s4 -> s8: two turns and the inner segment s4 (road 2 forward).
+  EXPECT_EQ(ShortcutCost(network, network.shortcuts[0]),
+            network.roads[2].cost + 2 * network.turn_cost);
+  EXPECT_EQ(ShortcutCost(network, {{0, 8}}), -1);  // not joined
+  for (int slots : {1, 3}) {
+    TileOptions options;
+    options.slot_count = slots;
+    options.spatial_index = true;
+    const std::vector<TiledCell> cells = TileNetwork(network, 12, 5, options);
+    EXPECT_EQ(RoutileArcs(cells), expected) << slots;
+    int named = 0, twins = 0;
+    for (const TiledCell& cell : cells) {
+      ASSERT_EQ(cell.cell.routile_size(), slots);
+      EXPECT_EQ(cell.key.field_4(), slots);
+      EXPECT_TRUE(cell.cell.routile(slots - 1).has_raw_data());
+      int notes = 0, sets = 0;
+      for (const corvid::Routile& routile : cell.cell.routile()) {
+        notes += routile.note_size();
+        sets += routile.note_set_size();
+      }
+      for (const corvid::Routile& routile : cell.cell.routile()) {
+        for (const corvid::RoutileSegment& segment : routile.segment()) {
+          if (segment.note_set_kind_1() >= 0) ++named;
+          EXPECT_LT(segment.note_set_kind_1(), sets);
+          if (segment.field_2() >= 0) ++twins;
+        }
+        for (const corvid::RoutileNoteSet& set : routile.note_set()) {
+          for (int note : set.note_index()) EXPECT_LT(note, notes);
+        }
+      }
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_EQ(twins, 2);
+    // The store's tile builder accepts every cell: note and twin tables, packed arc forms.
+    StoreDir dir;
+    RoadGraphIndexOwner owner;
+    owner.metadata_directory = dir.path();
+    owner.data_directory = dir.path();
+    {
+      RoutingDataStore store(dir.path(), true, &owner);
+      ASSERT_TRUE(WriteStore(network, 12, 5, &store, options).ok()) << slots;
+    }
+    std::shared_ptr<RoadGraphIndex> index;
+    ASSERT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+    int stored = 0;
+    ASSERT_TRUE(index->ForEachCellEntryAll([&](const auto& key, const auto& header) {
+      ++stored;
+      EXPECT_EQ(key.field_4(), slots);
+      EXPECT_EQ(header.region_7().block_start_size(), slots);
+      EXPECT_EQ(header.region_10().block_start_size(), slots);
+      return true;
+    }).ok());
+    EXPECT_EQ(stored, static_cast<int>(cells.size()));
+    lumo_zud_offline::routing::DatasetEntry dataset;
+    ASSERT_TRUE(index->GetDataset(5, &dataset).ok());
+    EXPECT_EQ(dataset.routile_metadata().tiling().level_limit(), slots);
+  }
+}
+
+// A decoded spatial index: per node its rectangle (lat lo, lat hi, lng lo, lng hi), and for
+// leaves the listed segments.
+struct IndexNode {
+  double rect[4];
+  bool leaf = false;
+  std::vector<int> segments;
+};
+
+bool DecodeIndex(const char*& p, const char* end, const double rect[4],
+                 std::vector<IndexNode>* nodes) {
+  if (p >= end) return false;
+  uint32_t v;
+  p = PrefixVarint::Decode32WithLimit(p, end, &v);
+  if (p == nullptr) return false;
+  IndexNode node;
+  std::memcpy(node.rect, rect, sizeof(node.rect));
+  if ((v & 3) == 2) {
+    node.leaf = true;
+    const char* list_end = p + (v >> 2);
+    if (list_end > end) return false;
+    int previous = -1;
+    while (p < list_end) {
+      uint32_t d;
+      p = PrefixVarint::Decode32WithLimit(p, list_end, &d);
+      if (p == nullptr) return false;
+      previous += static_cast<int>(d) + 1;
+      node.segments.push_back(previous);
+    }
+    uint32_t refs;
+    p = PrefixVarint::Decode32WithLimit(p, end, &refs);
+    if (p == nullptr || refs > static_cast<uint32_t>(end - p)) return false;
+    p += refs;
+    nodes->push_back(node);
+    return true;
+  }
+  const uint32_t zz = v >> 2;
+  const int32_t z = static_cast<int32_t>((zz >> 1) ^ (0u - (zz & 1)));
+  nodes->push_back(node);
+  double first[4], second[4];
+  std::memcpy(first, rect, sizeof(first));
+  std::memcpy(second, rect, sizeof(second));
+  if ((v & 3) == 1) {
+    const double m = 0.5 * (rect[2] + rect[3]) + z * std::ldexp(1.0, -20);
+    first[3] = m;
+    second[2] = m;
+  } else {
+    const double m = (rect[0] + rect[1]) / 2 + z * std::ldexp(1.0, -20);
+    first[0] = m;
+    second[1] = m;
+  }
+  return DecodeIndex(p, end, first, nodes) && DecodeIndex(p, end, second, nodes);
+}
+
+// Over random networks, the index of each cell's last slot lists every segment of the cell,
+// its root contains every polyline, and every point of a segment's polyline lies in a leaf
+// that lists the segment.
+TEST(RoadNetworkTest, SpatialIndexListsEverySegmentAndCoversItsPolylines) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const RoadNetwork network = MakeRandomGeometric(150, 3, 40000, seed);
+    std::map<int, Segment> by_id;
+    for (const Segment& s : Segments(network)) by_id[s.id] = s;
+    TileOptions options;
+    options.slot_count = 1 + seed % 3;
+    options.spatial_index = true;
+    for (const TiledCell& cell : TileNetwork(network, 12, 5, options)) {
+      const std::string& bytes = cell.cell.routile(options.slot_count - 1).raw_data();
+      const char* p = bytes.data();
+      const char* end = p + bytes.size();
+      uint32_t count;
+      p = PrefixVarint::Decode32WithLimit(p, end, &count);
+      ASSERT_TRUE(p != nullptr && end - p >= 32);
+      double root[4];
+      std::memcpy(root, p, sizeof(root));
+      p += 32;
+      std::vector<IndexNode> nodes;
+      ASSERT_TRUE(DecodeIndex(p, end, root, &nodes)) << seed;
+      EXPECT_EQ(p, end);
+      EXPECT_EQ(nodes.size(), count);
+      std::map<int, std::vector<const IndexNode*>> leaves_of;
+      for (const IndexNode& node : nodes) {
+        for (int k : node.segments) leaves_of[k].push_back(&node);
+      }
+      ASSERT_EQ(leaves_of.size(), cell.segment_ids.size()) << seed;
+      EXPECT_EQ(leaves_of.rbegin()->first + 1, static_cast<int>(cell.segment_ids.size()));
+      auto inside = [](const double rect[4], double lat, double lng) {
+        return lat >= rect[0] && lat <= rect[1] && lng >= rect[2] && lng <= rect[3];
+      };
+      constexpr double kRadians = 1e-5 * 0.017453292519943295;
+      for (const auto& [k, leaves] : leaves_of) {
+        const std::vector<Intersection> line = SegmentPolyline(network, by_id.at(cell.segment_ids[k]));
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+          for (int step = 0; step <= 16; ++step) {
+            const double t = step / 16.0;
+            const double lat = (line[i].lat5 + t * (line[i + 1].lat5 - line[i].lat5)) * kRadians;
+            const double lng = (line[i].lng5 + t * (line[i + 1].lng5 - line[i].lng5)) * kRadians;
+            EXPECT_TRUE(inside(root, lat, lng));
+            bool covered = false;
+            for (const IndexNode* leaf : leaves) covered = covered || inside(leaf->rect, lat, lng);
+            EXPECT_TRUE(covered) << seed << " segment " << k << " step " << step;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Region lists: every region lists the metadata resource and its share of the groups; after
+// processing and recording them, each region owns exactly the cells of its groups.
+TEST(RoadNetworkTest, RegionsOwnTheCellsOfTheirResources) {
+  const RoadNetwork network = MakeRandomGeometric(120, 3, 20000, 5);
+  const std::vector<GeneratedResource> resources =
+      MakeResources(network, 12, 5, 2, ResourceFileSpec());
+  const std::vector<GeneratedRegion> regions = MakeRegions(resources, 2);
+  ASSERT_EQ(regions.size(), 2u);
+  StoreDir dir;
+  RoadGraphIndexOwner owner;
+  owner.metadata_directory = dir.path();
+  owner.data_directory = dir.path();
+  std::map<std::string, int> expected;
+  {
+    RoutingDataStore store(dir.path(), true, &owner);
+    ASSERT_TRUE(store.BeginTransaction().ok());
+    const std::string path = dir.path() + "/download.bin";
+    for (const GeneratedResource& resource : resources) {
+      std::ofstream(path, std::ios::binary) << resource.file.bytes;
+      ASSERT_TRUE(store.ProcessRoutingResource(resource.identifier, path, "",
+                                               resource.file.verification)
+                      .ok());
+      ::unlink(path.c_str());
+    }
+    for (const GeneratedRegion& region : regions) {
+      EXPECT_EQ(region.identifiers.back(), resources.back().identifier);
+      ASSERT_TRUE(AddRegionToStore(region, resources, &store).ok());
+      for (const GeneratedResource& resource : resources) {
+        if (std::count(region.identifiers.begin(), region.identifiers.end(),
+                       resource.identifier) != 0) {
+          expected[region.region_id] += resource.resource.routiles_for_cell_size();
+        }
+      }
+    }
+    ASSERT_TRUE(store.CommitTransaction().ok());
+  }
+  std::shared_ptr<RoadGraphIndex> index;
+  ASSERT_TRUE(OpenRoadGraphIndex(&owner, &index).ok());
+  for (const GeneratedRegion& region : regions) {
+    int cells = 0;
+    ASSERT_TRUE(index->ForEachCellEntryOfRegion(region.region_id, [&](const auto&, const auto&) {
+      ++cells;
+      return true;
+    }).ok());
+    EXPECT_GT(cells, 0);
+    EXPECT_EQ(cells, expected[region.region_id]) << region.region_id;
+  }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ def load_edges(lines):
   """Returns (segments, graph): segments maps id -> (cost, [(lat, lng), ...])."""
   segments = {}
   arcs = []
+  shortcuts = []
   for raw in lines:
     line = raw.split('#', 1)[0].split()
     if not line:
@@ -44,6 +45,8 @@ def load_edges(lines):
       segments[line[1]] = (int(line[2]), points)
     elif line[0] == 'arc':
       arcs.append((line[1], line[2], int(line[3])))
+    elif line[0] == 'shortcut':
+      shortcuts.append((line[1], line[2], int(line[3]), line[4:]))
     else:
       raise ValueError('unknown record: ' + raw)
   graph = networkx.DiGraph()
@@ -53,6 +56,19 @@ def load_edges(lines):
     # Parallel arcs between the same segments: the cheaper one counts.
     if not graph.has_edge(source, target) or graph[source][target]['weight'] > weight:
       graph.add_edge(source, target, weight=weight)
+  # A shortcut stands for its chain: it must be a path of the plain graph of the same cost.
+  # The search does not take shortcuts; they only must not be cheaper than their chain.
+  for source, target, cost, chain in shortcuts:
+    if chain[0] != source or chain[-1] != target or len(chain) < 2:
+      raise ValueError('shortcut chain does not join its ends: ' + source + ' ' + target)
+    total = 0
+    for a, b in zip(chain, chain[1:]):
+      if not graph.has_edge(a, b):
+        raise ValueError('shortcut chain leaves the graph: ' + a + ' ' + b)
+      total += graph[a][b]['weight']
+    if total - segments[target][0] != cost:
+      raise ValueError('shortcut cost %d differs from its chain cost %d' %
+                       (cost, total - segments[target][0]))
   return segments, graph
 
 

@@ -1,0 +1,94 @@
+// PhotoMetadataRequest: the fetch of one photo's metadata and what the viewer derives from the
+// answer (the chosen navigation channel, the pose, the neighbour links). The callbacks run on
+// a Java thread under the request's shared mutex; the GL thread reads the derived members only
+// after it has seen `state` 3.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_PHOTO_METADATA_REQUEST_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_PHOTO_METADATA_REQUEST_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imagery/viewer/api/photo_id.h"
+#include "imagery/viewer/api/requests.h"
+#include "imagery/viewer/gl/math/photo_pose.h"
+#include "imagery/viewer/gl/math/vector_math.h"
+#include "proto/photo/metadataservice.pb.h"
+
+namespace geo_imagery_viewer_lib_render {
+
+// The request states shared by the viewer's requests.
+inline constexpr int32_t kRequestNone = 0;
+inline constexpr int32_t kRequestScheduled = 1;
+inline constexpr int32_t kRequestFailed = 2;
+inline constexpr int32_t kRequestAnswered = 3;
+inline constexpr int32_t kRequestUploaded = 4;
+
+// The channel key types the viewer asks for and accepts, in order of preference.
+inline constexpr int32_t kPrimaryChannel = 1;
+inline constexpr int32_t kSwipeChannel = 2;
+inline constexpr int32_t kFallbackChannel = 4;
+
+// The altitude assumed (and written back) for a photo without elevation, and the initial
+// distance to the ground.
+inline constexpr float kDefaultElevation = 2.8f;
+inline constexpr double kDefaultGroundDistance = 2.8;
+
+// One usable neighbour target of the chosen channel.
+struct NeighborLink {
+  // Rotation about the photo's local z axis by (photo heading - bearing to the neighbour).
+  Matrix4d rotation;
+  api::PhotoId id;
+  // Longitude, latitude (degrees), altitude (metres).
+  Vector3d position;
+};
+
+// The first channel whose key type is `keyType`; -1 when none.
+int32_t FindChannel(const geo_photo_service::PhotoMetadata& metadata, int32_t keyType);
+// The channel of key type 1, else 2, else 4; -1 when none.
+int32_t ChooseChannel(const geo_photo_service::PhotoMetadata& metadata);
+
+class PhotoMetadataRequest : public api::NetworkRequest {
+ public:
+  // A request still to be fetched from `url`.
+  PhotoMetadataRequest(const std::string& url, bool swipeNavigation);
+  // A request over metadata the caller has: state 3 with everything derived, or 2 when it has
+  // no channel of an accepted key type. A null metadata is state 2.
+  PhotoMetadataRequest(std::unique_ptr<geo_photo_service::PhotoMetadata> metadata,
+                       bool swipeNavigation);
+  ~PhotoMetadataRequest() override;
+
+  void OnRequestScheduled() override;
+  // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override;
+
+  // From the chosen channel (the position from the swipe channel under swipe navigation); a
+  // missing elevation is written back into the metadata as 2.8.
+  void DerivePose();
+  // One link per usable neighbour target; targets without index, key or position, out of the
+  // table, or at the photo's own position are skipped.
+  void DeriveNeighbors();
+
+  std::atomic<int32_t> state{kRequestNone};
+  std::unique_ptr<geo_photo_service::PhotoMetadata> metadata;
+  int32_t channelIndex = -1;
+  PhotoPose pose;
+  double groundDistance = kDefaultGroundDistance;
+  bool swipeNavigation;
+  bool labelsExtracted = false;
+  std::vector<std::pair<double, std::string>> labels;
+  std::vector<NeighborLink> neighbors;
+
+ private:
+  // Takes `taken`, chooses its channel and derives; the state becomes 3, or 2 without channel.
+  void Accept(std::unique_ptr<geo_photo_service::PhotoMetadata> taken);
+};
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_PHOTO_METADATA_REQUEST_H_

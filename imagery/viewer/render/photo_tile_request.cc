@@ -1,0 +1,36 @@
+#include "imagery/viewer/render/photo_tile_request.h"
+
+#include <tuple>
+
+namespace geo_imagery_viewer_lib_render {
+
+PhotoTileRequest::PhotoTileRequest(const std::string& url, TileKey key, bool cropsLastColumn)
+    : api::ImageRequest(url), x(key.x), y(key.y), zoom(key.zoom), cropsLastColumn(cropsLastColumn) {}
+
+PhotoTileRequest::~PhotoTileRequest() { DetachFromContainer(); }
+
+void UploadTexture(PhotoTileRequest& request) {
+  if (request.state != kRequestAnswered || request.GetImage() == nullptr) return;
+  request.texture = request.GetImage()->CreateTexture();
+  if (request.texture == nullptr) {
+    request.GetImage().reset();
+    request.state = kRequestNone;
+    request.Detach();
+    return;
+  }
+  request.state = kRequestUploaded;
+}
+
+void DropUploadedTexture(PhotoTileRequest& request) {
+  if (request.state != kRequestUploaded) return;
+  request.texture.reset();
+  request.state = kRequestAnswered;
+}
+
+bool operator<(const ImageTileKey& a, const ImageTileKey& b) {
+  if (a.id < b.id) return true;
+  if (b.id < a.id) return false;
+  return std::tie(a.zoom, a.y, a.x) < std::tie(b.zoom, b.y, b.x);
+}
+
+}  // namespace geo_imagery_viewer_lib_render

@@ -1,0 +1,59 @@
+// PhotoTileRequest: the fetch, decode and GL upload of one tile of a photo's pyramid;
+// ImageTileKey, its key in the renderer's TileRequestCache. Java threads move a request to
+// states 1 to 3 through its container; the GL thread uploads and drops its texture.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_PHOTO_TILE_REQUEST_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_PHOTO_TILE_REQUEST_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "imagery/viewer/api/gl_texture.h"
+#include "imagery/viewer/api/photo_id.h"
+#include "imagery/viewer/api/requests.h"
+#include "imagery/viewer/render/photo_metadata_request.h"
+#include "imagery/viewer/render/service_urls.h"
+
+namespace geo_imagery_viewer_lib_render {
+
+class PhotoTileRequest : public api::ImageRequest {
+ public:
+  // State 0, no image, no texture. `cropsLastColumn` is true unless the photo's frontend is 2.
+  PhotoTileRequest(const std::string& url, TileKey key, bool cropsLastColumn);
+  ~PhotoTileRequest() override;
+
+  void OnRequestScheduled() override { state = kRequestScheduled; }
+  void OnFailure(int code) override { state = kRequestFailed; }
+  void OnDecodeComplete() override { state = kRequestAnswered; }
+  bool IsRootTileRequest() override { return x == 0 && y == 0 && zoom == 0; }
+
+  // Takes the request out of its container, so that it can be handed to the service afresh.
+  void Detach() { DetachFromContainer(); }
+
+  int32_t x, y, zoom;
+  std::unique_ptr<GlTexture> texture;
+  std::atomic<int32_t> state{kRequestNone};
+  bool cropsLastColumn;
+};
+
+// GL thread: in state 3 with an image, its texture replaces the request's and the state
+// becomes 4; when the image makes no texture the image is dropped, the request is detached
+// from its container and the state becomes 0.
+void UploadTexture(PhotoTileRequest& request);
+// GL thread: in state 4 the texture is destroyed and the state becomes 3 (the image stays).
+void DropUploadedTexture(PhotoTileRequest& request);
+
+struct ImageTileKey {
+  api::PhotoId id;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t zoom = 0;
+};
+
+// By photo id, then zoom, y and x as signed integers.
+bool operator<(const ImageTileKey& a, const ImageTileKey& b);
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_PHOTO_TILE_REQUEST_H_

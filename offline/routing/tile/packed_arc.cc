@@ -1,0 +1,247 @@
+#include "offline/routing/tile/packed_arc.h"
+
+namespace zud {
+namespace {
+
+enum class Layout { kShort, kMedium, kLong };
+
+Layout LayoutOf(const char* r) {
+  const uint8_t b0 = static_cast<uint8_t>(r[0]);
+  if (b0 & 1) return Layout::kShort;
+  return (b0 & 2) ? Layout::kMedium : Layout::kLong;
+}
+
+uint32_t Word(const char* r, int i) { return LoadU32(r + 4 * i); }
+
+uint32_t AttributeIndex(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return static_cast<uint8_t>(r[0]) >> 3;
+    case Layout::kMedium: return static_cast<uint8_t>(r[1]) & 0x3F;
+    default: return (Word(r, 0) >> 2) & 0x3FF;
+  }
+}
+
+bool LongHasShortcut(const char* r) { return (static_cast<uint8_t>(r[4]) & 1) != 0; }
+
+// Length from the first eight bytes (four for a short record).
+uint32_t RecordLength(const char* r) {
+  const uint32_t a = AttributeIndex(r);
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return a == 31 ? 8 : 4;
+    case Layout::kMedium: return a == 63 ? 12 : 8;
+    default: return 8 + 4 * ((a >= 1016 ? (a & 7) : 0) + (LongHasShortcut(r) ? 1 : 0));
+  }
+}
+
+bool IsCostModifier(uint32_t word) { return (word & 0x1E) == 0x1E; }
+
+}  // namespace
+
+const char* PackedArcRecord::Next(const char* record) { return record + RecordLength(record); }
+
+const char* PackedArcRecord::NextWithin(const char* record, const char* end) {
+  if (record == nullptr || end == nullptr || end - record < 4) return nullptr;
+  if (LayoutOf(record) != Layout::kShort && end - record < 8) return nullptr;
+  const uint32_t length = RecordLength(record);
+  if (length > static_cast<size_t>(end - record)) return nullptr;
+  return record + length;
+}
+
+bool PackedArcRecord::HasFlagField(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return false;
+    case Layout::kMedium: return (Word(r, 1) & 0x3FFFF) != 0x3FFFF;
+    default: return LongHasShortcut(r);
+  }
+}
+
+uint32_t PackedArcRecord::FlagField(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return 0;
+    case Layout::kMedium: return Word(r, 1) & 0x3FFFF;
+    default: {
+      if (!LongHasShortcut(r)) return 0;
+      const uint32_t a = AttributeIndex(r);
+      const int inline_words = a >= 1016 ? static_cast<int>(a & 7) : 0;
+      return Word(r, 2 + inline_words) & 0x1FFFFF;
+    }
+  }
+}
+
+uint32_t PackedArcRecord::IndexField(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return Word(r, 0) >> 16;
+    case Layout::kMedium: return Word(r, 0) >> 14;
+    default: return Word(r, 0) >> 12;
+  }
+}
+
+uint32_t PackedArcRecord::CostField(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return static_cast<uint8_t>(r[1]);
+    case Layout::kMedium: return Word(r, 1) >> 18;
+    default: return Word(r, 1) >> 12;
+  }
+}
+
+bool PackedArcRecord::ForwardAccess(const char* r) {
+  const uint8_t b0 = static_cast<uint8_t>(r[0]);
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return (b0 >> 1) & 1;
+    case Layout::kMedium: return (b0 >> 2) & 1;
+    default: return (static_cast<uint8_t>(r[4]) >> 1) & 1;
+  }
+}
+
+bool PackedArcRecord::ReverseAccess(const char* r) {
+  const uint8_t b0 = static_cast<uint8_t>(r[0]);
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return (b0 >> 2) & 1;
+    case Layout::kMedium: return (b0 >> 3) & 1;
+    default: return (static_cast<uint8_t>(r[4]) >> 2) & 1;
+  }
+}
+
+bool RoadGraphArc::Decode(int mode, RoadGraphTile* tile, const char* record, int32_t owner,
+                          int32_t* cost) {
+  *cost = static_cast<int32_t>(PackedArcRecord::CostField(record));
+  const uint32_t a = AttributeIndex(record);
+  const Layout layout = LayoutOf(record);
+  const uint32_t escape = layout == Layout::kShort ? 30 : layout == Layout::kMedium ? 62 : 1016;
+  const char* inline_words = record + (layout == Layout::kMedium ? 8 : layout == Layout::kShort ? 4 : 8);
+  int word_count;
+  if (a < escape) {
+    word_count = 1;
+  } else if (layout == Layout::kLong) {
+    word_count = static_cast<int>(a & 7);
+  } else {
+    word_count = a == escape ? 0 : 1;
+  }
+  for (int i = 0; i < word_count; ++i) {
+    uint32_t word;
+    if (a < escape) {
+      const char* shared = tile->array(kArraySharedWords).At4(a);
+      if (shared == nullptr) continue;
+      word = LoadU32(shared);
+    } else {
+      word = LoadU32(inline_words + 4 * i);
+    }
+    if (!IsCostModifier(word)) continue;
+    if (mode == 1 && (word & 1)) continue;
+    const int32_t delta = static_cast<int32_t>(word) >> 5;
+    if (delta == 0) {
+      *cost = static_cast<int32_t>(kUnreachedCost);
+      return false;
+    }
+    *cost += delta;
+  }
+  return true;
+}
+
+ArcIterator::ArcIterator(RoadGraphTile* tile, uint32_t segment, int direction)
+    : tile_(tile), direction_(direction) {
+  const auto located = tile->array(kArraySegments).Locate(segment);
+  const SegmentTableEntry* e = tile->SegmentAtPair(located);
+  if (e == nullptr) return;
+  position_ = direction == 0 ? e->arcs_begin : e->arcs_mid;
+  end_ = direction == 0 ? e->arcs_mid : e->arcs_end;
+  const uint32_t k = located.first;
+  ReverseArcIndex& index = tile->reverse_index();
+  if (k >= index.blocks_indexed) {
+    LazyBlockArray& segments = tile->array(kArraySegments);
+    const uint32_t c = segments.cumulative_end(k);
+    const uint32_t old = static_cast<uint32_t>(index.lists.size());
+    if (c > old) index.lists.resize(c, {-1, -1});
+    for (uint32_t j = 0; j <= k; ++j) {
+      for (uint32_t o = segments.first_index(j); o < segments.cumulative_end(j); ++o) {
+        const SegmentTableEntry* owner = tile->SegmentAt(o);
+        if (owner == nullptr) continue;
+        for (const char* r = owner->arcs_begin; r != nullptr && r < owner->arcs_end;
+             r = PackedArcRecord::Next(r)) {
+          if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
+          const uint32_t target = PackedArcRecord::IndexField(r);
+          if (target < old || target >= c) continue;
+          const int32_t id = static_cast<int32_t>(index.records.size());
+          index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner->arcs_mid});
+          auto& list = index.lists[target];
+          if (list.second == -1) {
+            list.first = id;
+          } else {
+            index.records[list.second].next = id;
+          }
+          list.second = id;
+        }
+      }
+    }
+    index.blocks_indexed = k + 1;
+  }
+  next_reverse_ = segment < index.lists.size() ? index.lists[segment].first : -1;
+  if (position_ == end_) {
+    ReverseStep();
+  } else {
+    state_ = 0;
+    arc_ = position_;
+    owner_ = -1;
+  }
+}
+
+void ArcIterator::ReverseStep() {
+  const ReverseArcIndex& index = tile_->reverse_index();
+  while (next_reverse_ != -1) {
+    const ReverseArcRecord& record = index.records[next_reverse_];
+    if (static_cast<int>(record.in_direction_1) != direction_) {
+      state_ = 1;
+      arc_ = record.arc;
+      owner_ = record.owner;
+      return;
+    }
+    next_reverse_ = record.next;
+  }
+  state_ = 2;
+  arc_ = nullptr;
+  owner_ = -1;
+}
+
+void ArcIterator::Next() {
+  if (state_ == 0) {
+    position_ = PackedArcRecord::Next(position_);
+    if (position_ >= end_) {
+      ReverseStep();
+    } else {
+      arc_ = position_;
+    }
+  } else if (state_ == 1) {
+    next_reverse_ = tile_->reverse_index().records[next_reverse_].next;
+    ReverseStep();
+  }
+}
+
+std::pair<int32_t, const char*> FindCheapestArc(int mode, RoadGraphTile* tile, uint32_t segment,
+                                                RoadSegmentId target, int direction,
+                                                int32_t* cost) {
+  std::pair<int32_t, const char*> kept{-1, nullptr};
+  int32_t kept_cost = static_cast<int32_t>(kUnreachedCost);
+  for (ArcIterator it(tile, segment, direction); !it.done(); it.Next()) {
+    RoadSegmentId id;
+    const uint32_t index = it.owner() >= 0 ? static_cast<uint32_t>(it.owner())
+                                           : PackedArcRecord::IndexField(it.arc());
+    if (!tile->ResolveSegment(index, &id) || id != target) continue;
+    if (kept.second == nullptr) {
+      kept = {it.owner(), it.arc()};
+      continue;
+    }
+    if (kept_cost == static_cast<int32_t>(kUnreachedCost)) {
+      RoadGraphArc::Decode(mode, tile, kept.second, kept.first, &kept_cost);
+    }
+    int32_t new_cost;
+    RoadGraphArc::Decode(mode, tile, it.arc(), it.owner(), &new_cost);
+    if (new_cost < kept_cost) {
+      kept = {it.owner(), it.arc()};
+      kept_cost = new_cost;
+    }
+  }
+  if (cost != nullptr) *cost = kept_cost;
+  return kept;
+}
+
+}  // namespace zud

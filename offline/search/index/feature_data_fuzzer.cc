@@ -1,0 +1,109 @@
+// The feature-data family over arbitrary bytes. The first byte picks the target:
+//   0  index names: byte 1 the hit-rank width, byte 2 bit 0 the prefix flag, byte 3 the query
+//      length q, then q query bytes, then the field
+//   1  columns: byte 1 picks the reference point (poles, antimeridian, origin); the rest goes to
+//      the conflated-address, access-point and viewport decoders
+//   2  address sets: records of a 2-byte little-endian length and that many bytes, the address
+//      set of document numbers 1, 2, ...; every address operation on document 1 and a term-set
+//      parse of each record
+// Every decoder must return, within the bytes, whatever they hold.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "offline/search/index/feature_data_decoders.h"
+#include "offline/search/index/hit_rank_coder.h"
+#include "offline/search/index/index_names_reader.h"
+#include "util/geometry/s2latlng.h"
+
+namespace {
+
+class RecordSource : public zud::AddressSetSource {
+ public:
+  explicit RecordSource(std::vector<std::string> records) : records_(std::move(records)) {}
+  zud::StatusOr<std::string> GetAddressSetBytes(uint64_t key) override {
+    const uint32_t number = static_cast<uint32_t>(key);
+    if (number == 0 || number > records_.size()) return zud::Status(5, 0);
+    return records_[number - 1];
+  }
+
+ private:
+  std::vector<std::string> records_;
+};
+
+void FuzzNames(const uint8_t* data, size_t size) {
+  if (size < 3) return;
+  zud::MinFixedHitRankCoder::MinFixed format;
+  format.set_bits(data[0] % 40);
+  auto coder = zud::MinFixedHitRankCoder::Create(format);
+  if (!coder.ok()) return;
+  const zud::IndexNamesReader reader(coder.ValueOrDie());
+  const size_t q = data[2] < size - 3 ? data[2] : size - 3;
+  const zud::NameQuery query{std::string(reinterpret_cast<const char*>(data + 3), q),
+                             (data[1] & 1) != 0};
+  // An exact copy, so that a load past the end is seen.
+  const size_t length = size - 3 - q;
+  std::unique_ptr<uint8_t[]> field(new uint8_t[length]);
+  for (size_t i = 0; i < length; ++i) field[i] = data[3 + q + i];
+  auto hits = reader.Lookup(field.get(), length, query);
+  (void)hits;
+}
+
+void FuzzColumns(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  static const double kDegrees[][2] = {{0, 0}, {90, 180}, {-90, -180}, {45.5, 179.99999}};
+  const auto reference = zud::S2LatLng::FromDegrees(kDegrees[data[0] % 4][0],
+                                                    kDegrees[data[0] % 4][1]);
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  auto conflated = zud::ConflatedAddressDecoder().Decode(reference, bytes);
+  auto points = zud::AccessPointDecoder().Decode(reference, bytes);
+  auto viewport = zud::ViewportDecoder().Decode(reference, bytes);
+  (void)conflated;
+  (void)points;
+  (void)viewport;
+}
+
+void FuzzAddressSets(const uint8_t* data, size_t size) {
+  std::vector<std::string> records;
+  size_t p = 0;
+  while (p + 2 <= size) {
+    size_t n = data[p] | size_t{data[p + 1]} << 8;
+    p += 2;
+    if (n > size - p) n = size - p;
+    records.emplace_back(reinterpret_cast<const char*>(data + p), n);
+    p += n;
+  }
+  constexpr uint64_t kKey = (uint64_t{1} << 48) | (uint64_t{7} << 32) | 1;
+  for (const std::string& r : records) {
+    auto values = zud::AddressSetDecoder::ParseTermSet(r, kKey);
+    (void)values;
+  }
+  RecordSource source(std::move(records));
+  const zud::AddressSetDecoder decoder;
+  auto addresses = decoder.DecodeAddresses(kKey, source);
+  auto alternates = decoder.DecodeAltAddresses(kKey, source);
+  auto document = decoder.TermSetDocument(kKey, source);
+  (void)addresses;
+  (void)alternates;
+  (void)document;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  switch (data[0] % 3) {
+    case 0:
+      FuzzNames(data + 1, size - 1);
+      break;
+    case 1:
+      FuzzColumns(data + 1, size - 1);
+      break;
+    default:
+      FuzzAddressSets(data + 1, size - 1);
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "util/pq/tournament_priority_queue.h"
+
+#include "base/logging.h"
+
+namespace zud {
+
+TournamentPriorityQueue::TournamentPriorityQueue()
+    : tree_(2 * kInitialSlots), payload_(kInitialSlots) {
+  Clear();
+}
+
+void TournamentPriorityQueue::Clear() {
+  count_ = 0;
+  for (Node& node : tree_) node = {static_cast<uint32_t>(-2), kEmptyKey};
+  const uint32_t n = slot_count();
+  for (uint32_t j = 0; j < n; ++j) {
+    tree_[n + j].index = j + 1 < n ? j + 1 : static_cast<uint32_t>(-1);
+  }
+  free_head_ = 0;
+}
+
+void TournamentPriorityQueue::Replay(uint32_t node) {
+  while (node != 1) {
+    const Node& a = tree_[node];
+    const Node& b = tree_[node ^ 1];
+    tree_[node / 2] = Rank(a) <= Rank(b) ? a : b;
+    node /= 2;
+  }
+}
+
+uint32_t TournamentPriorityQueue::Push(uint32_t payload, int32_t key) {
+  if (free_head_ == -1) Grow();
+  const uint32_t s = static_cast<uint32_t>(free_head_);
+  const uint32_t leaf = slot_count() + s;
+  free_head_ = static_cast<int32_t>(tree_[leaf].index);
+  tree_[leaf] = {s, key};
+  payload_[s] = payload;
+  Replay(leaf);
+  ++count_;
+  return s;
+}
+
+void TournamentPriorityQueue::Pop() {
+  const uint32_t s = tree_[1].index;
+  const uint32_t leaf = slot_count() + s;
+  tree_[leaf] = {static_cast<uint32_t>(free_head_), kEmptyKey};
+  free_head_ = static_cast<int32_t>(s);
+  Replay(leaf);
+  --count_;
+}
+
+void TournamentPriorityQueue::UpdateKey(uint32_t slot, int32_t key) {
+  const uint32_t leaf = slot_count() + slot;
+  tree_[leaf].key = key;
+  Replay(leaf);
+}
+
+void TournamentPriorityQueue::Grow() {
+  CHECK(tree_.size() == payload_.size() * 2);
+  const uint32_t n = slot_count();
+  payload_.resize(2 * n);
+  std::vector<Node> tree(4 * n, Node{0, kEmptyKey});
+  // The old tree becomes the left subtree of the new root: level [k, 2k) moves to [2k, 3k).
+  for (uint32_t k = 1; k <= n; k *= 2) {
+    for (uint32_t i = 0; i < k; ++i) tree[2 * k + i] = tree_[k + i];
+  }
+  tree[1] = tree[2];
+  // The new leaves (slots n .. 2n - 1) form the free list.
+  for (uint32_t s = n; s < 2 * n; ++s) {
+    tree[2 * n + s].index = s + 1 < 2 * n ? s + 1 : static_cast<uint32_t>(-1);
+  }
+  tree_ = std::move(tree);
+  free_head_ = static_cast<int32_t>(n);
+  CHECK(tree_.size() == payload_.size() * 2);
+}
+
+}  // namespace zud
