@@ -237,7 +237,11 @@ roadnet::RoadNetwork Parallel() {
     const int a = static_cast<int>(n.intersections.size());
     n.intersections.push_back({4700000 + dlat, 850000});
     n.intersections.push_back({4700000 + dlat, 850200});
-    n.roads.push_back({a, a + 1, 10});
+    roadnet::Road road;
+    road.from = a;
+    road.to = a + 1;
+    road.cost = 10;
+    n.roads.push_back(road);
   }
   return n;
 }

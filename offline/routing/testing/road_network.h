@@ -38,7 +38,7 @@ struct Road {
   bool one_way = false;
   int country = 0;
   // Shown on the road's segments through a name note and its note set; none when empty.
-  std::string name;
+  std::string name = "";
   // A road on the same intersections as road `twin_of` (from and to equal): its segments are
   // twins of that road's segments, on the same shared segment and geometry.
   int twin_of = -1;
