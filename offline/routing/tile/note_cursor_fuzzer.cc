@@ -6,37 +6,16 @@
 #include <cstring>
 #include <memory>
 
+#include "offline/routing/tile/bytes_block_source_internal.h"
 #include "offline/routing/tile/road_segment_handle.h"
 #include "offline/routing/tile/routile_note_cursor.h"
-
-namespace {
-
-class BytesSource : public zud::TileBlockSource {
- public:
-  BytesSource(const uint8_t* data, size_t size) {
-    entry_.size = static_cast<int64_t>(size);
-    entry_.bytes = std::make_unique<char[]>(size + 1);
-    if (size > 0) std::memcpy(entry_.bytes.get(), data, size);
-  }
-  const zud::SliceEntry* LoadTile(zud::RoadGraphTile*, int32_t, int32_t) override {
-    return &entry_;
-  }
-  zud::RoadGraphTile* GetTile(zud::TileKey) override { return nullptr; }
-  void RecordFailure(zud::Status) override {}
-  int32_t search_indicator() const override { return 1; }
-
- private:
-  zud::SliceEntry entry_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   const uint8_t* cuts = data;
   data += 8;
   size -= 8;
-  BytesSource source(data, size);
+  zud::BytesBlockSource source(data, size);
   lumo_zud_offline::routing::RCellHeader header;
   header.mutable_region_2()->add_block_start(0);
   header.mutable_region_2()->add_block_end(0);
