@@ -1,0 +1,424 @@
+#include "offline/routing/search/route_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "offline/routing/tile/packed_arc.h"
+
+namespace zud {
+namespace {
+
+constexpr TileRect kFullRect{0, 0, 32768, 32768};
+
+bool InWrapped(int32_t v, int32_t x0, int32_t x1) {
+  return x0 <= x1 ? (v >= x0 && v < x1) : (v >= x0 || v < x1);
+}
+
+uint32_t BlockOf(RoadGraphTile* tile, uint32_t index) {
+  return tile->array(kArraySegments).Locate(index).first;
+}
+
+}  // namespace
+
+bool RectanglesOverlap(const TileRect& a, const TileRect& b) {
+  if (a.x0 == a.x1 || b.x0 == b.x1) return false;
+  const bool x = InWrapped(b.x0, a.x0, a.x1) || InWrapped(a.x0, b.x0, b.x1);
+  const bool y = (b.y0 >= a.y0 && b.y0 < a.y1) || (a.y0 >= b.y0 && a.y0 < b.y1);
+  return x && y;
+}
+
+RouteSearch::RouteSearch() : table_(8192, 0.8f, 0.32f, -1) {
+  table_.set_empty_key(kNoSegmentId);
+  Reset();
+}
+
+void RouteSearch::SetGraph(RoadGraph* graph) {
+  graph_ = graph;
+  Reset();
+}
+
+void RouteSearch::Reset() {
+  labels_.clear();
+  if (labels_.capacity() < kLabelReserve) labels_.reserve(kLabelReserve);
+  table_.clear();
+  queue_.Clear();
+  origins_.clear();
+  reversed_.clear();
+  touched_.clear();
+  origin_heads_[0] = origin_heads_[1] = -1;
+  best_[0] = best_[1] = -1;
+  best_total_ = kLabelUnreached;
+  min_start_ = kLabelUnreached;
+  done_ = false;
+  unflagged_ = 0;
+  side_counts_[0] = side_counts_[1] = 0;
+  stats_ = SearchStats();
+  rect_ = kFullRect;
+}
+
+void RouteSearch::SetSearchBounds(uint64_t low, uint64_t high) {
+  rect_ = {static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
+           static_cast<int32_t>(high), static_cast<int32_t>(high >> 32)};
+  if (rect_.x0 == rect_.x1 || rect_.y0 >= rect_.y1) rect_ = TileRect();
+}
+
+RoadGraphTile* RouteSearch::Lookup(RoadSegmentId id, uint32_t* index) {
+  if (graph_ == nullptr) return nullptr;
+  RoadGraphTile* tile = graph_->GetTile(SegmentTileKey(id));
+  const uint32_t i = static_cast<uint32_t>(id >> 32);
+  if (tile == nullptr || i >= tile->local_segment_count()) return nullptr;
+  touched_.insert(tile);
+  *index = i;
+  return tile;
+}
+
+RoadGraphTile* RouteSearch::ResolveTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
+                                          uint32_t* index) {
+  if (!tile->ResolveSegment(i, id)) return nullptr;
+  if (SegmentTileKey(*id) == tile->key()) {
+    *index = static_cast<uint32_t>(*id >> 32);
+    return *index < tile->local_segment_count() ? tile : nullptr;
+  }
+  return Lookup(*id, index);
+}
+
+int32_t RouteSearch::ChainHead(RoadSegmentId id) const {
+  auto it = table_.find(id);
+  return it == table_.end() ? -1 : it->value;
+}
+
+int32_t RouteSearch::SameSideLabel(RoadSegmentId id, int side) const {
+  for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
+    if (labels_[l].side() == side && !labels_[l].origin()) return l;
+  }
+  return -1;
+}
+
+bool RouteSearch::Admissible(int32_t p, const char* arc, int32_t owner) const {
+  const bool access =
+      owner < 0 ? PackedArcRecord::ForwardAccess(arc) : PackedArcRecord::ReverseAccess(arc);
+  if (access) return true;
+  return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
+}
+
+void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments,
+                            int32_t origin_cost, int32_t candidate, double fraction) {
+  if (segments.empty()) return;
+  uint32_t index;
+  RoadGraphTile* tile = Lookup(segments[0], &index);
+  if (tile == nullptr) {
+    ++stats_.missing;
+    return;
+  }
+  const auto [ok, c] = SegmentCost(cost_mode_, tile, index);
+  if (!ok) return;
+  const int64_t part = std::llrint(fraction * static_cast<double>(c));  // ties to even
+  const int64_t start = side == 0 ? origin_cost - part : origin_cost - (int64_t{c} - part);
+  SearchLabel probe;
+  probe.set_cost(start);
+  min_start_ = std::min(min_start_, probe.cost());
+  const int32_t origin = static_cast<int32_t>(origins_.size());
+  origins_.push_back({fraction, origin_cost, candidate});
+  for (RoadSegmentId id : segments) {
+    SearchLabel label;
+    label.segment = id;
+    label.set_side(side);
+    label.set_cost(start);
+    label.set_origin(true);
+    label.parent = origin;
+    label.next = origin_heads_[side != 0];
+    origin_heads_[side != 0] = static_cast<int32_t>(labels_.size());
+    labels_.push_back(label);
+  }
+}
+
+void RouteSearch::Enqueue(int32_t l, bool low_block) {
+  SearchLabel& label = labels_[l];
+  label.set_stalled(false);
+  const int32_t key = label.cost();
+  if (label.queue_slot >= 0) {
+    queue_.UpdateKey(static_cast<uint32_t>(label.queue_slot), key);
+    unflagged_ += (label.low_block() ? 1 : 0) - (low_block ? 1 : 0);
+    ++stats_.decreases;
+  } else {
+    label.queue_slot = static_cast<int32_t>(queue_.Push(static_cast<uint32_t>(l), key));
+    if (!low_block) ++unflagged_;
+    ++side_counts_[label.side()];
+    ++stats_.pushes;
+  }
+  label.set_low_block(low_block);
+}
+
+int RouteSearch::CompareParentChains(int32_t x, int32_t p) const {
+  const int32_t x_parent = labels_[x].origin() ? -1 : labels_[x].parent;
+  int32_t a = x_parent;
+  int32_t b = p;
+  while (a != -1 || b != -1) {
+    if (b == -1) return 1;
+    if (a == -1) return -1;
+    if (labels_[a].cost() > labels_[b].cost()) return -1;
+    if (labels_[a].cost() < labels_[b].cost()) return 1;
+    a = labels_[a].origin() ? -1 : labels_[a].parent;
+    b = labels_[b].origin() ? -1 : labels_[b].parent;
+  }
+  if (x_parent == -1 || p == -1) return 0;
+  const RoadSegmentId sa = labels_[x_parent].segment;
+  const RoadSegmentId sb = labels_[p].segment;
+  if (RoadSegmentIdLess(sa, sb)) return -1;
+  if (RoadSegmentIdLess(sb, sa)) return 1;
+  return 0;
+}
+
+bool RouteSearch::PrefersMeeting(int32_t f, int32_t b) const {
+  const int32_t fs = best_[0];
+  const int32_t bs = best_[1];
+  if (fs == -1) return true;
+  auto at = [this](int32_t l, double v) { return labels_[l].origin() && OriginFraction(l) == v; };
+  auto below_one = [this](int32_t l) { return labels_[l].origin() && OriginFraction(l) < 1.0; };
+  auto above_zero = [this](int32_t l) { return labels_[l].origin() && OriginFraction(l) > 0.0; };
+  if (at(f, 1.0) != at(fs, 1.0)) return !at(f, 1.0);
+  if (at(b, 0.0) != at(bs, 0.0)) return !at(b, 0.0);
+  if (below_one(f) != below_one(fs)) return below_one(f);
+  if (above_zero(b) != above_zero(bs)) return above_zero(b);
+  const int32_t split = std::abs(labels_[f].cost() - labels_[b].cost());
+  const int32_t best_split = std::abs(labels_[fs].cost() - labels_[bs].cost());
+  if (split != best_split) return split < best_split;
+  if (labels_[f].segment != labels_[fs].segment) {
+    return RoadSegmentIdLess(labels_[f].segment, labels_[fs].segment);
+  }
+  int r = labels_[f].cost() - labels_[fs].cost();
+  if (r == 0) r = CompareParentChains(f, labels_[fs].origin() ? -1 : labels_[fs].parent);
+  if (r == 0) r = labels_[b].cost() - labels_[bs].cost();
+  if (r == 0) r = CompareParentChains(b, labels_[bs].origin() ? -1 : labels_[bs].parent);
+  return r < 0;
+}
+
+bool RouteSearch::Search() {
+  while (!queue_.empty()) {
+    const int32_t unflagged = unflagged_;
+    const int32_t p = static_cast<int32_t>(queue_.top_payload());
+    queue_.Pop();
+    labels_[p].queue_slot = -1;
+    if (!labels_[p].low_block()) --unflagged_;
+    const int side = labels_[p].side();
+    --side_counts_[side];
+    ++stats_.settled;
+    uint32_t index;
+    RoadGraphTile* tile = Lookup(labels_[p].segment, &index);
+    if (tile == nullptr) {
+      ++stats_.missing;
+      if (!graph_->deferred_status().ok()) return false;
+      continue;
+    }
+    const int32_t cost = labels_[p].cost();
+    if (best_total_ < cost + min_start_) return true;
+    if (unflagged == 0 && (best_total_ < 2 * cost || side_counts_[1 - side] == 0)) return true;
+    const auto [segment_ok, s_cost] = SegmentCost(cost_mode_, tile, index);
+    if (!segment_ok) continue;
+    const int32_t s = static_cast<int32_t>(s_cost);
+    const RoadSegmentId segment = labels_[p].segment;
+    if (!labels_[p].stalled()) {
+      const int32_t head = ChainHead(segment);
+      if (head != -1 && labels_[head].next != -1) {
+        for (int32_t o = head; o != -1; o = labels_[o].next) {
+          if (labels_[o].side() == side || labels_[o].stalled()) continue;
+          const int32_t total = cost + s + labels_[o].cost();
+          const int32_t f = side == 0 ? p : o;
+          const int32_t b = side == 0 ? o : p;
+          if (labels_[f].origin() && labels_[b].origin() && OriginFraction(f) > OriginFraction(b)) {
+            continue;
+          }
+          ++stats_.meets;
+          if (total < best_total_ || (total == best_total_ && PrefersMeeting(f, b))) {
+            best_[0] = f;
+            best_[1] = b;
+            best_total_ = total;
+          }
+        }
+      }
+      // Stall test over the arcs leading the other way.
+      for (ArcIterator it(tile, index, 1 - side); !it.done(); it.Next()) {
+        const bool access = it.owner() < 0 ? PackedArcRecord::ForwardAccess(it.arc())
+                                           : PackedArcRecord::ReverseAccess(it.arc());
+        if (!access) continue;
+        const uint32_t target =
+            it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+        RoadSegmentId nid;
+        uint32_t nindex;
+        if (!tile->ResolveSegment(target, &nid)) continue;
+        const int32_t n = SameSideLabel(nid, side);
+        if (n == -1) continue;
+        RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
+        if (ntile == nullptr) {
+          if (!graph_->deferred_status().ok()) return false;
+          continue;
+        }
+        const auto [n_ok, n_cost] = SegmentCost(cost_mode_, ntile, nindex);
+        int32_t a;
+        if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
+        const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
+        if (sum < cost) {
+          labels_[p].set_stalled(true);
+          labels_[p].set_cost(sum + 1);
+          ++stats_.stalls;
+          break;
+        }
+      }
+    }
+    if (labels_[p].stalled()) {
+      for (ArcIterator it(tile, index, side); !it.done(); it.Next()) {
+        if (!Admissible(p, it.arc(), it.owner())) continue;
+        const uint32_t target =
+            it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+        RoadSegmentId nid;
+        if (!tile->ResolveSegment(target, &nid)) continue;
+        const int32_t n = SameSideLabel(nid, side);
+        int32_t a;
+        if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
+        const int64_t sum = int64_t{labels_[p].cost()} - 1 + s + a;
+        if (sum < labels_[n].effective_cost()) {
+          labels_[n].set_stalled(true);
+          labels_[n].set_cost(sum + 1);
+          ++stats_.stalls;
+          if (labels_[n].queue_slot >= 0) {
+            queue_.UpdateKey(static_cast<uint32_t>(labels_[n].queue_slot), labels_[n].cost());
+          }
+        }
+      }
+      continue;
+    }
+    const bool low_block = BlockOf(tile, index) < tile->block_threshold();
+    for (ArcIterator it(tile, index, side); !it.done(); it.Next()) {
+      if (!Admissible(p, it.arc(), it.owner())) continue;
+      int32_t a;
+      if (!RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
+      const uint32_t target =
+          it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+      RoadSegmentId tid;
+      uint32_t tindex;
+      RoadGraphTile* ttile = ResolveTarget(tile, target, &tid, &tindex);
+      if (ttile == nullptr) {
+        ++stats_.missing;
+        continue;
+      }
+      if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) continue;
+      int32_t& head = table_.find_or_insert(tid);
+      int32_t l = -1;
+      for (int32_t c = head; c != -1; c = labels_[c].next) {
+        if (labels_[c].side() == side && !labels_[c].origin()) {
+          l = c;
+          break;
+        }
+      }
+      if (l == -1) {
+        SearchLabel fresh;
+        fresh.segment = tid;
+        fresh.next = head;
+        fresh.parent = p;
+        fresh.set_side(side);
+        l = static_cast<int32_t>(labels_.size());
+        head = l;  // before push_back: `head` lives in the table, not the vector
+        labels_.push_back(fresh);
+      }
+      SearchLabel probe;
+      probe.set_cost(int64_t{cost} + s + a);
+      const int32_t new_cost = probe.cost();
+      int d = labels_[l].cost() - new_cost;
+      if (d == 0) d = CompareParentChains(l, p);
+      if (d > 0) {
+        labels_[l].parent = p;
+        labels_[l].set_cost(new_cost);
+        labels_[l].set_origin(false);
+        Enqueue(l, low_block);
+      }
+    }
+  }
+  return true;
+}
+
+bool RouteSearch::BuildResult(SearchLegResult* result) {
+  result->path.clear();
+  if (best_total_ == kLabelUnreached || best_[0] == -1 || labels_[best_[0]].stalled() ||
+      labels_[best_[1]].stalled()) {
+    return false;
+  }
+  result->total = best_total_;
+  int32_t l = best_[0];
+  for (;;) {
+    result->path.push_back(labels_[l].segment);
+    if (labels_[l].origin()) break;
+    l = labels_[l].parent;
+  }
+  const SearchOrigin& source = origins_[labels_[l].parent];
+  result->source_fraction = source.fraction;
+  result->source_origin_cost = source.origin_cost;
+  result->source_candidate = source.candidate;
+  std::reverse(result->path.begin(), result->path.end());
+  result->path.pop_back();
+  result->meeting_index = static_cast<int32_t>(result->path.size());
+  l = best_[1];
+  for (;;) {
+    result->path.push_back(labels_[l].segment);
+    if (labels_[l].origin()) break;
+    l = labels_[l].parent;
+  }
+  const SearchOrigin& destination = origins_[labels_[l].parent];
+  result->destination_fraction = destination.fraction;
+  result->destination_origin_cost = destination.origin_cost;
+  result->destination_candidate = destination.candidate;
+  if (int64_t{result->total} - (int64_t{source.origin_cost} + destination.origin_cost) >=
+      kLabelUnreached) {
+    result->path.clear();
+    return false;
+  }
+  return true;
+}
+
+bool RouteSearch::Run(SearchLegResult* result) {
+  ++stats_.runs;
+  if (!done_) {
+    for (int side = 0; side < 2; ++side) {
+      for (int32_t l = origin_heads_[side]; l != -1;) {
+        const int32_t next_origin = labels_[l].next;
+        int32_t& head = table_.find_or_insert(labels_[l].segment);
+        labels_[l].next = head;
+        head = l;
+        uint32_t index;
+        RoadGraphTile* tile = Lookup(labels_[l].segment, &index);
+        Enqueue(l, tile != nullptr && BlockOf(tile, index) < tile->block_threshold());
+        l = next_origin;
+      }
+    }
+    for (const auto& entry : table_) {
+      const int32_t head = entry.value;
+      if (head == -1 || labels_[head].next == -1) continue;
+      double forward = 0.0;
+      double backward = 1.0;
+      for (int32_t l = head; l != -1; l = labels_[l].next) {
+        if (!labels_[l].origin()) continue;
+        if (labels_[l].side() == 0) forward = std::max(forward, OriginFraction(l));
+        if (labels_[l].side() == 1) backward = std::min(backward, OriginFraction(l));
+      }
+      if (backward < forward) {
+        for (int side = 0; side < 2; ++side) {
+          for (int32_t l = head; l != -1; l = labels_[l].next) {
+            if (labels_[l].origin() && labels_[l].side() == side) reversed_.insert(l);
+          }
+        }
+      }
+    }
+    if (graph_ != nullptr) graph_->set_search_indicator(0);
+    if (graph_ == nullptr || !Search()) {
+      best_[0] = best_[1] = -1;
+      best_total_ = kLabelUnreached;
+    }
+    done_ = true;
+  }
+  bool found = BuildResult(result);
+  if (graph_ != nullptr) graph_->set_search_indicator(1);
+  for (RoadGraphTile* tile : touched_) tile->DropBlocksBeyondRetained();
+  return found;
+}
+
+}  // namespace zud

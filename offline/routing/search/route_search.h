@@ -1,0 +1,133 @@
+// RouteSearch: the two-way cheapest-path search between weighted start points on the stored
+// road graph, one leg at a time. Nodes are road segments, arcs the packed transitions of the
+// decoded tiles; a forward search from the sources and a backward one from the destinations
+// share one tournament queue keyed by cost alone and meet on a common segment. Labels are
+// reopened when a cheaper cost reaches them; a stall test against neighbouring labels keeps
+// labels that cannot lie on a cheapest path from expanding. One request on one thread.
+#ifndef ZUD_OFFLINE_ROUTING_SEARCH_ROUTE_SEARCH_H_
+#define ZUD_OFFLINE_ROUTING_SEARCH_ROUTE_SEARCH_H_
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "offline/routing/search/search_label.h"
+#include "offline/routing/store/road_graph.h"
+#include "offline/routing/tile/road_graph_tile.h"
+#include "offline/routing/tile/tile_key.h"
+#include "util/gtl/dense_hashtable.h"
+#include "util/pq/tournament_priority_queue.h"
+
+namespace zud {
+
+struct SearchStats {
+  int32_t runs = 0;
+  int32_t pushes = 0;
+  int32_t decreases = 0;
+  int32_t settled = 0;
+  int32_t stalls = 0;
+  int32_t meets = 0;
+  int32_t missing = 0;
+};
+
+struct SearchLegResult {
+  int32_t total = kLabelUnreached;
+  std::vector<RoadSegmentId> path;  // source end first
+  int32_t meeting_index = -1;
+  double source_fraction = -1.0;
+  double destination_fraction = -1.0;
+  int32_t source_origin_cost = kLabelUnreached;
+  int32_t destination_origin_cost = kLabelUnreached;
+  int32_t source_candidate = -1;
+  int32_t destination_candidate = -1;
+};
+
+// Packs a tile-rectangle corner: x in the low, y in the high 32 bits.
+inline uint64_t PackRectCorner(int32_t x, int32_t y) {
+  return static_cast<uint32_t>(x) | (uint64_t{static_cast<uint32_t>(y)} << 32);
+}
+
+// Whether the tile rectangle `b` overlaps the search rectangle `a` (x intervals wrap when
+// x0 > x1).
+bool RectanglesOverlap(const TileRect& a, const TileRect& b);
+
+class RoadGraphSearch {
+ public:
+  virtual ~RoadGraphSearch() = default;
+  virtual void SetGraph(RoadGraph* graph) = 0;
+  virtual void Reset() = 0;
+  virtual void SetSearchBounds(uint64_t low, uint64_t high) = 0;
+  virtual void AddSource(int side, const std::vector<RoadSegmentId>& segments, int32_t origin_cost,
+                         int32_t candidate, double fraction) = 0;
+  virtual bool Run(SearchLegResult* result) = 0;
+  virtual const SearchStats* GetStats() const = 0;
+};
+
+class RouteSearch : public RoadGraphSearch {
+ public:
+  static constexpr size_t kLabelReserve = 16384;
+
+  RouteSearch();
+  void SetGraph(RoadGraph* graph) override;
+  void Reset() override;
+  void SetSearchBounds(uint64_t low, uint64_t high) override;
+  void AddSource(int side, const std::vector<RoadSegmentId>& segments, int32_t origin_cost,
+                 int32_t candidate, double fraction) override;
+  bool Run(SearchLegResult* result) override;
+  const SearchStats* GetStats() const override { return &stats_; }
+
+  // -1, 0 or 1: label x's parent chain against the chain from label p (cheaper first, then
+  // by the segment of the first parents).
+  int CompareParentChains(int32_t x, int32_t p) const;
+
+  const std::vector<SearchLabel>& labels() const { return labels_; }
+  const TileRect& search_rect() const { return rect_; }
+
+ private:
+  struct SearchOrigin {
+    double fraction;
+    int32_t origin_cost;
+    int32_t candidate;
+  };
+  struct IdHash {
+    size_t operator()(RoadSegmentId id) const { return std::hash<uint64_t>()(id); }
+  };
+
+  // The tile and local index of a segment id, or null.
+  RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index);
+  // The resolved target of arc index i of `tile`; null when absent or out of range.
+  RoadGraphTile* ResolveTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
+                               uint32_t* index);
+  int32_t ChainHead(RoadSegmentId id) const;
+  int32_t SameSideLabel(RoadSegmentId id, int side) const;
+  bool Admissible(int32_t p, const char* arc, int32_t owner) const;
+  void Enqueue(int32_t l, bool low_block);
+  bool PrefersMeeting(int32_t f, int32_t b) const;
+  double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
+  // Searches until a stop test; false when the search met a failed deferred status.
+  bool Search();
+  bool BuildResult(SearchLegResult* result);
+
+  std::vector<SearchLabel> labels_;
+  gtl::dense_hashtable<RoadSegmentId, int32_t, IdHash> table_;
+  TournamentPriorityQueue queue_;
+  std::vector<SearchOrigin> origins_;
+  std::unordered_set<int32_t> reversed_;
+  RoadGraph* graph_ = nullptr;
+  TileRect rect_;
+  int32_t origin_heads_[2] = {-1, -1};
+  bool done_ = false;
+  int32_t best_[2] = {-1, -1};
+  int32_t best_total_ = kLabelUnreached;
+  int32_t min_start_ = kLabelUnreached;
+  int32_t unflagged_ = 0;
+  int32_t side_counts_[2] = {0, 0};
+  int32_t cost_mode_ = 0;
+  SearchStats stats_;
+  // Tiles the search looked into, for dropping their blocks beyond the retained count.
+  std::unordered_set<RoadGraphTile*> touched_;
+};
+
+}  // namespace zud
+
+#endif  // ZUD_OFFLINE_ROUTING_SEARCH_ROUTE_SEARCH_H_
