@@ -45,6 +45,7 @@ const char* const kExpectedSteps[] = {
     "no-break space pattern",
     "default instances of calyxen.wharle and the buffer-pool mutex",
     "neural-network layer factories",
+    "image classifier state",
 };
 
 // The entry names of a /proc directory, less the descriptor that reading it takes.

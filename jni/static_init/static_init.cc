@@ -15,6 +15,7 @@
 #include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
 #include "learning/wharle/eight_bit_products.h"
+#include "learning/wharle/image_classifier.h"
 #include "learning/wharle/registry.h"
 #include "offline/routing/matcher/matcher_angles.h"
 #include "offline/routing/store/road_graph_index_globals.h"
@@ -111,6 +112,7 @@ constexpr Step kSteps[] = {
        wharle::RegisterLayerFactories();
        wharle::InstallEightBitProducts();
      }},
+    {"image classifier state", [] { wharle::ProcessImageClassifier(); }},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

@@ -22,6 +22,15 @@ namespace {
 constexpr float kInverse255 = 0.003921569f;
 constexpr float kShiftScale = 2097152.0f;  // 2^21
 
+// Rounds to the nearest integer within ±(2^31 − 1), 0 for NaN. Empty or missing value ranges
+// in a model divide by zero here; the result must still be a number whose negation the
+// product can take.
+int32_t RoundToInt32(float value) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  if (std::isnan(value)) return 0;
+  return static_cast<int32_t>(std::lroundf(std::clamp(value, -kLimit, kLimit)));
+}
+
 int32_t BitDepthOfMode(int32_t mode) {
   return static_cast<int32_t>(mode == 7 ? gemm::QGemmBitDepth::kLhs7Rhs5
                                         : gemm::QGemmBitDepth::kLhs8Rhs8);
@@ -64,8 +73,8 @@ EightBitProductConstants ComputeEightBitProductConstants(float a_min, float a_ma
   k.za = ZeroPoint(a_min, a_max);
   k.zb = ZeroPoint(b_min, b_max);
   k.p = ((a_max - a_min) * kInverse255) * ((b_max - b_min) * kInverse255);
-  k.c0 = static_cast<int32_t>(std::lroundf(c_min / k.p));
-  k.multiplier = static_cast<int32_t>(std::lroundf(((k.p * 255.0f) / (c_max - c_min)) * kShiftScale));
+  k.c0 = RoundToInt32(c_min / k.p);
+  k.multiplier = RoundToInt32(((k.p * 255.0f) / (c_max - c_min)) * kShiftScale);
   return k;
 }
 
@@ -124,9 +133,8 @@ void QuantizedGemmPerChannel(int m, int n, int k, const uint8_t* a, int a_stride
   for (int j = 0; j < n; ++j) {
     lhs_offsets[j] = -ZeroPoint(b_mins[j], b_maxs[j]);
     const float p = ((a_max - a_min) * kInverse255) * ((b_maxs[j] - b_mins[j]) * kInverse255);
-    result_offsets[j] = -static_cast<int32_t>(std::lroundf(c_mins[j] / p));
-    multipliers[j] =
-        static_cast<int32_t>(std::lroundf(((p * 255.0f) / (c_maxs[j] - c_mins[j])) * kShiftScale));
+    result_offsets[j] = -RoundToInt32(c_mins[j] / p);
+    multipliers[j] = RoundToInt32(((p * 255.0f) / (c_maxs[j] - c_mins[j])) * kShiftScale);
   }
   const gemm::MatrixView<const uint8_t, gemm::MapOrder::kRowMajor> lhs{b, n, k, b_stride};
   const gemm::MatrixView<const uint8_t, gemm::MapOrder::kColMajor> rhs{a, k, m, a_stride};

@@ -26,6 +26,16 @@ uint8_t DirectCode(uint8_t a, uint8_t b, float min, float max, int mode) {
   return c;
 }
 
+// A model that records no value ranges gives empty ones: the constants divide by zero, and
+// must still be numbers the product can negate.
+TEST(EightBitProductsTest, EmptyRangesGiveNegatableConstants) {
+  for (const float c_min : {0.0f, -1.0f, 1.0f}) {
+    const EightBitProductConstants q = ComputeEightBitProductConstants(0, 0, 0, 0, c_min, c_min);
+    EXPECT_GT(q.c0, INT32_MIN) << c_min;
+    EXPECT_GT(q.multiplier, INT32_MIN) << c_min;
+  }
+}
+
 TEST(EightBitProductsTest, ConstantsAndCodesOfTheUnitAndSymmetricRanges) {
   const EightBitProductConstants unit = ComputeEightBitProductConstants(0, 1, 0, 1, 0, 1);
   EXPECT_EQ(unit.za, 0);

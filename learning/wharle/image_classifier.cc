@@ -103,5 +103,10 @@ bool ImageClassifier::initialized() const {
   return initialized_;
 }
 
+ImageClassifier& ProcessImageClassifier() {
+  static ImageClassifier classifier;
+  return classifier;
+}
+
 }  // namespace wharle
 }  // namespace zud

@@ -51,6 +51,10 @@ class ImageClassifier {
   std::atomic<int32_t> max_results_{0};
 };
 
+// The one classifier of the process, behind the WharleClassifier natives. Built by the
+// library's load-time steps (or the first call) and destroyed at exit.
+ImageClassifier& ProcessImageClassifier();
+
 }  // namespace wharle
 }  // namespace zud
 

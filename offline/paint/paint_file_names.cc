@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "offline/common/io/path_names.h"
 #include "offline/common/io/retrying_calls.h"
 #include "offline/paint/paint_detail_codes.h"
@@ -28,6 +30,15 @@ bool EntryPresent(LocalDirectory* directory, SystemCalls::Holder* holder, std::s
   if (!IsStoredFileName(name)) return false;
   struct stat st;
   return LstatRetrying(holder, directory->FullPath(name).c_str(), &st) == 0;
+}
+
+StatusOr<bool> EntryExists(LocalDirectory* directory, SystemCalls::Holder* holder,
+                           std::string_view name) {
+  if (!IsStoredFileName(name)) return Status(kCodeFailure, kPaintNameEncodingFailed);
+  struct stat st;
+  if (LstatRetrying(holder, directory->FullPath(name).c_str(), &st) == 0) return true;
+  if (errno == ENOENT) return false;
+  return Status(kCodeFailure, 0);
 }
 
 }  // namespace zud

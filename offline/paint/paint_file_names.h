@@ -11,6 +11,7 @@
 #include "offline/common/io/local_directory.h"
 #include "offline/common/io/system_calls.h"
 #include "util/status.h"
+#include "util/statusor.h"
 
 namespace zud {
 
@@ -25,6 +26,10 @@ bool IsStoredFileName(std::string_view name);
 
 // Whether `name` is an entry of `directory`, found with lstat: a symbolic link counts as
 // itself (deleting it unlinks the link, never its target), a dangling one too.
+// Whether `name` is present in `directory` (lstat: a link counts, never followed); a failure
+// other than its absence is an error, so a transient fault never reads as "absent".
+StatusOr<bool> EntryExists(LocalDirectory* directory, SystemCalls::Holder* holder,
+                           std::string_view name);
 bool EntryPresent(LocalDirectory* directory, SystemCalls::Holder* holder, std::string_view name);
 
 }  // namespace zud

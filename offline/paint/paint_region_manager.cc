@@ -109,14 +109,14 @@ bool PaintRegionManager::FindFrustumGroup(const OfflinePaintRegion& region,
 Status PaintRegionManager::EnsureLoaded() {
   if (loaded_) return Status();
   OfflinePaintRegionList list;
-  if (primary_->Exists(kListFileName)) {
-    std::string bytes;
-    // A read failure proves nothing about the file: fail, keep nothing, try again next time.
-    ZUD_RETURN_IF_ERROR(ReadWholeFile(holder_, primary_->FullPath(kListFileName), &bytes));
-    if (!list.ParseFromString(bytes)) {
-      load_failed_ = true;
-      list.Clear();
-    }
+  std::string bytes;
+  // Only a missing file is an empty list. A read failure proves nothing about the file: fail,
+  // keep nothing, try again next time.
+  Status read = ReadWholeFile(holder_, primary_->FullPath(kListFileName), &bytes);
+  if (read.IsError() && read.canonical_code() != kCodeNotFound) return read;
+  if (read.ok() && !list.ParseFromString(bytes)) {
+    load_failed_ = true;
+    list.Clear();
   }
   resource_lists_.Clear();
   list_ = std::move(list);
@@ -138,11 +138,12 @@ Status PaintRegionManager::LoadRegionResources(const std::string& region_id, boo
   std::string name;
   ZUD_RETURN_IF_ERROR(Base32EncodeChecked(region_id, &name));
   auto resources = std::make_unique<OfflinePaintRegionResources>();
-  if (create && !primary_->Exists(name)) {
+  std::string bytes;
+  Status read = ReadWholeFile(holder_, primary_->FullPath(name), &bytes);
+  if (create && read.canonical_code() == kCodeNotFound) {
     resources->set_region_id(region_id);
   } else {
-    std::string bytes;
-    ZUD_RETURN_IF_ERROR(ReadWholeFile(holder_, primary_->FullPath(name), &bytes));
+    if (read.IsError()) return read;
     if (!resources->ParseFromString(bytes)) return Failure(kPaintResourceListUnparsable);
   }
   OfflinePaintRegionResources* cached = resources.release();
@@ -158,7 +159,7 @@ StatusOr<bool> PaintRegionManager::RegionResourcesExist(const std::string& regio
   }
   std::string name;
   ZUD_RETURN_IF_ERROR(Base32EncodeChecked(region_id, &name));
-  return primary_->Exists(name);
+  return EntryExists(primary_, holder_, name);
 }
 
 bool PaintRegionManager::CachedResources(const std::string& region_id,
@@ -388,6 +389,9 @@ StatusOr<int64_t> PaintRegionManager::ProcessRegion(const std::string& region_id
   Status collected = CollectFrustumResources(region, wanted, &found);
   for (const OfflinePaintFrustumResource& f : list_.unassigned_frustums()) found[f.resource_id()] = f;
   Status loaded = LoadRegionResources(region_id, true);
+  // An unreadable previous list fails: its frustums would never return to the unassigned list.
+  // Only one proven corrupt is replaced by a fresh list.
+  if (loaded.IsError() && loaded.logged_code() != kPaintResourceListUnparsable) return loaded;
   if (loaded.IsError()) {
     auto* fresh = new OfflinePaintRegionResources();
     resource_lists_.Insert(region_id, fresh, 1);
@@ -474,18 +478,27 @@ StatusOr<int64_t> PaintRegionManager::ProcessRegion(const std::string& region_id
       ZUD_RETURN_IF_ERROR(ReturnUnreferencedFrustum(f));
     }
   }
-  ZUD_RETURN_IF_ERROR(WriteListFile(list_));
   std::string name;
-  Status written = resources.region_id().empty()
-                       ? Failure(kPaintRegionWithoutId)
-                       : Base32EncodeChecked(resources.region_id(), &name);
-  if (written.ok()) {
-    const std::string bytes = resources.SerializeAsString();
-    written = WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(name), bytes.data(),
-                                           bytes.size());
-  }
+  ZUD_RETURN_IF_ERROR(resources.region_id().empty()
+                          ? Failure(kPaintRegionWithoutId)
+                          : Base32EncodeChecked(resources.region_id(), &name));
+  const std::string path = primary_->FullPath(name);
+  // The stored resource list as it is, to be put back: a failed write may still have replaced
+  // the file (a failing directory sync comes after the rename).
+  std::string previous;
+  Status read = ReadWholeFile(holder_, path, &previous);
+  if (read.IsError() && read.canonical_code() != kCodeNotFound) return read;
+  const bool had_file = read.ok();
+  ZUD_RETURN_IF_ERROR(WriteListFile(list_));
+  const std::string bytes = resources.SerializeAsString();
+  Status written = WriteFileAtomicallyWithRetry(holder_, path, bytes.data(), bytes.size());
   if (written.IsError()) {
-    // The region list went out already: put the previous one back.
+    // The region list went out already: put the previous files back.
+    if (had_file) {
+      WriteFileAtomicallyWithRetry(holder_, path, previous.data(), previous.size());
+    } else if (EntryPresent(primary_, holder_, name)) {
+      primary_->DeleteFile(name);
+    }
     WriteListFile(before.list);
     return written;
   }
@@ -570,7 +583,8 @@ Status PaintRegionManager::DeleteResources(const std::vector<std::string>& resou
       list_ = before;
       return named;
     }
-    if (EntryPresent(primary_, holder_, name) && !primary_->DeleteFile(name)) {
+    StatusOr<bool> present = EntryExists(primary_, holder_, name);
+    if (!present.ok() || (present.value() && !primary_->DeleteFile(name))) {
       list_ = before;
       return Failure(kPaintResourceListNotDeleted);
     }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -410,6 +412,208 @@ TEST_F(RegionProcessingTest, Deletions) {
   ASSERT_EQ(list.unassigned_frustums_size(), 1);
   EXPECT_EQ(list.unassigned_frustums(0).resource_id(), "f1");
   EXPECT_EQ(ResourceListFile("r"), "<none>");
+}
+
+// Every operation with one failing system call at each position in turn, and with every call
+// failing from that position on: a failed call leaves the files and what the manager serves and
+// lists as before, and then succeeds; a call that succeeds despite the fault (a retried write)
+// leaves what a run without faults leaves.
+template <typename T>
+Status StatusOf(StatusOr<T> result) {
+  return result.ok() ? Status() : std::move(result).status();
+}
+
+class RegionFaultSweepTest : public RegionProcessingTest {
+ protected:
+  using Files = std::map<std::string, std::string>;
+
+  struct Observed {
+    Files files;
+    std::string list;
+    std::vector<std::string> serving;
+    bool operator==(const Observed&) const = default;
+  };
+
+  struct Operation {
+    const char* name;
+    std::function<void()> prepare;  // clean steps on a fresh store
+    std::function<Status()> run;
+    bool cold = true;  // the manager reloaded between prepare and run
+  };
+
+  Files ReadFiles() {
+    Files files;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      files[name] = File(name);
+    }
+    return files;
+  }
+
+  // The files, and what `manager` lists and serves over the tiles around the region.
+  Observed Observe(PaintRegionManager* manager) {
+    Observed o;
+    o.files = ReadFiles();
+    o.list = manager->region_list().SerializeAsString();
+    for (int x = 3; x <= 6; ++x) {
+      StatusOr<OfflinePaintFrustumResource> f = manager->FindFrustumForTile(MakeTile(10, x, 4));
+      o.serving.push_back(f.ok() ? f.value().resource_id()
+                                 : std::to_string(f.logged_code()));
+    }
+    return o;
+  }
+
+  // A fresh store holding the fixture's files, with `op` prepared on it.
+  void Prepare(const Operation& op) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(e.path());
+    }
+    SetUp();
+    op.prepare();
+    if (op.cold) Reload();
+  }
+
+  // Writes the download of `region`; AddDownloaded adds it.
+  void Download(const OfflinePaintRegion& region) {
+    ResourceFileSpec spec;
+    spec.content = region.SerializeAsString();
+    download_ = BuildResourceFile(spec);
+    ASSERT_TRUE(dir_.WriteFile("download", download_.bytes));
+  }
+  Status AddDownloaded(const std::string& resource_id) {
+    auto reader = ResourceReader::Create(dir_.PathOf("download"), "", download_.verification,
+                                         &holder_);
+    return manager_->AddRegion(resource_id, reader.get());
+  }
+  Status AddDefinition(const std::string& resource_id, const OfflinePaintRegion& region) {
+    Download(region);
+    return AddDownloaded(resource_id);
+  }
+
+  void Sweep(const Operation& op) {
+    SCOPED_TRACE(op.name);
+    Prepare(op);
+    ASSERT_TRUE(op.run().ok());
+    const Observed reference = Observe(manager_.get());
+    int failures = 0;
+    for (int call = 0; call < static_cast<int>(SysCall::kCount); ++call) {
+      for (int times : {1, 1000}) {
+        for (int skip = 0;; ++skip) {
+          SCOPED_TRACE("call " + std::to_string(call) + " skip " + std::to_string(skip) +
+                       " times " + std::to_string(times));
+          Prepare(op);
+          Observed before;
+          if (op.cold) {
+            PaintRegionManager fresh(primary_.get(), primary_.get(), &holder_);
+            before = Observe(&fresh);
+          } else {
+            before = Observe(manager_.get());
+          }
+          Status status;
+          int made = 0;
+          {
+            FaultInjectingSystemCalls fake;
+            fake.Fail(static_cast<SysCall>(call), EIO, times, skip);
+            FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
+            status = op.run();
+            made = fake.count(static_cast<SysCall>(call));
+          }
+          if (made <= skip) {
+            EXPECT_TRUE(status.ok());
+            break;
+          }
+          if (status.ok()) {
+            EXPECT_TRUE(Observe(manager_.get()) == reference);
+            continue;
+          }
+          ++failures;
+          EXPECT_FALSE(manager_->LoadFailed());
+          const Observed after = Observe(manager_.get());
+          if (times == 1) {
+            EXPECT_EQ(after.files, before.files);
+          } else {
+            // A write that keeps failing cannot always put the previous content back (the
+            // directory sync fails after the rename): each file is as before or as it ends.
+            for (const auto& [name, bytes] : after.files) {
+              const auto was = before.files.find(name);
+              const auto ends = reference.files.find(name);
+              EXPECT_TRUE((was != before.files.end() && was->second == bytes) ||
+                          (ends != reference.files.end() && ends->second == bytes))
+                  << name;
+            }
+          }
+          EXPECT_EQ(after.list, before.list);
+          // What is served reads the files too, which a lasting fault may leave half new.
+          if (times == 1) {
+            EXPECT_EQ(after.serving, before.serving);
+          }
+          ASSERT_TRUE(op.run().ok());
+          EXPECT_TRUE(Observe(manager_.get()) == reference);
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+    // Warm lookups are served from memory and touch no file.
+    if (op.cold) {
+      EXPECT_GT(failures, 0);
+    }
+  }
+
+  ResourceFile download_;
+
+  std::function<void()> ProcessR() {
+    return [this] { ASSERT_TRUE(manager_->MarkRegionProcessed("r", {"def", "f0", "f1"}).ok()); };
+  }
+};
+
+TEST_F(RegionFaultSweepTest, EveryReadAndWriteOfEveryOperation) {
+  const OfflinePaintRegion other = Region("o", 1, {Group(10, 5, 4, 1, 1)});
+  const OfflinePaintRegion newer = Region("r", 2, {Group(10, 4, 4, 1, 1)});
+  const std::vector<Operation> operations = {
+      {"processing", [] {},
+       [this] { return StatusOf(manager_->MarkRegionProcessed("r", {"def", "f0", "f1"})); }},
+      {"processing an overlapping region",
+       [&] {
+         ProcessR()();
+         ASSERT_TRUE(AddDefinition("other def", other).ok());
+         ASSERT_TRUE(manager_->Commit().ok());
+       },
+       [this] { return StatusOf(manager_->MarkRegionProcessed("o", {"other def", "f1"})); }},
+      {"processing a newer definition",
+       [&] {
+         ProcessR()();
+         ASSERT_TRUE(AddDefinition("def 2", newer).ok());
+         ASSERT_TRUE(manager_->Commit().ok());
+       },
+       [this] { return StatusOf(manager_->MarkRegionProcessed("r", {"def 2", "f0"})); }},
+      {"deleting a region", ProcessR(), [this] { return manager_->DeleteRegion("r"); }},
+      {"deleting resources",
+       [&] {
+         ProcessR()();
+         ASSERT_TRUE(manager_->DeleteRegion("r").ok());
+       },
+       [this] { return manager_->DeleteResources({"f0", "def"}); }},
+      {"adding a region", [&] { Download(other); }, [this] { return AddDownloaded("other def"); }},
+      {"looking up", ProcessR(),
+       [this] {
+         ZUD_RETURN_IF_ERROR(StatusOf(manager_->FindFrustumForTile(MakeTile(10, 5, 4))));
+         return StatusOf(manager_->FindFrustumByResourceId("f1", Group(10, 5, 4, 1, 1).origin()));
+       }},
+      {"committing",
+       [this] {
+         Reload();
+         ASSERT_TRUE(manager_->AddUnassignedFrustum(FrustumOf("g", Group(3, 1, 1, 1, 1), 0)).ok());
+       },
+       [this] { return manager_->Commit(); }, /*cold=*/false},
+  };
+  for (const Operation& op : operations) {
+    Sweep(op);
+    if (!op.cold) continue;
+    Operation warm = op;
+    warm.cold = false;
+    warm.name = "warm";
+    Sweep(warm);
+  }
 }
 
 // Random regions added, processed, deleted and purged over a 4 x 2 grid of root tiles, checked

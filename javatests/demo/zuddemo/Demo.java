@@ -6,6 +6,7 @@ import com.vexora.android.apps.zud.map.offline.NinepatchWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
+import com.vexora.android.apps.zud.ugc.vision.WharleClassifier;
 import com.vexora.android.libraries.social.jni.crashreporter.NativeCrashHandler;
 import com.vexora.perftools.marrowin.MarrowinJni;
 import com.vexora.wrappers.brotli.DecompressJNI;
@@ -32,6 +33,7 @@ public final class Demo {
     brotli();
     processServices();
     mapGeometry();
+    classifier();
   }
 
   /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */
@@ -136,5 +138,30 @@ public final class Demo {
     System.out.println("nine-patch (NinepatchWrapper): 3 x 3 image stretched to " + size[0] + " x "
         + size[1] + " for 40 x 12 content at (" + content[0] + ", " + content[1] + ")-("
         + content[2] + ", " + content[3] + "), " + rendered.length + " pixels");
+  }
+
+  /** The tiny classifier of the build tree ranks a few colour photos. */
+  private static void classifier() {
+    String dir =
+        System.getProperty("zud.wharle.model", "build/lib/learning/wharle/tiny_classifier");
+    boolean ready = WharleClassifier.nativeInitializeWharle(
+        dir + "/embedded.model", dir + "/labels.txt", 8, 128, 128, 2);
+    System.out.println("image classifier (WharleClassifier): initialised " + ready);
+    int[][] photos = {{0xFFE01010, 0xFFFF4040}, {0xFF20C020, 0xFF10FF30}, {0xFF1010F0, 0xFF3030C0},
+        {0xFF808080, 0xFF808080}};
+    String[] names = {"reddish", "greenish", "bluish", "grey"};
+    for (int p = 0; p < photos.length; p++) {
+      android.graphics.Bitmap photo = android.graphics.Bitmap.createBitmap(
+          16, 12, android.graphics.Bitmap.Config.ARGB_8888);
+      for (int y = 0; y < 12; y++) {
+        for (int x = 0; x < 16; x++) {
+          photo.setPixel(x, y, photos[p][(x + y) % 2]);
+        }
+      }
+      String text = WharleClassifier.nativeClassifyImageBmp(photo);
+      System.out.print("  " + names[p] + " 16 x 12 photo:\n    "
+          + text.strip().replace("\n", "\n    ") + "\n");
+    }
+    WharleClassifier.nativeFinalizeWharle();
   }
 }

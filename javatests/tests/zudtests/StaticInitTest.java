@@ -38,7 +38,8 @@ public final class StaticInitTest {
       "character folding map",
       "no-break space pattern",
       "default instances of calyxen.wharle and the buffer-pool mutex",
-      "neural-network layer factories");
+      "neural-network layer factories",
+      "image classifier state");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {

@@ -355,9 +355,11 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
 
       // The tile-wide index of a target segment, through an external reference when it lies
       // in another tile.
+      // clang 14 cannot capture a structured binding in a lambda: name the tile.
+      const auto& this_tile = tile;
       auto target_of = [&](int segment_id) {
         const auto& [target_tile, target_index] = where[segment_id];
-        if (target_tile == tile) return target_index;
+        if (target_tile == this_tile) return target_index;
         auto found = external_index.find({target_tile, target_index});
         if (found == external_index.end()) {
           corvid::RoutileExternalRef* ref = routile->add_external_ref();

@@ -6,6 +6,9 @@
 //   2  address sets: records of a 2-byte little-endian length and that many bytes, the address
 //      set of document numbers 1, 2, ...; every address operation on document 1 and a term-set
 //      parse of each record
+//   3  a feature record: byte 1 bit 0 the polyline precision, bit 1 whether the source codes
+//      access points and conflated addresses; the rest a FeatureDataProto read through every
+//      accessor of its IndexFeature, names matched with the first original name as the query
 // Every decoder must return, within the bytes, whatever they hold.
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +19,9 @@
 
 #include "offline/search/index/feature_data_decoders.h"
 #include "offline/search/index/hit_rank_coder.h"
+#include "offline/search/index/index_feature.h"
 #include "offline/search/index/index_names_reader.h"
+#include "offline/search/index/polyline_decoder.h"
 #include "util/geometry/s2latlng.h"
 
 namespace {
@@ -91,19 +96,59 @@ void FuzzAddressSets(const uint8_t* data, size_t size) {
   (void)document;
 }
 
+void FuzzFeature(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  zud::IndexFeature::FeatureDataProto record;
+  if (!record.ParseFromArray(data + 1, static_cast<int>(size - 1))) return;
+  zud::MinFixedHitRankCoder::MinFixed format;
+  format.set_bits(3);
+  zud::FeatureDecoders decoders;
+  decoders.names = std::make_shared<zud::IndexNamesReader>(
+      zud::MinFixedHitRankCoder::Create(format).ValueOrDie());
+  decoders.viewport = std::make_shared<zud::ViewportDecoder>();
+  decoders.polyline = std::make_shared<zud::PolylineDecoder>(data[0] & 1);
+  if (data[0] & 2) {
+    decoders.access_points = std::make_shared<zud::AccessPointDecoder>();
+    decoders.conflated = std::make_shared<zud::ConflatedAddressDecoder>();
+  }
+  const zud::IndexFeature feature((uint64_t{3} << 32) | 1, std::move(record), decoders);
+  feature.Fingerprint();
+  feature.Type();
+  feature.Location();
+  feature.Viewport();
+  feature.IdString();
+  feature.TermPenalty();
+  for (int i = 0; i < feature.OriginalNameCount(); ++i) feature.OriginalName(i);
+  const std::string query =
+      feature.OriginalNameCount() > 0 ? feature.OriginalName(0).first : std::string();
+  auto exact = feature.MatchNames({query, false});
+  auto prefix = feature.MatchNames({query, true});
+  (void)exact;
+  (void)prefix;
+  feature.NumberRanges();
+  feature.ConflatedAddresses();
+  feature.Polyline();
+  feature.PlaceSheet();
+  feature.AccessPoints();
+  feature.Text14();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       FuzzNames(data + 1, size - 1);
       break;
     case 1:
       FuzzColumns(data + 1, size - 1);
       break;
-    default:
+    case 2:
       FuzzAddressSets(data + 1, size - 1);
+      break;
+    default:
+      FuzzFeature(data + 1, size - 1);
   }
   return 0;
 }

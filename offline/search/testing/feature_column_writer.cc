@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "offline/search/index/feature_data_decoders.h"
@@ -66,6 +67,28 @@ std::string EncodeConflatedAddresses(const std::vector<LocatedNumber>& located,
   }
   for (int32_t n : unlocated) packed.add_unlocated_numbers(n);
   return packed.SerializeAsString();
+}
+
+std::string EncodePolylineDeltas(const std::vector<std::pair<int32_t, int32_t>>& deltas) {
+  std::string out;
+  for (const auto& [lat, lng] : deltas) {
+    PrefixVarint::Append32(&out, Zigzag(lat));
+    PrefixVarint::Append32(&out, Zigzag(lng));
+  }
+  return out;
+}
+
+std::string EncodePolyline(const S2LatLng& reference, const std::vector<S2LatLng>& points,
+                           bool e6) {
+  const double units = e6 ? kUnitsE6 : 1e5;
+  std::vector<std::pair<int32_t, int32_t>> deltas;
+  S2LatLng previous = reference;
+  for (const S2LatLng& p : points) {
+    deltas.emplace_back(OffsetUnits(previous.lat().radians(), p.lat().radians(), units),
+                        OffsetUnits(previous.lng().radians(), p.lng().radians(), units));
+    previous = p;
+  }
+  return EncodePolylineDeltas(deltas);
 }
 
 }  // namespace zud

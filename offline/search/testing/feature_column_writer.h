@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/geometry/s2latlng.h"
@@ -45,6 +46,13 @@ struct LocatedNumber {
 // A serialized FeatureDataProto.PackedConflatedAddress.
 std::string EncodeConflatedAddresses(const std::vector<LocatedNumber>& located,
                                      const std::vector<int32_t>& unlocated);
+
+// The polyline column of `points` seen from `reference`, in units of 1e-5 degree (e6 false)
+// or 1e-6 degree: the first delta from the reference rounded to the unit, then vertex to
+// vertex. Raw deltas: EncodePolylineDeltas.
+std::string EncodePolyline(const S2LatLng& reference, const std::vector<S2LatLng>& points,
+                           bool e6);
+std::string EncodePolylineDeltas(const std::vector<std::pair<int32_t, int32_t>>& deltas);
 
 }  // namespace zud
 

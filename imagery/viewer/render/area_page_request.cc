@@ -1,0 +1,99 @@
+#include "imagery/viewer/render/area_page_request.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace geo_imagery_viewer_lib_render {
+
+double Distance(const Vector3d& a, const Vector3d& b) {
+  return Norm(Subtract(LngLatAltToWorld(a.x, a.y, a.z), LngLatAltToWorld(b.x, b.y, b.z)));
+}
+
+bool Contains(const PageBounds& bounds, double longitude, double latitude) {
+  return bounds[0] <= longitude && longitude <= bounds[2] && bounds[1] <= latitude &&
+         latitude <= bounds[3];
+}
+
+PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area) {
+  return {area.low_corner().longitude(), area.low_corner().latitude(),
+          area.high_corner().longitude(), area.high_corner().latitude()};
+}
+
+AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
+
+void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
+  // The parser takes an int length: a longer answer is refused, never narrowed.
+  auto parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
+  if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
+      !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
+    vertexIndex.clear();
+    response.reset();
+    state = kRequestFailed;
+    return;
+  }
+  std::vector<std::pair<const std::string*, int32_t>> index;
+  const geo_photo_service::AreaConnectivityResponse::ConnectivityGraph& graph = parsed->graph();
+  index.reserve(graph.vertices_size());
+  for (int k = 0; k < graph.vertices_size(); ++k) {
+    index.emplace_back(&graph.vertices(k).target().image_key().id(), k);
+  }
+  std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) {
+    if (*a.first != *b.first) return *a.first < *b.first;
+    return a.second < b.second;
+  });
+  vertexIndex = std::move(index);
+  response = std::move(parsed);
+  state = kRequestAnswered;
+}
+
+int32_t AreaPageRequest::FindVertex(const api::PhotoId& id) const {
+  const std::string& key = id.GetId();
+  const auto it = std::lower_bound(
+      vertexIndex.begin(), vertexIndex.end(), key,
+      [](const std::pair<const std::string*, int32_t>& entry, const std::string& wanted) {
+        return *entry.first < wanted;
+      });
+  if (it == vertexIndex.end() || *it->first != key) return -1;
+  return it->second;
+}
+
+int32_t AreaPageRequest::VertexCount() const {
+  return response == nullptr ? 0 : response->graph().vertices_size();
+}
+
+int32_t AreaPageRequest::OwnVertexCount() const {
+  if (response == nullptr) return 0;
+  return std::clamp(response->owned_vertex_count(), 0, VertexCount());
+}
+
+int32_t AreaPageRequest::FindOwnVertex(const api::PhotoId& id) const {
+  const int32_t k = FindVertex(id);
+  return k >= 0 && k < OwnVertexCount() ? k : -1;
+}
+
+PhotoTarget AreaPageRequest::VertexTarget(int64_t k) const {
+  if (k < 0 || k >= VertexCount()) return PhotoTarget();
+  const geo_photo_service::Target& target =
+      response->graph().vertices(static_cast<int>(k)).target();
+  PhotoTarget out;
+  out.longitude = target.location().lat_lng().longitude();
+  out.latitude = target.location().lat_lng().latitude();
+  out.altitude = target.location().elevation().altitude();
+  out.id = api::PhotoId::FromImageKey(target.image_key());
+  return out;
+}
+
+std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
+  std::vector<int32_t> out;
+  if (k < 0 || k >= VertexCount()) return out;
+  const auto& vertex = response->graph().vertices(k);
+  const uint32_t count = static_cast<uint32_t>(VertexCount());
+  for (int i = 0; i < vertex.neighbor_indices_size(); ++i) {
+    const uint32_t m = vertex.neighbor_indices(i);
+    // A number at or above the vertex count names no vertex.
+    if (m < count) out.push_back(static_cast<int32_t>(m));
+  }
+  return out;
+}
+
+}  // namespace geo_imagery_viewer_lib_render

@@ -1,0 +1,80 @@
+// PhotoTarget, a photo's position with its id, and AreaPageRequest, the fetch of one page of
+// the area connectivity graph with the reading rules of an answered page (vertex lookup by
+// photo id, vertices as targets, neighbour lists, bounds, continuation tokens). The callbacks
+// run on a Java thread under the request's shared mutex; the GL thread reads the page only
+// after it has seen state 3.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_AREA_PAGE_REQUEST_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_AREA_PAGE_REQUEST_H_
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imagery/viewer/api/photo_id.h"
+#include "imagery/viewer/api/requests.h"
+#include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/photo_metadata_request.h"
+#include "proto/photo/metadataservice.pb.h"
+
+namespace geo_imagery_viewer_lib_render {
+
+struct PhotoTarget {
+  double longitude = 0;
+  double latitude = 0;
+  // Metres; -6371010 marks the position as unset.
+  double altitude = -kEarthRadiusMeters;
+  api::PhotoId id;
+
+  // The id is not empty and the position is set.
+  bool IsValid() const { return !id.IsEmpty() && altitude > -kEarthRadiusMeters; }
+};
+
+// (minimum longitude, minimum latitude, maximum longitude, maximum latitude), degrees.
+using PageBounds = std::array<double, 4>;
+
+// The length of the difference of the earth-centred points of two (longitude, latitude,
+// altitude) positions.
+double Distance(const Vector3d& a, const Vector3d& b);
+// Bounds included.
+bool Contains(const PageBounds& bounds, double longitude, double latitude);
+PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area);
+
+class AreaPageRequest : public api::NetworkRequest {
+ public:
+  explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
+  ~AreaPageRequest() override;
+
+  void OnRequestScheduled() override { state = kRequestScheduled; }
+  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override { state = kRequestFailed; }
+
+  // The vertex number of the photo `id` in this page (its first one), or -1.
+  int32_t FindVertex(const api::PhotoId& id) const;
+  // The number of vertices of the graph.
+  int32_t VertexCount() const;
+  // The page's own vertex count, clamped to [0, VertexCount()].
+  int32_t OwnVertexCount() const;
+  // FindVertex(id) when it names one of the page's own vertices, else -1.
+  int32_t FindOwnVertex(const api::PhotoId& id) const;
+  // Vertex k as a target; an empty target for a number that names no vertex.
+  PhotoTarget VertexTarget(int64_t k) const;
+  // The neighbour numbers of vertex k that name a vertex of the page, in order.
+  std::vector<int32_t> Neighbors(int32_t k) const;
+  PageBounds Bounds() const { return BoundsOf(response->area()); }
+  const std::string& Key() const { return response->token(); }
+
+  std::atomic<int32_t> state{kRequestNone};
+  std::unique_ptr<geo_photo_service::AreaConnectivityResponse> response;
+  // (vertex id string, vertex number), sorted by string bytes, then number.
+  std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
+};
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_AREA_PAGE_REQUEST_H_

@@ -1,0 +1,124 @@
+#include "imagery/viewer/render/area_page_request.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "imagery/viewer/testing/photo_writers.h"
+
+namespace geo_imagery_viewer_lib_render {
+namespace {
+
+using Response = geo_photo_service::AreaConnectivityResponse;
+
+void AddVertex(Response* response, const std::string& id, double lng, double lat,
+               const std::vector<uint32_t>& neighbors) {
+  auto* vertex = response->mutable_graph()->add_vertices();
+  vertex->mutable_target()->mutable_image_key()->CopyFrom(testing::MakeKey(3, id));
+  vertex->mutable_target()->mutable_location()->mutable_lat_lng()->set_longitude(lng);
+  vertex->mutable_target()->mutable_location()->mutable_lat_lng()->set_latitude(lat);
+  for (const uint32_t m : neighbors) vertex->add_neighbor_indices(m);
+}
+
+api::PhotoId Id(const std::string& id) {
+  return api::PhotoId::FromImageKey(testing::MakeKey(3, id));
+}
+
+// Three vertices ("c", "a", "b"), two of them the page's own; "b" names a vertex 7.
+std::string Page(int32_t own) {
+  Response response;
+  AddVertex(&response, "c", 1, 2, {1, 7, 2});
+  AddVertex(&response, "a", 3, 4, {0});
+  AddVertex(&response, "b", 5, 6, {0, 3});
+  response.set_owned_vertex_count(own);
+  response.set_token("page-1");
+  auto* area = response.mutable_area();
+  area->mutable_low_corner()->set_longitude(0);
+  area->mutable_low_corner()->set_latitude(1);
+  area->mutable_high_corner()->set_longitude(10);
+  area->mutable_high_corner()->set_latitude(11);
+  return response.SerializeAsString();
+}
+
+TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
+  AreaPageRequest request("http://area");
+  const std::string bytes = Page(2);
+  request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ASSERT_EQ(request.state, kRequestAnswered);
+  EXPECT_EQ(request.FindVertex(Id("a")), 1);
+  EXPECT_EQ(request.FindVertex(Id("c")), 0);
+  EXPECT_EQ(request.FindVertex(Id("b")), 2);
+  EXPECT_EQ(request.FindVertex(Id("d")), -1);
+  EXPECT_EQ(request.FindOwnVertex(Id("a")), 1);
+  EXPECT_EQ(request.FindOwnVertex(Id("b")), -1);
+  EXPECT_EQ(request.Neighbors(0), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(request.Neighbors(2), (std::vector<int32_t>{0}));
+  EXPECT_TRUE(request.Neighbors(3).empty());
+  EXPECT_TRUE(request.Neighbors(-1).empty());
+  const PhotoTarget a = request.VertexTarget(1);
+  EXPECT_EQ(a.longitude, 3);
+  EXPECT_EQ(a.latitude, 4);
+  EXPECT_EQ(a.altitude, 0);
+  EXPECT_TRUE(a.id == Id("a"));
+  EXPECT_TRUE(a.IsValid());
+  EXPECT_FALSE(request.VertexTarget(3).IsValid());
+  EXPECT_FALSE(PhotoTarget().IsValid());
+  EXPECT_EQ(request.Bounds(), (PageBounds{0, 1, 10, 11}));
+  EXPECT_EQ(request.Key(), "page-1");
+  EXPECT_TRUE(Contains(request.Bounds(), 10, 1));
+  EXPECT_FALSE(Contains(request.Bounds(), 10.5, 5));
+}
+
+TEST(AreaPageRequestTest, OwnVertexCountIsClamped) {
+  for (const auto& [own, expected] : std::vector<std::pair<int32_t, int32_t>>{
+           {-3, 0}, {0, 0}, {2, 2}, {3, 3}, {99, 3}}) {
+    AreaPageRequest request("");
+    const std::string bytes = Page(own);
+    request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(request.OwnVertexCount(), expected) << own;
+  }
+}
+
+TEST(AreaPageRequestTest, RefusedAnswers) {
+  const std::string good = Page(2);
+  const std::string noGraph = [] {
+    Response response;
+    response.set_token("x");
+    return response.SerializeAsString();
+  }();
+  const std::string garbage = "\xff\xff\xff\xff";
+  struct Case {
+    const char* data;
+    int64_t length;
+  };
+  const Case cases[] = {
+      {nullptr, 5},
+      {good.data(), 0},
+      {good.data(), -1},
+      {good.data(), int64_t{1} << 31},  // refused before any byte is read
+      {garbage.data(), static_cast<int64_t>(garbage.size())},
+      {noGraph.data(), static_cast<int64_t>(noGraph.size())},
+      {good.data(), static_cast<int64_t>(good.size()) - 3},
+  };
+  for (const Case& c : cases) {
+    AreaPageRequest request("");
+    request.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    request.OnSuccess(c.data, c.length);
+    EXPECT_EQ(request.state, kRequestFailed) << c.length;
+    EXPECT_EQ(request.response, nullptr);
+    EXPECT_EQ(request.FindVertex(Id("a")), -1);
+    EXPECT_EQ(request.VertexCount(), 0);
+  }
+}
+
+TEST(AreaPageRequestTest, DistanceBetweenPositions) {
+  EXPECT_NEAR(Distance({0, 0, 0}, {0, 0, 3}), 3, 1e-6);
+  // One degree along the equator: the chord 2 R sin(0.5 degree).
+  EXPECT_NEAR(Distance({0, 0, 0}, {1, 0, 0}),
+              2 * kEarthRadiusMeters * std::sin(kDegreesToRadians / 2), 1e-6);
+}
+
+}  // namespace
+}  // namespace geo_imagery_viewer_lib_render

@@ -1,0 +1,95 @@
+#include "offline/search/query/parse_forest.h"
+
+#include <utility>
+
+#include "offline/search/query/composite_terms.h"
+
+namespace zud {
+namespace {
+
+class LeafParseNode final : public ParseNode {
+ public:
+  explicit LeafParseNode(std::shared_ptr<QueryTerm> term) : term_(std::move(term)) {}
+  std::vector<Derivation> Expand() const override { return {Derivation{term_}}; }
+
+ private:
+  std::shared_ptr<QueryTerm> term_;
+};
+
+class SeqParseNode final : public ParseNode {
+ public:
+  SeqParseNode(ParseNodePtr left, ParseNodePtr right)
+      : left_(std::move(left)), right_(std::move(right)) {}
+  std::vector<Derivation> Expand() const override {
+    Derivation pieces = FlattenParse(*left_);
+    Derivation right = FlattenParse(*right_);
+    pieces.insert(pieces.end(), right.begin(), right.end());
+    return {std::move(pieces)};
+  }
+
+ private:
+  ParseNodePtr left_;
+  ParseNodePtr right_;
+};
+
+class AltParseNode final : public ParseNode {
+ public:
+  explicit AltParseNode(std::vector<ParseNodePtr> alternatives)
+      : alternatives_(std::move(alternatives)) {}
+  std::vector<Derivation> Expand() const override {
+    std::vector<Derivation> all;
+    for (const auto& alternative : alternatives_) {
+      for (Derivation& d : alternative->Expand()) all.push_back(std::move(d));
+    }
+    return all;
+  }
+
+ private:
+  std::vector<ParseNodePtr> alternatives_;
+};
+
+}  // namespace
+
+ParseNodePtr MakeLeafParseNode(std::shared_ptr<QueryTerm> term) {
+  return std::make_shared<LeafParseNode>(std::move(term));
+}
+
+ParseNodePtr MakeSeqParseNode(ParseNodePtr left, ParseNodePtr right) {
+  if (left == nullptr || right == nullptr) return nullptr;
+  return std::make_shared<SeqParseNode>(std::move(left), std::move(right));
+}
+
+ParseNodePtr MakeAltParseNode(std::vector<ParseNodePtr> alternatives) {
+  std::vector<ParseNodePtr> present;
+  for (ParseNodePtr& node : alternatives) {
+    if (node != nullptr) present.push_back(std::move(node));
+  }
+  if (present.empty()) return nullptr;
+  if (present.size() == 1) return std::move(present.front());
+  return std::make_shared<AltParseNode>(std::move(present));
+}
+
+Derivation FlattenParse(const ParseNode& node) {
+  std::vector<Derivation> derivations = node.Expand();
+  if (derivations.size() == 1) return std::move(derivations.front());
+  return {std::shared_ptr<QueryTerm>(BuildQueryTermTree(derivations))};
+}
+
+std::unique_ptr<QueryTerm> BuildQueryTermTree(const std::vector<Derivation>& derivations) {
+  std::vector<std::unique_ptr<QueryTerm>> choices;
+  choices.reserve(derivations.size());
+  for (const Derivation& derivation : derivations) {
+    std::vector<std::unique_ptr<QueryTerm>> pieces;
+    pieces.reserve(derivation.size());
+    for (const auto& piece : derivation) pieces.push_back(std::make_unique<SharedQueryTerm>(piece));
+    if (pieces.size() == 1) {
+      choices.push_back(std::move(pieces.front()));
+    } else {
+      choices.push_back(std::make_unique<AllOfQueryTerm>(std::move(pieces)));
+    }
+  }
+  if (choices.size() == 1) return std::move(choices.front());
+  return std::make_unique<AnyOfQueryTerm>(std::move(choices));
+}
+
+}  // namespace zud
