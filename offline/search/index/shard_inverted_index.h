@@ -1,0 +1,128 @@
+// ShardInvertedIndex: the inverted index of one search shard — its term dictionary and the
+// section table built from the index file's descriptor.
+//
+// The value of a term holds one posting list per (tile, section) in which the term occurs: a
+// header of nested interpolative pair lists (tiles ascending, then each tile's sections), then
+// the lists back to back in header order; each list's end is found by the codec of its
+// (tile, section). A completion section c (with `completion_of` naming a base section b) holds,
+// under a term t, the postings of b gathered from the longer terms that begin with t; prefix
+// lookups read those instead of walking the dictionary. A plain section that some completion
+// section names is "completed"; only completed sections take part in prefix lookups.
+//
+// Document keys are (shard << 48) | (tile << 32) | document number. The index is immutable
+// after opening; iterators share its value blocks and may outlive a lookup, not the index.
+#ifndef ZUD_OFFLINE_SEARCH_INDEX_SHARD_INVERTED_INDEX_H_
+#define ZUD_OFFLINE_SEARCH_INDEX_SHARD_INVERTED_INDEX_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offline/common/io/byte_source.h"
+#include "offline/search/index/inverted_index.h"
+#include "offline/search/index/posting_list_codec.h"
+#include "offline/search/index/term_dictionary.h"
+#include "proto/search/inverted_index.pb.h"
+#include "util/statusor.h"
+
+namespace zud {
+
+using InvertedIndexDescriptor = lumo_zud_offline::search::InvertedIndexDescriptorProto;
+using InvertedIndexSection = InvertedIndexDescriptor::Section;
+
+// The sections of an index and the list codecs of its tiles.
+struct SectionTable {
+  std::vector<InvertedIndexSection> sections;
+  // Section name -> position; a repeated name keeps its first position.
+  std::map<std::string, int32_t> names;
+  // Completion section -> base section, and base -> its first completion section.
+  std::map<int32_t, int32_t> base_of;
+  std::map<int32_t, int32_t> completion_of;
+  // Per attachment kind (NO, NAME, REL), the codec of each tile.
+  std::vector<std::unique_ptr<PostingListCodec>> codecs[3];
+
+  // The codec of (tile, section); null when either is unknown.
+  const PostingListCodec* Codec(uint32_t tile, uint32_t section) const;
+};
+
+// Builds the table of `descriptor`: every tile needs name_attachment_format.hit_rank, and
+// every codec must build; failures are Status(kCodeFailure, 0).
+StatusOr<std::unique_ptr<SectionTable>> BuildSectionTable(
+    const InvertedIndexDescriptor& descriptor);
+
+class ShardInvertedIndex;
+
+// One posting list of a term value.
+struct TermValueEntry {
+  uint16_t tile;
+  uint32_t section;
+  const uint8_t* start;
+  uint64_t length;
+};
+
+// Cuts the term value [begin, end) into its lists. A malformed header, a pair without codec, or
+// a list that runs past `end` fails with Status(kCodeFailure, 0).
+Status DecodeTermValue(const ShardInvertedIndex& index, const uint8_t* begin, const uint8_t* end,
+                       std::vector<TermValueEntry>* entries);
+
+using SectionFilter = std::function<bool(int32_t)>;
+
+// Accepts every section when `names` is empty; otherwise exactly the sections named (unknown
+// names add nothing).
+SectionFilter MakeSectionFilter(const ShardInvertedIndex& index,
+                                const std::vector<std::string>& names);
+
+// Whether `section` has `completion_of` set (false for an unknown section).
+bool IsCompletionSection(const ShardInvertedIndex& index, int32_t section);
+
+class ShardInvertedIndex final : public InvertedIndex {
+ public:
+  ShardInvertedIndex(uint16_t shard, std::unique_ptr<SectionTable> sections,
+                     std::unique_ptr<TermDictionary> dictionary);
+
+  bool LookupExact(const std::string& term, const std::vector<std::string>& section_names,
+                   IndexLookupOutput* output) const override;
+  bool LookupPrefix(const std::string& prefix, const std::vector<std::string>& section_names,
+                    IndexLookupOutput* output) const override;
+  bool LookupExactAndPrefix(const std::string& term, const std::string& prefix,
+                            const std::vector<std::string>& section_names,
+                            IndexLookupOutput* exact_output,
+                            IndexLookupOutput* prefix_output) const override;
+  lumo_zud_offline::search::DocumentProto ReconstructDocument(uint64_t key) const override;
+  void ComputeStats(IndexStatsAccumulator* stats) const override;
+
+  uint16_t shard() const { return shard_; }
+  const SectionTable& section_table() const { return *sections_; }
+  const TermDictionary& dictionary() const { return *dictionary_; }
+
+ private:
+  bool CollectExact(const std::shared_ptr<const MemBlock>& value,
+                    const std::vector<std::string>& section_names,
+                    IndexLookupOutput* output) const;
+  bool CollectPrefix(const std::string& prefix, const std::string& completion,
+                     const std::shared_ptr<const MemBlock>& value,
+                     const std::vector<std::string>& section_names,
+                     IndexLookupOutput* output) const;
+
+  uint16_t shard_;
+  std::unique_ptr<SectionTable> sections_;
+  std::unique_ptr<TermDictionary> dictionary_;
+};
+
+// Opens an inverted-index file as shard `shard`: its dictionary in the encoding its trailing
+// descriptor names, and the section table of that descriptor.
+StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenShardInvertedIndex(
+    std::unique_ptr<ByteSource> file, uint16_t shard);
+
+// Adds `list` to `section`: the count, the largest lists by bytes and by documents (strictly
+// larger replaces, so the first of equals stays) and the total. Returns the section's total.
+lumo_zud_offline::search::InvertedIndexStatsProto::PostingList* AccumulatePostingListStats(
+    const lumo_zud_offline::search::InvertedIndexStatsProto::PostingList& list,
+    IndexStatsSection* section);
+
+}  // namespace zud
+
+#endif  // ZUD_OFFLINE_SEARCH_INDEX_SHARD_INVERTED_INDEX_H_
