@@ -1,5 +1,5 @@
 // The requests the viewer sends to the photo services: request contexts, metadata requests and
-// their response specifications, single-image search queries and area connectivity requests.
+// the responses they ask for, single-image search queries and area connectivity requests.
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,13 +112,13 @@ TEST(RequestEnumTest, RejectedValuesStayUnsetAndAreWrittenBack) {
 }
 
 TEST(MetadataResponseSpecificationTest, PackedValuesAreCheckedAndWrittenUnpacked) {
-  const MetadataResponseSpecification specification =
+  const MetadataResponseSpecification response_format =
       ParsePartial<MetadataResponseSpecification>(Bytes({0x0A, 0x03, 0x01, 0x0B, 0x03}));
-  ASSERT_EQ(specification.field_1_size(), 2);
-  EXPECT_EQ(specification.field_1(0), MetadataResponseSpecification::FIELD_1_1);
-  EXPECT_EQ(specification.field_1(1), MetadataResponseSpecification::FIELD_1_3);
-  EXPECT_EQ(specification.unknown_fields(), Bytes({0x08, 0x0B}));
-  EXPECT_EQ(specification.SerializeAsString(), Bytes({0x08, 0x01, 0x08, 0x03, 0x08, 0x0B}));
+  ASSERT_EQ(response_format.field_1_size(), 2);
+  EXPECT_EQ(response_format.field_1(0), MetadataResponseSpecification::FIELD_1_1);
+  EXPECT_EQ(response_format.field_1(1), MetadataResponseSpecification::FIELD_1_3);
+  EXPECT_EQ(response_format.unknown_fields(), Bytes({0x08, 0x0B}));
+  EXPECT_EQ(response_format.SerializeAsString(), Bytes({0x08, 0x01, 0x08, 0x03, 0x08, 0x0B}));
   // The largest accepted value, and the unpacked form.
   EXPECT_EQ(ParsePartial<MetadataResponseSpecification>(Bytes({0x08, 0x0A})).field_1_size(), 1);
 }
@@ -156,7 +156,7 @@ RequestContext ViewerRequestContext(const std::string& product) {
   return context;
 }
 
-// The response specification of every metadata request and single-image search of the viewer.
+// What the response holds, for every metadata request and single-image search of the viewer.
 void FillViewerSpecification(MetadataResponseSpecification* specification) {
   for (int part : {1, 2, 3, 4, 5, 6, 8}) {
     specification->add_field_1(static_cast<MetadataResponseSpecification::Field1>(part));

@@ -72,19 +72,19 @@ geo_photo_service::RequestContext MakeRequestContext(const api::ServicesConfig& 
 }
 
 MetadataResponseSpecification MakeResponseSpecification() {
-  MetadataResponseSpecification specification;
+  MetadataResponseSpecification wanted;
   for (int kind : {1, 2, 3, 4, 5, 6, 8}) {
-    specification.add_field_1(static_cast<MetadataResponseSpecification::Field1>(kind));
+    wanted.add_field_1(static_cast<MetadataResponseSpecification::Field1>(kind));
   }
-  specification.add_navigation_channel_keys()->set_type(
+  wanted.add_navigation_channel_keys()->set_type(
       geo_photo_service::NavigationChannelKey::TYPE_1);
-  specification.add_navigation_channel_keys()->set_type(
+  wanted.add_navigation_channel_keys()->set_type(
       geo_photo_service::NavigationChannelKey::TYPE_2);
-  specification.add_cursor_overlay_formats()->set_format(
+  wanted.add_cursor_overlay_formats()->set_format(
       geo_photo_service::CursorOverlayFormat::FORMAT_2);
-  specification.add_target_overlay_formats()->set_format(
+  wanted.add_target_overlay_formats()->set_format(
       geo_photo_service::TargetOverlayFormat::FORMAT_2);
-  return specification;
+  return wanted;
 }
 
 geo_photo_service::MetadataRequest MakeMetadataRequest(const api::ServicesConfig& config,
