@@ -1,7 +1,5 @@
 #include "offline/search/duplicate_feature_filter.h"
 
-#include <stdlib.h>
-
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +10,7 @@
 #include "offline/common/io/local_directory.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
+#include "offline/search/testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -32,10 +31,8 @@ constexpr uint64_t kDamaged = (uint64_t{1} << 32) | 1;
 class TwoShards {
  public:
   TwoShards() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/dedup.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
+    if (dir_.path().empty()) return;
+    path_ = dir_.path();
     LocalDirectory bulk(path_, SystemCalls::Default());
     IndexDescriptorProto descriptor;
     for (int shard = 0; shard < 2; ++shard) {
@@ -63,13 +60,10 @@ class TwoShards {
     auto store = OpenTestFeatureStore(path_, descriptor);
     if (store.ok()) store_ = store.ValueOrDie();
   }
-  ~TwoShards() {
-    if (path_.empty()) return;
-    LocalDirectory("/", SystemCalls::Default()).DeleteRecursively(path_);
-  }
   FeatureStore* store() { return store_.get(); }
 
  private:
+  TempDirectory dir_;
   std::string path_;
   std::unique_ptr<FeatureStore> store_;
 };

@@ -8,7 +8,7 @@
 namespace zud {
 
 bool IsSafeResourceId(std::string_view id) {
-  return !id.empty() && id.find('/') == std::string_view::npos &&
+  return !id.empty() && id != "." && id.find('/') == std::string_view::npos &&
          id.find('\\') == std::string_view::npos && id.find("..") == std::string_view::npos &&
          id.find('\0') == std::string_view::npos;
 }

@@ -35,7 +35,8 @@ struct FeatureSourceRef {
 inline constexpr uint32_t kMaxShardNumber = 0xFFFF;
 inline constexpr size_t kMaxTilesPerShard = 0x10000;
 
-// True when `id` may name a file of a storage directory: not empty, no "/", "\", ".." or NUL.
+// True when `id` may name a file of a storage directory: not empty, not ".", and without "/",
+// "\", ".." or NUL.
 bool IsSafeResourceId(std::string_view id);
 
 class FeatureSourceRegistry {

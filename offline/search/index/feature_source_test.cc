@@ -1,7 +1,5 @@
 #include "offline/search/index/feature_source.h"
 
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "offline/search/testing/feature_column_writer.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
+#include "offline/search/testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -29,25 +28,6 @@ using ::lumo_zud_offline::search::REL_ATTACHMENT;
 using ::lumo_zud_offline::search::ShardDescriptorProto;
 
 constexpr double kRadPerDeg = 0.017453292519943295;
-
-// A directory under the test's temporary folder, removed with its contents.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/feature_source.XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    if (path_.empty()) return;
-    LocalDirectory parent("/", SystemCalls::Default());
-    parent.DeleteRecursively(path_);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TestShardOptions Options(uint32_t cipher_kind) {
   TestShardOptions options;
@@ -133,7 +113,7 @@ std::vector<TestFeature> Features() {
 }
 
 struct StoredShards {
-  TempDir dir;
+  TempDirectory dir;
   IndexDescriptorProto descriptor;
   std::vector<TestShard> shards;
 };
@@ -478,6 +458,7 @@ TEST(FeatureSourceRegistryTest, RegisterShardRefusals) {
       {"empty id", DescriptorOf({{""}}), 1, 0},
       {"slash", DescriptorOf({{"a/b"}}), 1, 0},
       {"backslash", DescriptorOf({{"a\\b"}}), 1, 0},
+      {"dot", DescriptorOf({{"."}}), 1, 0},
       {"dot dot", DescriptorOf({{".."}}), 1, 0},
       {"dot dot inside", DescriptorOf({{"../x"}}), 1, 0},
       {"NUL", DescriptorOf({{std::string("a\0b", 3)}}), 1, 0},
