@@ -71,16 +71,20 @@ const ResourceMetadata* FindResourceMetadata(std::string_view id,
   return index < 0 ? nullptr : &descriptor.resources(index);
 }
 
+ResourceKeyInfo ResourceKeyInfoOf(const ResourceMetadata& record) {
+  ResourceKeyInfo info;
+  info.key = record.key();
+  info.kind = static_cast<uint32_t>(record.cipher_kind());
+  info.segment_size = record.block_size();
+  info.nonce = MakeNonce(info.kind);
+  return info;
+}
+
 StatusOr<ResourceKeyInfo> LookupResource(std::string_view id,
                                          const IndexDescriptorProto& descriptor) {
   const ResourceMetadata* record = FindResourceMetadata(id, descriptor);
   if (record == nullptr) return Status(kCodeNotFound, 0);
-  ResourceKeyInfo info;
-  info.key = record->key();
-  info.kind = static_cast<uint32_t>(record->cipher_kind());
-  info.segment_size = record->block_size();
-  info.nonce = MakeNonce(info.kind);
-  return info;
+  return ResourceKeyInfoOf(*record);
 }
 
 bool RemoveResourceMetadata(std::string_view id, IndexDescriptorProto* descriptor) {

@@ -36,7 +36,10 @@ int FindResourceMetadataIndex(std::string_view id, const IndexDescriptorProto& d
 // The record of `id`, or null.
 const ResourceMetadata* FindResourceMetadata(std::string_view id,
                                              const IndexDescriptorProto& descriptor);
-// The cipher of the record of `id` (nonce: zero bytes of the kind's length);
+// The cipher of `record`: its key, kind and block size, and zero bytes of the kind's nonce
+// length.
+ResourceKeyInfo ResourceKeyInfoOf(const ResourceMetadata& record);
+// The cipher of the record of `id` (ResourceKeyInfoOf);
 // Status(kCodeNotFound, 0) without a record.
 StatusOr<ResourceKeyInfo> LookupResource(std::string_view id,
                                          const IndexDescriptorProto& descriptor);

@@ -121,6 +121,19 @@ TEST(StoredResourceWriterTest, ConversionModes) {
   EXPECT_EQ(std::move(unopened).status().logged_code(), kSearchOutputFile);
 }
 
+// A reader over a downloaded delta of `content` against `base`, written as "download" in `dir`.
+std::unique_ptr<ResourceReader> DeltaReader(const TempDirectory& dir, const std::string& content,
+                                            const std::string& base) {
+  ResourceFileSpec file_spec;
+  file_spec.content = content;
+  file_spec.delta_base_name = base;
+  const ResourceFile file = BuildResourceFile(file_spec);
+  EXPECT_TRUE(WriteFileAtomically(SystemCalls::Default(), dir.PathOf("download"),
+                                  file.bytes.data(), file.bytes.size())
+                  .ok());
+  return ResourceReader::Create(dir.PathOf("download"), "", file.verification);
+}
+
 TEST(StoredResourceWriterTest, DeltasAgainstEachBaseMode) {
   TempDirectory dir;
   LocalDirectory bulk(dir.path(), SystemCalls::Default());
@@ -152,15 +165,7 @@ TEST(StoredResourceWriterTest, DeltasAgainstEachBaseMode) {
     const EncodedDelta delta = EncodeDelta(
         base_content, {{0, static_cast<uint32_t>(base_content.size()),
                         {DeltaInstruction::Copy(0, 40), DeltaInstruction::Add("new bytes")}}});
-    ResourceFileSpec file_spec;
-    file_spec.content = delta.delta;
-    file_spec.delta_base_name = "base";
-    const ResourceFile file = BuildResourceFile(file_spec);
-    ASSERT_TRUE(WriteFileAtomically(SystemCalls::Default(), dir.PathOf("download"),
-                                    file.bytes.data(), file.bytes.size())
-                    .ok());
-    std::unique_ptr<ResourceReader> reader =
-        ResourceReader::Create(dir.PathOf("download"), "", file.verification);
+    std::unique_ptr<ResourceReader> reader = DeltaReader(dir, delta.delta, "base");
     ASSERT_TRUE(reader->status().ok()) << c.what;
     StoredResourceSpec spec;
     spec.name = "target";
@@ -172,15 +177,8 @@ TEST(StoredResourceWriterTest, DeltasAgainstEachBaseMode) {
   }
 
   // A base that is gone: 3017, the output name untouched.
-  ResourceFileSpec file_spec;
-  file_spec.content = EncodeDelta("", {{0, 0, {DeltaInstruction::Add("x")}}}).delta;
-  file_spec.delta_base_name = "gone";
-  const ResourceFile file = BuildResourceFile(file_spec);
-  ASSERT_TRUE(WriteFileAtomically(SystemCalls::Default(), dir.PathOf("download"),
-                                  file.bytes.data(), file.bytes.size())
-                  .ok());
   std::unique_ptr<ResourceReader> reader =
-      ResourceReader::Create(dir.PathOf("download"), "", file.verification);
+      DeltaReader(dir, EncodeDelta("", {{0, 0, {DeltaInstruction::Add("x")}}}).delta, "gone");
   StoredResourceSpec spec;
   spec.name = "target";
   auto missing = StoredResourceWriter().WriteResourceFromBase({"gone", 0}, ResourceKeyInfo(),

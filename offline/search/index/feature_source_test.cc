@@ -505,7 +505,7 @@ TEST(FeatureSourceRegistryTest, OpenPassesTheDecrypterFailure) {
   const TestShard& shard = stored.shards[0];
   std::vector<FeatureSourceRef> refs;
   for (const std::string& id : shard.feature_source_ids) {
-    refs.push_back({KeyInfoOf(*FindTestResource(stored.descriptor, id)), false});
+    refs.push_back({ResourceKeyInfoOf(*FindResourceMetadata(id, stored.descriptor)), false});
   }
   ASSERT_TRUE(registry
                   ->RegisterShard(0,

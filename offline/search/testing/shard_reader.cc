@@ -130,31 +130,14 @@ void AppendSections(const std::vector<std::tuple<std::string, uint32_t, std::str
 
 }  // namespace
 
-ResourceKeyInfo KeyInfoOf(const IndexDescriptorProto::ResourceMetadata& record) {
-  ResourceKeyInfo info;
-  info.key = record.key();
-  info.kind = static_cast<uint32_t>(record.cipher_kind());
-  info.segment_size = record.block_size();
-  info.nonce = MakeNonce(info.kind);
-  return info;
-}
-
-const IndexDescriptorProto::ResourceMetadata* FindTestResource(
-    const IndexDescriptorProto& descriptor, const std::string& id) {
-  for (const auto& record : descriptor.resources()) {
-    if (record.id() == id) return &record;
-  }
-  return nullptr;
-}
-
 StatusOr<std::unique_ptr<ByteSource>> OpenStoredFile(LocalDirectory* directory,
                                                      const IndexDescriptorProto& descriptor,
                                                      const std::string& id) {
-  const auto* record = FindTestResource(descriptor, id);
+  const auto* record = FindResourceMetadata(id, descriptor);
   if (record == nullptr) return Status(kCodeNotFound, 0);
   std::unique_ptr<ByteSource> file = directory->OpenForRead(id);
   if (file == nullptr) return Failure();
-  const ResourceKeyInfo info = KeyInfoOf(*record);
+  const ResourceKeyInfo info = ResourceKeyInfoOf(*record);
   if (!IsEncryptedResource(info)) return file;
   ZUD_ASSIGN_OR_RETURN(std::unique_ptr<BlockTransformer> decrypter, CreateDecrypter(info));
   return WrapDecryptingStream(std::move(decrypter), std::move(file));
@@ -196,9 +179,9 @@ StatusOr<std::unique_ptr<FeatureStore>> OpenTestFeatureStore(
     std::vector<FeatureSourceRef> refs;
     for (const auto& tile : shard_descriptor.feature_source_tiles()) {
       if (tile.resource_ids_size() != 1) return Failure();
-      const auto* record = FindTestResource(descriptor, tile.resource_ids(0));
+      const auto* record = FindResourceMetadata(tile.resource_ids(0), descriptor);
       if (record == nullptr) return Failure();
-      refs.push_back({KeyInfoOf(*record), record->stored_as_downloaded()});
+      refs.push_back({ResourceKeyInfoOf(*record), record->stored_as_downloaded()});
     }
     ZUD_RETURN_IF_ERROR(registry->RegisterShard(
         number++, std::make_unique<LocalDirectory>(bulk_path, SystemCalls::Default()),

@@ -21,20 +21,13 @@
 #include "offline/search/index/feature_store.h"
 #include "offline/search/index/resource_key_info.h"
 #include "offline/search/index/shard_inverted_index.h"
+#include "offline/search/index_descriptor_store.h"
 #include "offline/search/testing/shard_builder.h"
 #include "proto/search/search_api_protos.pb.h"
 #include "proto/search/shard_descriptor.pb.h"
 #include "util/statusor.h"
 
 namespace zud {
-
-// The cipher of a resource record: its key, kind and block size, and the zero nonce of the kind.
-ResourceKeyInfo KeyInfoOf(
-    const lumo_zud_offline::search::IndexDescriptorProto::ResourceMetadata& record);
-
-// The record of `id`, or null.
-const lumo_zud_offline::search::IndexDescriptorProto::ResourceMetadata* FindTestResource(
-    const lumo_zud_offline::search::IndexDescriptorProto& descriptor, const std::string& id);
 
 // The plain bytes of stored file `id` of `directory`, deciphered with its record's key.
 StatusOr<std::unique_ptr<ByteSource>> OpenStoredFile(
