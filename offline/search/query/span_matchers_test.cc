@@ -361,6 +361,80 @@ TEST(StopwordMatcherTest, LanguageRegionAndLoneCharacters) {
   EXPECT_FALSE(bad.Match(All(Tokens({"bad"}))).ok());
 }
 
+std::vector<std::vector<std::string>> Parse(Grammar* grammar, SymbolId start,
+                                            const std::vector<QueryToken>& tokens) {
+  auto derivations = grammar->Parse(start, tokens);
+  EXPECT_TRUE(derivations.ok());
+  std::vector<std::vector<std::string>> texts;
+  if (!derivations.ok()) return texts;
+  for (const Derivation& d : derivations.value()) {
+    std::vector<std::string> pieces;
+    for (const auto& piece : d) pieces.push_back(piece->DebugString());
+    texts.push_back(pieces);
+  }
+  return texts;
+}
+
+TEST(StreetGrammarTest, NamesStemsAndDecorations) {
+  std::unique_ptr<WordDictionary> types = Dictionary({
+      {"st", SpecialWords({{"US", "en", false, true}, {"US", "", true, false}})},
+  });
+  std::unique_ptr<WordDictionary> directionals = Dictionary({
+      {"n", SpecialWords({{"US", "", true, true}})},
+  });
+  TableTermSource source;
+  source.Add("street", "main street", 1);
+  source.Add("street_stem", "main", 2);
+  source.Add("rel_street_stem", "main", PayloadDoc{9, 0.0f, false, {2}});
+  for (uint64_t d : {1, 2}) {
+    source.Add("tag", "country:US", d);
+    source.Add("tag", "street_language:en", d);
+  }
+  const std::string kStem = "street_stem:main";
+  const std::string kAfter = "special_word:visible_type:en:US";
+  const std::string kBefore = "special_word:visible_type:US";
+  const std::string kDir = "special_word:directional:US";
+  struct Case {
+    std::vector<std::string> texts;
+    std::string prefix;
+    std::vector<std::vector<std::string>> derivations;
+  };
+  const Case cases[] = {
+      {{"main", "street"}, "", {{"street:main street"}}},
+      {{"main", "street"}, "street", {{"street:main street"}}},
+      {{"main"}, "", {}},
+      {{"mai"}, "mai", {{"street:mai..."}, {"street_stem:mai..."}}},
+      {{"main"}, "main", {{"street:main..."}, {kStem}}},
+      {{"st"}, "", {}},
+      {{"main", "st"}, "", {{kStem, kAfter}}},
+      {{"st", "main"}, "", {{kBefore, kStem}}},
+      {{"n", "main"}, "", {{kDir, kStem}}},
+      {{"main", "n"}, "", {{kStem, kDir}}},
+      {{"n", "main", "n"}, "", {{kDir, kStem, kDir}}},
+      {{"n", "main", "st"}, "", {{kDir, kStem, kAfter}}},
+      {{"st", "main", "n"}, "", {{kBefore, kStem, kDir}}},
+      {{"n", "st", "main", "n"}, "", {{kDir, kBefore, kStem, kDir}}},
+      {{"st", "main", "st"}, "", {}},
+      {{"n", "n", "main"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.texts) + " " + c.prefix);
+    TermLookupCache cache(&source);
+    Grammar grammar;
+    const SymbolId street =
+        BuildStreetGrammar(&cache, true, types.get(), directionals.get(), &grammar);
+    ASSERT_TRUE(grammar.errors().empty());
+    EXPECT_EQ(Parse(&grammar, street, Tokens(c.texts, c.prefix)), c.derivations);
+  }
+  // The related form reads the related fields and their documents.
+  TermLookupCache cache(&source);
+  Grammar grammar;
+  const SymbolId street =
+      BuildStreetGrammar(&cache, false, types.get(), directionals.get(), &grammar);
+  EXPECT_EQ(Parse(&grammar, street, Tokens({"main", "st"})),
+            (std::vector<std::vector<std::string>>{{"rel_street_stem:main", kAfter}}));
+}
+
 TEST(RestrictHelpersTest, FingerprintAndCells) {
   TableTermSource source;
   source.Add("fprint", "ab12", 4);
