@@ -2,7 +2,7 @@
 """Compiles the query's built-in word lists into labelled tries embedded in a C++ source.
 
 A word list has one word per line, "<word>\\t<constraint> [<constraint> ...]"; blank lines and
-lines beginning with "#" are skipped. A special-word list ("--kind special") has constraints
+comment lines ("#" then a blank, or "#" alone) are skipped, so "#" itself can be a word. A special-word list ("--kind special") has constraints
 "<country>/<street language>/<position>", the position "before", "after" or "both"; a stopword
 list ("--kind stopword") has constraints "<country>/<language>". "-" stands for an empty code.
 
@@ -177,7 +177,7 @@ def read_word_list(path, kind):
             line = raw.decode("utf-8").rstrip("\r")
         except UnicodeDecodeError:
             raise WordListError("%s:%d: invalid UTF-8" % (path, number))
-        if not line.strip() or line.startswith("#"):
+        if not line.strip() or line == "#" or line.startswith("# "):
             continue
         if "\t" not in line:
             raise WordListError("%s:%d: no tab after the word" % (path, number))

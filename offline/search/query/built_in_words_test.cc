@@ -35,7 +35,7 @@ std::map<std::string, std::string> Compile(const std::string& file, bool special
   std::map<std::string, std::string> words;
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line == "#" || line.rfind("# ", 0) == 0) continue;
     const size_t tab = line.find('\t');
     EXPECT_NE(tab, std::string::npos) << line;
     const std::string word = line.substr(0, tab);

@@ -343,9 +343,10 @@ TEST(StopwordMatcherTest, LanguageRegionAndLoneCharacters) {
       {"en", "US", {"th"}, "", false},       {"en", "US", {"va"}, "va", false},
       {"en", "US", {"of", "the"}, "", false},
   };
+  std::unique_ptr<WordDictionary> dictionary = Dictionary(words);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language + std::string(" ") + c.texts[0]);
-    StopwordMatcher matcher(Dictionary(words), c.language, c.region);
+    StopwordMatcher matcher(dictionary.get(), c.language, c.region);
     QueryTermList terms = MatchOk(&matcher, Tokens(c.texts, c.prefix));
     ASSERT_EQ(terms.size(), c.stopword ? 1u : 0u);
     if (!c.stopword) continue;
@@ -355,9 +356,9 @@ TEST(StopwordMatcherTest, LanguageRegionAndLoneCharacters) {
     EXPECT_EQ(node->Score(), -0.5);
     EXPECT_EQ(Readings(terms[0].get(), 8), std::vector<std::string>{"STOPWORD"});
   }
-  StopwordMatcher zh(Dictionary(words), "zh-CN", "");
+  StopwordMatcher zh(dictionary.get(), "zh-CN", "");
   EXPECT_EQ(zh.language(), "zh");
-  StopwordMatcher bad(Dictionary(words), "en", "US");
+  StopwordMatcher bad(dictionary.get(), "en", "US");
   EXPECT_FALSE(bad.Match(All(Tokens({"bad"}))).ok());
 }
 

@@ -103,9 +103,9 @@ StatusOr<QueryTermList> SubPremiseMatcher::Match(const TokenSpan& span) {
   return terms;
 }
 
-StopwordMatcher::StopwordMatcher(std::unique_ptr<WordDictionary> dictionary,
-                                 std::string language, std::string region)
-    : dictionary_(std::move(dictionary)), language_(std::move(language)),
+StopwordMatcher::StopwordMatcher(const WordDictionary* dictionary, std::string language,
+                                 std::string region)
+    : dictionary_(dictionary), language_(std::move(language)),
       region_(std::move(region)) {
   if (language_ == "pt-BR") language_ = "pt";
   if (language_ == "zh-CN") language_ = "zh";

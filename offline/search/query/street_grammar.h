@@ -43,16 +43,16 @@ class SubPremiseMatcher final : public SpanMatcher {
 // matches every document at score -0.5 with one STOPWORD record.
 class StopwordMatcher final : public SpanMatcher {
  public:
-  // "pt-BR" is compared as "pt" and "zh-CN" as "zh"; other codes as given.
-  StopwordMatcher(std::unique_ptr<WordDictionary> dictionary, std::string language,
-                  std::string region);
+  // "pt-BR" is compared as "pt" and "zh-CN" as "zh"; other codes as given. The dictionary is
+  // read only and shared by the queries of its owner, which must outlive the matcher.
+  StopwordMatcher(const WordDictionary* dictionary, std::string language, std::string region);
   StatusOr<QueryTermList> Match(const TokenSpan& span) override;
 
   const std::string& language() const { return language_; }
   const std::string& region() const { return region_; }
 
  private:
-  std::unique_ptr<WordDictionary> dictionary_;
+  const WordDictionary* dictionary_;
   std::string language_;
   std::string region_;
 };

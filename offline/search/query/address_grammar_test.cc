@@ -1,0 +1,203 @@
+#include "offline/search/query/address_grammar.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "offline/search/query/query_tokenizer.h"
+#include "offline/search/query/testing/table_term_source.h"
+
+namespace zud {
+namespace {
+
+class NoFeatures final : public AddressFeatureSource {
+ public:
+  StatusOr<std::shared_ptr<const Feature>> GetFeature(uint64_t) override {
+    return Status(kCodeFailure, 0);
+  }
+  StatusOr<uint64_t> GetLinkedDocId(uint64_t) override { return Status(kCodeFailure, 0); }
+  std::map<int32_t, S2LatLng> KnownHouseNumbers(const Feature&) override { return {}; }
+};
+
+// A dozen documents: a US street with a range and a house number, a US city and a ZIP code
+// indexed as a place, a GB street and city with a postcode district, an NL city, a cafe.
+void AddPlaces(TableTermSource* s) {
+  auto tags = [&](uint64_t doc, const char* country, const char* language) {
+    s->Add("tag", std::string("country:") + country, doc);
+    if (language != nullptr) s->Add("tag", std::string("street_language:") + language, doc);
+  };
+  // 1 Main Street (US), 2 Springfield, 10 its range 1-199, 11 house 12.
+  s->Add("street", "main street", 1);
+  s->Add("street_stem", "main", 1);
+  tags(1, "US", "en");
+  s->Add("tag", "sub_premise:after", 11);
+  s->Add("geo", "springfield", 2);
+  tags(2, "US", nullptr);
+  s->Add("rel_geo", "springfield", PayloadDoc{1, 0.0f, false, {2}});
+  s->Add("rel_geo", "springfield", PayloadDoc{10, 0.0f, false, {2}});
+  for (const char* form : {"12", "1?", "??", "1??"}) s->Add("range", form, 10);
+  s->Add("rel_street", "main street", PayloadDoc{10, 0.0f, false, {1}});
+  s->Add("rel_street_stem", "main", PayloadDoc{10, 0.0f, false, {1}});
+  tags(10, "US", "en");
+  s->Add("num", "12", 11);
+  s->Add("rel_street_stem", "main", PayloadDoc{11, 0.0f, false, {1}});
+  tags(11, "US", "en");
+  // 7 the ZIP code 90210 as a place.
+  s->Add("geo", "90210", 7);
+  tags(7, "US", nullptr);
+  // 3 London, 4 Downing Street, 5 the district SW1A.
+  s->Add("geo", "london", 3);
+  s->Add("street_stem", "downing", 4);
+  tags(3, "GB", "en");
+  tags(4, "GB", "en");
+  s->Add("rel_geo", "sw1a", PayloadDoc{3, 0.0f, false, {5}});
+  // 6 Amsterdam, 8 a cafe there.
+  s->Add("geo", "amsterdam", 6);
+  tags(6, "NL", "nl");
+  s->Add("cat", "cafe", PayloadDoc{8, 0.5f, true, {}});
+}
+
+std::vector<QueryToken> Tokenize(const std::string& text, int cursor = -1) {
+  QueryTokenizer tokenizer;
+  return tokenizer.Tokenize(text, cursor >= 0, cursor).tokens;
+}
+
+struct Built {
+  bool empty;
+  std::string tree;
+};
+
+Built Build(AddressInterpreterFactory* factory, const std::string& text, bool category = false,
+            int cursor = -1) {
+  auto interpreter = factory->BuildAddressGrammar(Tokenize(text, cursor), "en", "US", category);
+  EXPECT_TRUE(interpreter.ok()) << text;
+  if (!interpreter.ok()) return {true, ""};
+  const QueryTerm* tree = interpreter.value()->tree();
+  return {tree == nullptr, tree == nullptr ? "" : tree->DebugString()};
+}
+
+// The tree texts of the readings; "" for the empty interpreter.
+const char kType[] = "special_word:visible_type:en:GB,en:US";
+
+TEST(AddressGrammarTest, DerivationsOverSmallIndex) {
+  TableTermSource source;
+  AddPlaces(&source);
+  NoFeatures features;
+  auto factory = AddressInterpreterFactory::Create(&source, &features);
+  ASSERT_TRUE(factory.ok());
+  const std::string number = "(o num:12 range:12 range:1? range:?" "?)";
+  const std::string street = std::string("street_stem:main ") + kType;
+  const std::string rel_street = std::string("rel_street_stem:main ") + kType;
+  const std::string twelve_main_st =
+      "(o (a regexp_number " + street + ") (a " + number + " " + rel_street + "))";
+  struct Case {
+    const char* text;
+    int cursor;
+    bool category;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"12 main st", -1, false, twelve_main_st},
+      {"main st 12", -1, false,
+       "(o (a " + street + " regexp_number) (a " + rel_street + " " + number + "))"},
+      {"12 b main st", -1, false,
+       "(o (a regexp_number regexp_sub_premise:after " + street + ") (a " + number +
+           " regexp_sub_premise:after " + rel_street + "))"},
+      // A unit mark is its own token, read as a premise word before the unit number.
+      {"12 main st #5", -1, false,
+       "(a " + twelve_main_st + " special_word:premise: regexp_premise)"},
+      {"apt 5 12 main st", -1, false,
+       "(a special_word:premise:en:US regexp_premise " + twelve_main_st + ")"},
+      {"london sw1a 2aa", -1, false, "(a geo:london rel_geo:sw1a high_precision_postal_code:GB:2aa)"},
+      {"london sw1a2aa", -1, false, "(a geo:london regexp_postal_code:GB:sw1a2aa)"},
+      {"90210 1234", -1, false, "(a geo:90210 high_precision_postal_code:US:1234)"},
+      {"12 main st springfield 90210", -1, false,
+       "(a regexp_number " + rel_street + " rel_geo:springfield geo:90210)"},
+      // The context matches empty on both sides of the category word.
+      {"cafe", -1, true, "(o cat:cafe cat:cafe)"},
+      {"cafe", -1, false, ""},
+      {"the of", -1, false, ""},
+      {"12", -1, false, ""},
+      {"12", 2, false, "num:12"},
+      {"", -1, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.cursor));
+    const Built built = Build(factory.value().get(), c.text, c.category, c.cursor);
+    EXPECT_EQ(built.tree, c.tree);
+    EXPECT_EQ(built.empty, c.tree.empty());
+  }
+  // The retrieval node walks the documents of the readings.
+  auto interpreter =
+      factory.value()->BuildAddressGrammar(Tokenize("london sw1a2aa"), "en", "GB", false);
+  ASSERT_TRUE(interpreter.ok());
+  QueryNode* node = interpreter.value()->GetQueryNode();
+  ASSERT_FALSE(node->done());
+  EXPECT_EQ(node->doc(), 3u);
+}
+
+TEST(AddressGrammarTest, LongQueriesAndFailingSources) {
+  TableTermSource source;
+  AddPlaces(&source);
+  NoFeatures features;
+  auto factory = AddressInterpreterFactory::Create(&source, &features);
+  ASSERT_TRUE(factory.ok());
+  std::string text;
+  for (size_t i = 0; i <= kMaxAddressTokens; ++i) text += "main ";
+  const int calls = source.calls;
+  const Built built = Build(factory.value().get(), text);
+  EXPECT_TRUE(built.empty);
+  EXPECT_EQ(source.calls, calls);  // not parsed at all
+  source.fail = true;
+  EXPECT_FALSE(factory.value()->BuildAddressGrammar(Tokenize("main st"), "en", "US", false).ok());
+}
+
+TEST(PostalCodeTablesTest, FullMatches) {
+  struct Case {
+    const char* country;
+    const char* first;
+    const char* second;
+    const char* full;
+    const char* not_full;
+  };
+  const Case cases[] = {
+      {"BR", "01310", "100", "01310100", "0131010"},
+      {"CA", "k1a", "0b1", "k1a0b1", "k1a0b"},
+      {"CZ", "110", "00", "11000", "1100"},
+      {"GB", "sw1a", "2aa", "sw1a2aa", "sw1a2ai"},
+      {"GR", "105", "57", "10557", "1055"},
+      {"IE", "d02", "x285", "d02x285", "d02x28"},
+      {"NI", "123", "456 7", "123456 7", "12345 7"},
+      {"NL", "1012", "ab", "1012ab", "0123ab"},
+      {"PL", "00", "950", "00950", "0095"},
+      {"PT", "1100", "148", "1100148", "110014"},
+      {"SE", "111", "22", "11122", "01122"},
+      {"SG", "01", "8956", "018956", "01895"},
+      {"SK", "811", "01", "81101", "8110"},
+      {"US", "90210", "1234", "902101234", "90210123"},
+  };
+  const PostalCodeTable& table = CountryPostalCodes();
+  ASSERT_EQ(table.size(), 14u);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.country);
+    const PostalCodeEntry& e = table[i];
+    EXPECT_EQ(e.country, c.country);
+    EXPECT_TRUE(Quorl::FullMatch(c.first, *e.first_part));
+    EXPECT_TRUE(Quorl::FullMatch(c.second, *e.second_part));
+    ASSERT_NE(e.full, nullptr);
+    EXPECT_TRUE(Quorl::FullMatch(c.full, *e.full));
+    EXPECT_FALSE(Quorl::FullMatch(c.not_full, *e.full));
+    EXPECT_FALSE(Quorl::FullMatch(std::string(c.first) + "x", *e.first_part));
+  }
+  const PostalCodeTable& us = UsExtensionPostalCodes();
+  ASSERT_EQ(us.size(), 1u);
+  EXPECT_EQ(us[0].country, "US");
+  EXPECT_EQ(us[0].full, nullptr);
+  EXPECT_EQ(&CountryPostalCodes(), &table);  // built once
+}
+
+}  // namespace
+}  // namespace zud
