@@ -2,9 +2,10 @@
 """Compiles the query's built-in word lists into labelled tries embedded in a C++ source.
 
 A word list has one word per line, "<word>\\t<constraint> [<constraint> ...]"; blank lines and
-comment lines ("#" then a blank, or "#" alone) are skipped, so "#" itself can be a word. A special-word list ("--kind special") has constraints
-"<country>/<street language>/<position>", the position "before", "after" or "both"; a stopword
-list ("--kind stopword") has constraints "<country>/<language>". "-" stands for an empty code.
+comment lines ("#" then a blank, or "#" alone) are skipped, so "#" itself can be a word. A
+special-word list ("--kind special") has constraints "<country>/<street language>/<position>",
+the position "before", "after" or "both"; a stopword list ("--kind stopword") has constraints
+"<country>/<language>". "-" stands for an empty code.
 
 Each word's constraints become a serialized constraint set (lumo_zud_offline.search.
 SpecialWordConstraintSetProto or StopwordConstraintSetProto, fields in number order, only the

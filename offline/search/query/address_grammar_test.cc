@@ -7,57 +7,10 @@
 
 #include "gtest/gtest.h"
 #include "offline/search/query/query_tokenizer.h"
-#include "offline/search/query/testing/table_term_source.h"
+#include "offline/search/query/testing/sample_places.h"
 
 namespace zud {
 namespace {
-
-class NoFeatures final : public AddressFeatureSource {
- public:
-  StatusOr<std::shared_ptr<const Feature>> GetFeature(uint64_t) override {
-    return Status(kCodeFailure, 0);
-  }
-  StatusOr<uint64_t> GetLinkedDocId(uint64_t) override { return Status(kCodeFailure, 0); }
-  std::map<int32_t, S2LatLng> KnownHouseNumbers(const Feature&) override { return {}; }
-};
-
-// A dozen documents: a US street with a range and a house number, a US city and a ZIP code
-// indexed as a place, a GB street and city with a postcode district, an NL city, a cafe.
-void AddPlaces(TableTermSource* s) {
-  auto tags = [&](uint64_t doc, const char* country, const char* language) {
-    s->Add("tag", std::string("country:") + country, doc);
-    if (language != nullptr) s->Add("tag", std::string("street_language:") + language, doc);
-  };
-  // 1 Main Street (US), 2 Springfield, 10 its range 1-199, 11 house 12.
-  s->Add("street", "main street", 1);
-  s->Add("street_stem", "main", 1);
-  tags(1, "US", "en");
-  s->Add("tag", "sub_premise:after", 11);
-  s->Add("geo", "springfield", 2);
-  tags(2, "US", nullptr);
-  s->Add("rel_geo", "springfield", PayloadDoc{1, 0.0f, false, {2}});
-  s->Add("rel_geo", "springfield", PayloadDoc{10, 0.0f, false, {2}});
-  for (const char* form : {"12", "1?", "??", "1??"}) s->Add("range", form, 10);
-  s->Add("rel_street", "main street", PayloadDoc{10, 0.0f, false, {1}});
-  s->Add("rel_street_stem", "main", PayloadDoc{10, 0.0f, false, {1}});
-  tags(10, "US", "en");
-  s->Add("num", "12", 11);
-  s->Add("rel_street_stem", "main", PayloadDoc{11, 0.0f, false, {1}});
-  tags(11, "US", "en");
-  // 7 the ZIP code 90210 as a place.
-  s->Add("geo", "90210", 7);
-  tags(7, "US", nullptr);
-  // 3 London, 4 Downing Street, 5 the district SW1A.
-  s->Add("geo", "london", 3);
-  s->Add("street_stem", "downing", 4);
-  tags(3, "GB", "en");
-  tags(4, "GB", "en");
-  s->Add("rel_geo", "sw1a", PayloadDoc{3, 0.0f, false, {5}});
-  // 6 Amsterdam, 8 a cafe there.
-  s->Add("geo", "amsterdam", 6);
-  tags(6, "NL", "nl");
-  s->Add("cat", "cafe", PayloadDoc{8, 0.5f, true, {}});
-}
 
 std::vector<QueryToken> Tokenize(const std::string& text, int cursor = -1) {
   QueryTokenizer tokenizer;
@@ -81,12 +34,22 @@ Built Build(AddressInterpreterFactory* factory, const std::string& text, bool ca
 // The tree texts of the readings; "" for the empty interpreter.
 const char kType[] = "special_word:visible_type:en:GB,en:US";
 
-TEST(AddressGrammarTest, DerivationsOverSmallIndex) {
+// The factory over the sample places.
+class AddressGrammarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddSamplePlaces(&source);
+    auto created = AddressInterpreterFactory::Create(&source, &features);
+    ASSERT_TRUE(created.ok());
+    factory = std::move(created.value());
+  }
+
   TableTermSource source;
-  AddPlaces(&source);
   NoFeatures features;
-  auto factory = AddressInterpreterFactory::Create(&source, &features);
-  ASSERT_TRUE(factory.ok());
+  std::unique_ptr<AddressInterpreterFactory> factory;
+};
+
+TEST_F(AddressGrammarTest, DerivationsOverSmallIndex) {
   const std::string number = "(o num:12 range:12 range:1? range:?" "?)";
   const std::string street = std::string("street_stem:main ") + kType;
   const std::string rel_street = std::string("rel_street_stem:main ") + kType;
@@ -110,7 +73,8 @@ TEST(AddressGrammarTest, DerivationsOverSmallIndex) {
        "(a " + twelve_main_st + " special_word:premise: regexp_premise)"},
       {"apt 5 12 main st", -1, false,
        "(a special_word:premise:en:US regexp_premise " + twelve_main_st + ")"},
-      {"london sw1a 2aa", -1, false, "(a geo:london rel_geo:sw1a high_precision_postal_code:GB:2aa)"},
+      {"london sw1a 2aa", -1, false,
+       "(a geo:london rel_geo:sw1a high_precision_postal_code:GB:2aa)"},
       {"london sw1a2aa", -1, false, "(a geo:london regexp_postal_code:GB:sw1a2aa)"},
       {"90210 1234", -1, false, "(a geo:90210 high_precision_postal_code:US:1234)"},
       {"12 main st springfield 90210", -1, false,
@@ -125,33 +89,28 @@ TEST(AddressGrammarTest, DerivationsOverSmallIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.cursor));
-    const Built built = Build(factory.value().get(), c.text, c.category, c.cursor);
+    const Built built = Build(factory.get(), c.text, c.category, c.cursor);
     EXPECT_EQ(built.tree, c.tree);
     EXPECT_EQ(built.empty, c.tree.empty());
   }
   // The retrieval node walks the documents of the readings.
   auto interpreter =
-      factory.value()->BuildAddressGrammar(Tokenize("london sw1a2aa"), "en", "GB", false);
+      factory->BuildAddressGrammar(Tokenize("london sw1a2aa"), "en", "GB", false);
   ASSERT_TRUE(interpreter.ok());
   QueryNode* node = interpreter.value()->GetQueryNode();
   ASSERT_FALSE(node->done());
   EXPECT_EQ(node->doc(), 3u);
 }
 
-TEST(AddressGrammarTest, LongQueriesAndFailingSources) {
-  TableTermSource source;
-  AddPlaces(&source);
-  NoFeatures features;
-  auto factory = AddressInterpreterFactory::Create(&source, &features);
-  ASSERT_TRUE(factory.ok());
+TEST_F(AddressGrammarTest, LongQueriesAndFailingSources) {
   std::string text;
   for (size_t i = 0; i <= kMaxAddressTokens; ++i) text += "main ";
   const int calls = source.calls;
-  const Built built = Build(factory.value().get(), text);
+  const Built built = Build(factory.get(), text);
   EXPECT_TRUE(built.empty);
   EXPECT_EQ(source.calls, calls);  // not parsed at all
   source.fail = true;
-  EXPECT_FALSE(factory.value()->BuildAddressGrammar(Tokenize("main st"), "en", "US", false).ok());
+  EXPECT_FALSE(factory->BuildAddressGrammar(Tokenize("main st"), "en", "US", false).ok());
 }
 
 TEST(PostalCodeTablesTest, FullMatches) {

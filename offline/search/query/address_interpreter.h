@@ -67,7 +67,8 @@ class AddressInterpreter {
   // without street and a range whose feature lists no ranges fail with Status(kCodeFailure, 0).
   virtual StatusOr<InterpretationSet> Interpret(uint64_t doc_id);
 
-  const QueryTerm* tree() const { return tree_.get(); }
+  // The query-term tree; null for the empty interpreter.
+  QueryTerm* tree() const { return tree_.get(); }
 
  private:
   std::unique_ptr<QueryTerm> tree_;
