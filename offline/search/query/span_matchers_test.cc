@@ -341,7 +341,8 @@ TEST(StopwordMatcherTest, LanguageRegionAndLoneCharacters) {
       {"en", "US", {"5"}, "", false},        {"ja", "JP", {"中"}, "", false},
       {"ja", "JP", {"カ"}, "", false},       {"en", "US", {"th"}, "th", true},
       {"en", "US", {"th"}, "", false},       {"en", "US", {"va"}, "va", false},
-      {"en", "US", {"of", "the"}, "", false},
+      {"en", "US", {"of", "the"}, "", false},  {"en", "US", {"x"}, "x", true},
+      {"en", "NL", {"van"}, "", true},
   };
   std::unique_ptr<WordDictionary> dictionary = Dictionary(words);
   for (const Case& c : cases) {

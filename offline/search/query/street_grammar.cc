@@ -118,10 +118,12 @@ StatusOr<bool> StopwordApplies(const StopwordMatcher& matcher, const std::string
 StatusOr<QueryTermList> StopwordMatcher::Match(const TokenSpan& span) {
   const std::string text = SpanText(span);
   bool stopword = false;
+  // Each test runs only while the span is not yet a stopword.
   ZUD_ASSIGN_OR_RETURN(WordLookup word, dictionary_->Lookup(text));
   if (word.found && word.suffix.empty() && word.has_entry) {
     ZUD_ASSIGN_OR_RETURN(stopword, StopwordApplies(*this, word.record));
-  } else if (AtCursor(span)) {
+  }
+  if (!stopword && AtCursor(span)) {
     std::unique_ptr<TermIterator> it = dictionary_->NewPrefixIterator(SpanPrefixText(span));
     if (it == nullptr) return Status(kCodeFailure, 0);
     for (; !stopword && !it->done(); it->Next()) {
@@ -131,9 +133,8 @@ StatusOr<QueryTermList> StopwordMatcher::Match(const TokenSpan& span) {
                            StopwordApplies(*this, std::string(value.first, value.second)));
     }
     if (!it->status().ok()) return Status(kCodeFailure, 0);
-  } else {
-    stopword = IsLoneNonIdeographic(text);
   }
+  if (!stopword) stopword = IsLoneNonIdeographic(text);
   QueryTermList terms;
   if (stopword) terms.push_back(std::make_unique<StopwordTerm>());
   return terms;
