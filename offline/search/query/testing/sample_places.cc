@@ -34,9 +34,11 @@ void AddSamplePlaces(TableTermSource* s) {
   tags(3, "GB", "en");
   tags(4, "GB", "en");
   s->Add("rel_geo", "sw1a", PayloadDoc{3, 0.0f, false, {5}});
-  // 6 Amsterdam, 8 a cafe there.
+  // 6 Amsterdam, 8 a cafe there in the district 1012.
   s->Add("geo", "amsterdam", 6);
   tags(6, "NL", "nl");
+  s->Add("rel_geo", "1012", PayloadDoc{8, 0.0f, false, {6}});
+  tags(8, "NL", "nl");
   s->Add("cat", "cafe", PayloadDoc{8, 0.5f, true, {}});
 }
 

@@ -1,7 +1,7 @@
 // Sample places for the address grammar's tests, fuzz target and benchmark: a dozen documents
 // as index entries of the grammar's fields (a US street with a range and a house number, a US
 // city, a ZIP code indexed as a place, a GB street and city with a postcode district, an NL
-// city, a cafe), and a feature source that has no features.
+// city and a cafe in its postcode district 1012), and a feature source without features.
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_TESTING_SAMPLE_PLACES_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_TESTING_SAMPLE_PLACES_H_
 
