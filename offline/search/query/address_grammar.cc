@@ -112,7 +112,7 @@ StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAd
     const std::vector<QueryToken>& tokens, const std::string& language,
     const std::string& region, bool category) {
   if (tokens.empty() || tokens.size() > kMaxAddressTokens) {
-    return std::unique_ptr<AddressInterpreter>(new EmptyAddressInterpreter());
+    return std::unique_ptr<AddressInterpreter>(std::make_unique<EmptyAddressInterpreter>());
   }
   Grammar g;
   TermLookupCache cache(terms_);
@@ -219,14 +219,16 @@ StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAd
 
   if (!g.errors().empty()) return Status(kCodeFailure, 0);
   ZUD_ASSIGN_OR_RETURN(std::vector<Derivation> derivations, g.Parse(start, tokens));
-  if (derivations.empty()) {
-    return std::unique_ptr<AddressInterpreter>(new EmptyAddressInterpreter());
-  }
+  return InterpreterForDerivations(derivations, features_);
+}
+
+std::unique_ptr<AddressInterpreter> InterpreterForDerivations(
+    const std::vector<Derivation>& derivations, AddressFeatureSource* features) {
+  if (derivations.empty()) return std::make_unique<EmptyAddressInterpreter>();
   std::unique_ptr<QueryTerm> tree = BuildQueryTermTree(derivations);
   std::unique_ptr<QueryNode> node = tree->BuildQueryNode();
-  // A reading that restricts nothing would retrieve every document.
   if (node == nullptr || node->MatchesAll()) node = MakeEmptyQueryNode();
-  return std::make_unique<AddressInterpreter>(std::move(tree), std::move(node), features_);
+  return std::make_unique<AddressInterpreter>(std::move(tree), std::move(node), features);
 }
 
 }  // namespace zud

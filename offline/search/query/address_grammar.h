@@ -45,6 +45,12 @@ const PostalCodeTable& UsExtensionPostalCodes();
 SymbolId PostalCodeGrammar(const PostalCodeTable& table, TermLookupCache* cache,
                            SymbolId first_part_symbol, Grammar* grammar);
 
+// The interpreter of parsed derivations: the empty interpreter for none; otherwise their folded
+// term tree and its node, the empty node taking the place of one that matches every document
+// (a reading that restricts nothing retrieves nothing).
+std::unique_ptr<AddressInterpreter> InterpreterForDerivations(
+    const std::vector<Derivation>& derivations, AddressFeatureSource* features);
+
 class AddressInterpreterFactory {
  public:
   // The sources are not owned and must outlive the factory and its interpreters. The street

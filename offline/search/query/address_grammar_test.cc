@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "offline/search/query/query_tokenizer.h"
+#include "offline/search/query/span_matchers.h"
 #include "offline/search/query/testing/sample_places.h"
 
 namespace zud {
@@ -114,6 +115,22 @@ TEST_F(AddressGrammarTest, LongQueriesAndFailingSources) {
   EXPECT_EQ(source.calls, calls);  // not parsed at all
   source.fail = true;
   EXPECT_FALSE(factory->BuildAddressGrammar(Tokenize("main st"), "en", "US", false).ok());
+}
+
+TEST(InterpreterForDerivationsTest, ReadingThatRestrictsNothingRetrievesNothing) {
+  NoFeatures features;
+  std::vector<QueryToken> tokens = {QueryToken{0, 2, "12", ""}};
+  NumberMatcher digits;
+  auto terms = digits.Match(TokenSpan{&tokens, 0, 1});
+  ASSERT_TRUE(terms.ok() && terms.value().size() == 1u);
+  std::vector<Derivation> derivations = {{std::shared_ptr<QueryTerm>(std::move(terms.value()[0]))}};
+  ASSERT_TRUE(derivations[0][0]->BuildQueryNode()->MatchesAll());
+  std::unique_ptr<AddressInterpreter> interpreter =
+      InterpreterForDerivations(derivations, &features);
+  ASSERT_NE(interpreter->tree(), nullptr);
+  EXPECT_FALSE(interpreter->GetQueryNode()->MatchesAll());
+  EXPECT_TRUE(interpreter->GetQueryNode()->done());
+  EXPECT_EQ(InterpreterForDerivations({}, &features)->tree(), nullptr);
 }
 
 TEST(PostalCodeTablesTest, FullMatches) {
