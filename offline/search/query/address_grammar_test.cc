@@ -32,6 +32,11 @@ Built Build(AddressInterpreterFactory* factory, const std::string& text, bool ca
   return {tree == nullptr, tree == nullptr ? "" : tree->DebugString()};
 }
 
+// A one-word place name reads as a word of the name and as the whole name.
+std::string Named(const std::string& name) {
+  return "(o geo:" + name + " full_name_geo:" + name + ")";
+}
+
 // The tree texts of the readings; "" for the empty interpreter.
 const char kType[] = "special_word:visible_type:en:GB,en:US";
 
@@ -75,14 +80,14 @@ TEST_F(AddressGrammarTest, DerivationsOverSmallIndex) {
       {"apt 5 12 main st", -1, false,
        "(a special_word:premise:en:US regexp_premise " + twelve_main_st + ")"},
       {"london sw1a 2aa", -1, false,
-       "(a geo:london rel_geo:sw1a high_precision_postal_code:GB:2aa)"},
-      {"london sw1a2aa", -1, false, "(a geo:london regexp_postal_code:GB:sw1a2aa)"},
+       "(a " + Named("london") + " rel_geo:sw1a high_precision_postal_code:GB:2aa)"},
+      {"london sw1a2aa", -1, false, "(a " + Named("london") + " regexp_postal_code:GB:sw1a2aa)"},
       {"amsterdam 1012 ab", -1, false,
-       "(a geo:amsterdam rel_geo:1012 high_precision_postal_code:NL:ab)"},
-      {"1012ab amsterdam", -1, false, "(a regexp_postal_code:NL:1012ab geo:amsterdam)"},
-      {"90210 1234", -1, false, "(a geo:90210 high_precision_postal_code:US:1234)"},
+       "(a " + Named("amsterdam") + " rel_geo:1012 high_precision_postal_code:NL:ab)"},
+      {"1012ab amsterdam", -1, false, "(a regexp_postal_code:NL:1012ab " + Named("amsterdam") + ")"},
+      {"90210 1234", -1, false, "(a " + Named("90210") + " high_precision_postal_code:US:1234)"},
       {"12 main st springfield 90210", -1, false,
-       "(a regexp_number " + rel_street + " rel_geo:springfield geo:90210)"},
+       "(a (o rel_num:12 regexp_number) " + rel_street + " rel_geo:springfield " + Named("90210") + ")"},
       // The context matches empty on both sides of the category word.
       {"cafe", -1, true, "(o cat:cafe cat:cafe)"},
       {"cafe", -1, false, ""},
