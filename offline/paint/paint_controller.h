@@ -1,18 +1,23 @@
 // PaintController: the paint tile store of one account behind the handle of
 // OfflinePerAccountPaintControllerImpl. It owns the two storage directories (the primary one
 // with the region and resource lists and the archives, the tile one with the frustum files)
-// and the three stores over them, keeps the transaction flag, and passes each downloaded
-// resource file to the store that keeps it.
+// and the three stores over them, keeps the transaction flag, passes each downloaded resource
+// file to the store that keeps it, serves tiles through its tile cache, and orders the
+// operations that span stores (processing and deleting regions, deleting resources and all
+// data).
 //
-// Thread-safe. Each store locks itself. Resource-file processing and the transaction calls
-// are serialised by the controller's processing lock, taken before any store's mutex, so that
-// finding, writing and listing one frustum cannot interleave with another thread's.
+// Thread-safe. Each store locks itself. Lock order: the processing lock, then the controller's
+// mutex, then a store's mutex. Resource-file processing and the transaction calls take the
+// processing lock, so that finding, writing and listing one frustum cannot interleave with
+// another thread's; the tile fetch and the deletions take the mutex, which guards the tile
+// cache; DeleteAllData takes both.
 #ifndef ZUD_OFFLINE_PAINT_PAINT_CONTROLLER_H_
 #define ZUD_OFFLINE_PAINT_PAINT_CONTROLLER_H_
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/port/mutex.h"
 #include "base/thread_annotations.h"
@@ -20,8 +25,11 @@
 #include "offline/common/io/system_calls.h"
 #include "offline/paint/paint_region_manager.h"
 #include "offline/paint/paint_resource_store.h"
+#include "offline/paint/paint_tile_cache.h"
 #include "offline/paint/paint_tile_store.h"
+#include "proto/paint/paint_protos.pb.h"
 #include "util/status.h"
+#include "util/statusor.h"
 
 namespace zud {
 
@@ -36,6 +44,9 @@ struct PaintStores {
 
 class PaintController {
  public:
+  // Bytes of group neighbours that a tile fetch may add to the cache.
+  static constexpr uint32_t kPrefetchBudget = 0x20000;
+
   // The stores over the two paths; frustum files are encrypted when the paths differ
   // byte-wise. No file is touched. `holder` must outlive the stores.
   static PaintStores MakeStores(const std::string& primary_path, const std::string& tile_path,
@@ -66,7 +77,38 @@ class PaintController {
   virtual Status ProcessResourceFile(const std::string& resource_id, const std::string& path,
                                      const std::string& key, const std::string& verification);
 
+  // The bytes of the first tile of `request`, empty when the tile has no data or no active
+  // region covers it (that absence is cached too). A miss reads the tile's stored group and
+  // caches, besides the tile, its nearest neighbours (i+1, i-1, i+2, ...) up to the first one
+  // that passes kPrefetchBudget. Errors: (kCodeFailure, 0) for a request without tiles; 1009
+  // when the group read lacks the tile; the region manager's and tile store's failures
+  // (nothing is cached then).
+  virtual StatusOr<std::string> FetchTile(const lumo_zud_offline::paint::FetchTileRequest& request);
+  // Makes the region's definition among `resource_ids` active with those frustums (see
+  // PaintRegionManager::MarkRegionProcessed), clears the tile cache, and returns the bytes of
+  // the region's frustum files plus those of the committed archives named in `resource_ids`.
+  virtual StatusOr<int64_t> OnRegionProcessed(const std::string& region_id,
+                                              const std::vector<std::string>& resource_ids);
+  // Deactivates the region; the tile cache is cleared when that succeeds.
+  virtual Status DeleteRegion(const std::string& region_id);
+  // Deletes the frustum files of these ids (all of them, referenced or not), then the archives,
+  // then the unassigned frustums and inactive region definitions; the first failure stops the
+  // later steps. The tile cache is cleared when everything succeeds.
+  virtual Status DeleteResources(const std::vector<std::string>& resource_ids);
+  // Closes any transaction, empties the cache and the stores in memory, then deletes both
+  // directories (links inside are unlinked, never followed; a directory already absent counts
+  // as deleted) and creates them again. Both directories are always attempted; the later
+  // failure is returned: 1007 when one cannot be deleted, 1008 when one cannot be created.
+  virtual Status DeleteAllData();
+  // Whether both stores hold nothing. The first call whose list files load runs DeleteAllData
+  // when a list file was proven corrupt (never after a mere read failure).
+  virtual StatusOr<bool> IsEmpty();
+
   bool in_transaction() const { return in_transaction_.load(); }
+  // The tile cache's entries and units, and its clearing, for tests and benchmarks.
+  bool IsTileCached(const lumo_util::TileCoordinateProto& key);
+  int64_t cached_units();
+  void ClearTileCache();
   PaintRegionManager* region_manager() const { return region_manager_.get(); }
   PaintTileStore* tile_store() const { return tile_store_.get(); }
   PaintResourceStore* resource_store() const { return resource_store_.get(); }
@@ -76,6 +118,11 @@ class PaintController {
  private:
   Status ProcessTileFrustum(const std::string& resource_id, ResourceReader* reader)
       ZUD_REQUIRES(process_mutex_);
+  // The fetch of a key that missed the cache: finds, reads and caches its group.
+  StatusOr<std::string> FetchUncachedTile(const lumo_util::TileCoordinateProto& key)
+      ZUD_REQUIRES(mutex_);
+  // Deletes one directory tree and creates it again: 1007 or 1008.
+  Status RecreateDirectory(LocalDirectory* directory);
 
   std::atomic<bool> in_transaction_{false};
   SystemCalls::Holder* const holder_;
@@ -84,9 +131,13 @@ class PaintController {
   std::unique_ptr<PaintResourceStore> resource_store_;
   std::unique_ptr<LocalDirectory> primary_;
   std::unique_ptr<LocalDirectory> tiles_;
-  // Serialises resource-file processing and the transaction calls; taken before any store's
-  // mutex and never together with the fetch mutex.
+  // Serialises resource-file processing and the transaction calls (and DeleteAllData with
+  // them); taken before the mutex and any store's mutex.
   Mutex process_mutex_;
+  // Guards the tile cache and orders the fetch and the deletions.
+  Mutex mutex_;
+  PaintTileCache tile_cache_ ZUD_GUARDED_BY(mutex_);
+  std::atomic<bool> checked_{false};
 };
 
 }  // namespace zud

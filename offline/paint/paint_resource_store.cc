@@ -246,6 +246,11 @@ void PaintResourceStore::Reset() {
   loaded_ = true;
 }
 
+Status PaintResourceStore::Load() {
+  MutexLock lock(&mutex_);
+  return EnsureLoaded();
+}
+
 bool PaintResourceStore::LoadFailed() {
   MutexLock lock(&mutex_);
   return load_failed_;

@@ -69,6 +69,8 @@ class PaintResourceStore {
   virtual Status Commit();
   // Loaded and empty; nothing written.
   virtual void Reset();
+  // Loads the list file unless loaded: its read failure, which is retried next time.
+  virtual Status Load();
   virtual bool LoadFailed();
   // Both lists empty; false when the list cannot be read.
   virtual bool IsEmpty();
