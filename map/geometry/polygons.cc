@@ -112,6 +112,29 @@ Status ForEachOutlineVertex(std::span<const int32_t> loop, int32_t count, int32_
   return Status();
 }
 
+// The two-builder triangle writers: checks the triangles, then calls write_first for the
+// corners into `builder` (reversed when asked) and write_second for those into `second`, both
+// with positions shifted by the zoom of `builder`, or of `second` when `builder` is null.
+template <typename WriteFirst, typename WriteSecond>
+Status ForBothBuilders(const TriangleInput& input, const VertexDataBuilder* builder,
+                       const VertexDataBuilder* second, WriteFirst&& write_first,
+                       WriteSecond&& write_second) {
+  const Triangles triangles(input.points.size(), input.indices);
+  ZUD_RETURN_IF_ERROR(triangles.Check());
+  const VertexDataBuilder* zoom_of = builder != nullptr ? builder : second;
+  if (zoom_of == nullptr) return Status();
+  auto position = [&](size_t point) {
+    return ShiftedPoint(input.points, point, input.origin_x, input.origin_y, *zoom_of);
+  };
+  if (builder != nullptr) {
+    triangles.ForEachCorner(input.reverse, [&](size_t point) { write_first(position(point)); });
+  }
+  if (second != nullptr) {
+    triangles.ForEachCorner(false, [&](size_t point) { write_second(position(point)); });
+  }
+  return Status();
+}
+
 }  // namespace
 
 uint32_t SwapRedBlue(uint32_t argb) {
@@ -120,51 +143,29 @@ uint32_t SwapRedBlue(uint32_t argb) {
 
 Status AddPolygon(const TriangleInput& input, uint8_t attribute8, VertexDataBuilder* builder,
                   VertexDataBuilder* second) {
-  const Triangles triangles(input.points.size(), input.indices);
-  ZUD_RETURN_IF_ERROR(triangles.Check());
-  const VertexDataBuilder* zoom_of = builder != nullptr ? builder : second;
-  if (zoom_of == nullptr) return Status();
-  auto position = [&](size_t point) {
-    return ShiftedPoint(input.points, point, input.origin_x, input.origin_y, *zoom_of);
-  };
-  if (builder != nullptr) {
-    triangles.ForEachCorner(input.reverse, [&](size_t point) {
-      AppendAttributeVertex(*builder, position(point), attribute8, kFirstBuilderKind);
-    });
-  }
-  if (second != nullptr) {
-    triangles.ForEachCorner(false, [&](size_t point) {
-      AppendAttributeVertex(*second, position(point), attribute8, kSecondBuilderKind);
-    });
-  }
-  return Status();
+  return ForBothBuilders(
+      input, builder, second,
+      [&](ShortPosition p) {
+        AppendAttributeVertex(*builder, p, attribute8, kFirstBuilderKind);
+      },
+      [&](ShortPosition p) {
+        AppendAttributeVertex(*second, p, attribute8, kSecondBuilderKind);
+      });
 }
 
 Status AddIndexedPolygon(const TriangleInput& input, uint32_t color, uint32_t second_color,
                          VertexDataBuilder* builder, VertexDataBuilder* second) {
-  const Triangles triangles(input.points.size(), input.indices);
-  ZUD_RETURN_IF_ERROR(triangles.Check());
-  const VertexDataBuilder* zoom_of = builder != nullptr ? builder : second;
-  if (zoom_of == nullptr) return Status();
-  auto position = [&](size_t point) {
-    return ShiftedPoint(input.points, point, input.origin_x, input.origin_y, *zoom_of);
-  };
-  if (builder != nullptr) {
-    const bool with_colour = builder->has_color();
-    triangles.ForEachCorner(input.reverse, [&](size_t point) {
-      if (with_colour) {
-        AppendColourVertex(*builder, position(point), color);
-      } else {
-        AppendPositionVertex(*builder, position(point));
-      }
-    });
-  }
-  if (second != nullptr) {
-    triangles.ForEachCorner(false, [&](size_t point) {
-      AppendColourVertex(*second, position(point), second_color);
-    });
-  }
-  return Status();
+  const bool with_colour = builder != nullptr && builder->has_color();
+  return ForBothBuilders(
+      input, builder, second,
+      [&](ShortPosition p) {
+        if (with_colour) {
+          AppendColourVertex(*builder, p, color);
+        } else {
+          AppendPositionVertex(*builder, p);
+        }
+      },
+      [&](ShortPosition p) { AppendColourVertex(*second, p, second_color); });
 }
 
 Status AddAreaPolygon(const TriangleInput& input, uint8_t attribute8,
