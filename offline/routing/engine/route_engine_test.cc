@@ -1,0 +1,345 @@
+#include "offline/routing/engine/route_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offline/routing/matcher/waypoint_matcher.h"
+#include "offline/routing/search/route_search.h"
+#include "offline/routing/store/road_graph_test_store.h"
+#include "proto/client/compact_polyline.h"
+#include "offline/routing/testing/road_network.h"
+
+namespace zud {
+namespace {
+
+constexpr int kLevel = 12;
+constexpr int kVersion = 4;
+
+using zud::directions::VelkinDirectionsRequestProto;
+using zud::directions::VelkinDirectionsResponseProto;
+
+// Resolves every requested waypoint to its own position, without access points; waypoint k
+// gets status statuses[k] (0 when absent).
+class FakeLookup : public WaypointLookup {
+ public:
+  Status LookupWaypoints(const lumo_zud_offline::common::RequestContext&,
+                         const VelkinDirectionsRequestProto& request,
+                         VelkinDirectionsResponseProto* response,
+                         lumo_zud_offline::routing::InternalDirectionsRequestData* internal) override {
+    ++lookups;
+    int k = 0;
+    for (const auto& waypoint : request.directions_request().waypoints()) {
+      auto* result =
+          response->mutable_directions_response()->mutable_directions()->add_waypoint_results();
+      *result->mutable_location()->mutable_query() = waypoint;
+      const int status = k < static_cast<int>(statuses.size()) ? statuses[k] : 0;
+      result->set_status(static_cast<lumo_velkin::directions::WaypointResult::Status>(status));
+      internal->add_waypoint_result();
+      ++k;
+    }
+    return Status();
+  }
+  void AnnotateSubElementTracking(const std::string& text, const lumo_velkin::LoggingParams&,
+                                  zud::directions::DirectionsResponse*, int* counter) override {
+    annotated.push_back(text);
+    EXPECT_EQ(*counter, 1);
+  }
+  int lookups = 0;
+  std::vector<int> statuses;
+  std::vector<std::string> annotated;
+};
+
+// A generated grid stored with spatial indexes; the engine's graph factory opens it.
+struct EngineStore {
+  TestStore store;
+  roadnet::RoadNetwork network;
+  std::map<RoadSegmentId, int> network_ids;
+  int factory_calls = 0;
+
+  explicit EngineStore(roadnet::RoadNetwork n) : network(std::move(n)) {
+    roadnet::TileOptions options;
+    options.spatial_index = true;
+    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
+      store.AddTile(cell.cell, kVersion, 1);
+      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
+      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
+        network_ids[MakeRoadSegmentId(key, i)] = cell.segment_ids[i];
+      }
+    }
+    store.AddDataset(kVersion, kLevel, 1);
+  }
+
+  RouteEngine::GraphFactory Factory() {
+    return [this](std::unique_ptr<RoadGraph>* out) {
+      ++factory_calls;
+      *out = std::make_unique<RoadGraph>(store.dir(), store.index());
+      return Status();
+    };
+  }
+
+  // The candidates the matcher finds for a point, as oracle points "s<id>:<fraction>".
+  std::string OraclePoints(double lat, double lng) {
+    RoadGraph graph(store.dir(), store.index());
+    std::vector<LocationList> lists = {{MakeWaypointLocationRecord(lat, lng)}};
+    const StatusOr<bool> found = graph.LoadTilesForWaypoints(&lists);
+    if (!found.ok() || !found.value()) return "";
+    WaypointMatcher matcher(&graph);
+    std::string out;
+    for (const SearchCandidate& candidate : matcher.Match(lists[0])) {
+      char text[64];
+      std::snprintf(text, sizeof(text), "s%d:%.17g", network_ids.at(candidate.segments[0]),
+                    candidate.fraction);
+      out += (out.empty() ? "" : ",") + std::string(text);
+    }
+    return out;
+  }
+
+  std::string OracleCost(const std::string& from, const std::string& to) {
+    const std::string edges = store.dir() + "/edges.txt";
+    std::ofstream(edges) << roadnet::EdgeList(network);
+    const std::string command = std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " +
+                                edges + " " + from + " " + to;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    return output.substr(0, output.find('\n'));
+  }
+};
+
+VelkinDirectionsRequestProto Request(const std::vector<std::pair<double, double>>& points,
+                                     int travel_mode = 0) {
+  VelkinDirectionsRequestProto request;
+  auto* directions = request.mutable_directions_request();
+  directions->mutable_options()->mutable_travel_mode_options()->set_travel_mode(
+      static_cast<lumo_velkin::directions::TravelMode>(travel_mode));
+  for (const auto& [lat, lng] : points) {
+    auto* lat_lng = directions->add_waypoints()->mutable_lat_lng();
+    lat_lng->set_lat_degrees(lat);
+    lat_lng->set_lng_degrees(lng);
+  }
+  return request;
+}
+
+// A point beside the middle of a random segment of the network.
+std::pair<double, double> PointNearSegment(const roadnet::RoadNetwork& network, std::mt19937* random) {
+  const roadnet::Road& road = network.roads[(*random)() % network.roads.size()];
+  const auto& a = network.intersections[road.from];
+  const auto& b = network.intersections[road.to];
+  return {(a.lat5 + b.lat5) * 0.5e-5 + 0.00003, (a.lng5 + b.lng5) * 0.5e-5 + 0.00002};
+}
+
+const zud::directions::DirectionsProto& Directions(const VelkinDirectionsResponseProto& r) {
+  return r.directions_response().directions();
+}
+
+TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
+  EngineStore s(roadnet::MakeGrid(7, 2500, 17));
+  FakeLookup lookup;
+  std::mt19937 random(3);
+  int routes = 0;
+  for (int q = 0; q < 12; ++q) {
+    const auto from = PointNearSegment(s.network, &random);
+    const auto to = PointNearSegment(s.network, &random);
+    RouteEngine engine(s.Factory(), nullptr);
+    VelkinDirectionsResponseProto response;
+    ASSERT_TRUE(engine.GetDirections(&lookup, {}, Request({from, to}), &response, nullptr).ok());
+    const std::string cost = s.OracleCost(s.OraclePoints(from.first, from.second),
+                                          s.OraclePoints(to.first, to.second));
+    SCOPED_TRACE(cost);
+    const auto& d = Directions(response);
+    EXPECT_EQ(response.field_20(), 2);
+    if (cost == "none") {
+      EXPECT_EQ(d.status(), 4);
+      continue;
+    }
+    ASSERT_EQ(d.status(), 0);
+    ++routes;
+    ASSERT_EQ(d.trips_size(), 1);
+    ASSERT_EQ(d.polylines_size(), 1);
+    const auto& trip = d.trips(0);
+    EXPECT_EQ(trip.polyline_index(), 0);
+    EXPECT_EQ(std::to_string(trip.summary().duration().value()), cost);
+    ASSERT_EQ(trip.paths_size(), 1);
+    const auto& steps = trip.paths(0).step_group(0).step();
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps[0].polyline_point_index(), 0);
+    EXPECT_EQ(steps[1].maneuver_type(), 30);
+    EXPECT_EQ(steps[1].polyline_point_index(),
+              CompactPolylinePointCount(d.polylines(0)) - 1);
+    EXPECT_GT(trip.summary().distance().value(), 0);
+  }
+  EXPECT_GT(routes, 6);
+}
+
+// Records the sources of every leg.
+class RecordingSearch : public RouteSearch {
+ public:
+  explicit RecordingSearch(std::vector<std::vector<std::pair<RoadSegmentId, double>>>* legs)
+      : legs_(legs) {}
+  void Reset() override {
+    RouteSearch::Reset();
+    legs_->emplace_back();
+  }
+  void AddSource(int side, const std::vector<RoadSegmentId>& segments, int32_t origin_cost,
+                 int32_t candidate, double fraction) override {
+    if (side == 0 && !legs_->empty()) legs_->back().push_back({segments[0], fraction});
+    RouteSearch::AddSource(side, segments, origin_cost, candidate, fraction);
+  }
+  bool Run(SearchLegResult* result) override {
+    const bool found = RouteSearch::Run(result);
+    arrivals.push_back({result->path.empty() ? 0 : result->path.back(), result->destination_fraction});
+    return found;
+  }
+  static std::vector<std::pair<RoadSegmentId, double>> arrivals;
+
+ private:
+  std::vector<std::vector<std::pair<RoadSegmentId, double>>>* legs_;
+};
+std::vector<std::pair<RoadSegmentId, double>> RecordingSearch::arrivals;
+
+class RecordingEngine : public RouteEngine {
+ public:
+  using RouteEngine::RouteEngine;
+  std::vector<std::vector<std::pair<RoadSegmentId, double>>> legs;
+
+ protected:
+  std::unique_ptr<RoadGraphSearch> CreateRouteSearch() override {
+    return std::make_unique<RecordingSearch>(&legs);
+  }
+};
+
+TEST(RouteEngineTest, ThreeWaypointsMakeTwoLegsFromTheArrival) {
+  EngineStore s(roadnet::MakeGrid(6, 2500, 5));
+  FakeLookup lookup;
+  std::mt19937 random(8);
+  int checked = 0;
+  for (int q = 0; q < 6; ++q) {
+    RecordingSearch::arrivals.clear();
+    RecordingEngine engine(s.Factory(), nullptr);
+    VelkinDirectionsResponseProto response;
+    const auto request = Request({PointNearSegment(s.network, &random),
+                                  PointNearSegment(s.network, &random),
+                                  PointNearSegment(s.network, &random)});
+    ASSERT_TRUE(engine.GetDirections(&lookup, {}, request, &response, nullptr).ok());
+    if (Directions(response).status() != 0) continue;
+    ++checked;
+    // SetGraph resets too: keep the resets that were followed by sources.
+    std::erase_if(engine.legs, [](const auto& leg) { return leg.empty(); });
+    ASSERT_EQ(engine.legs.size(), 2u);
+    ASSERT_EQ(RecordingSearch::arrivals.size(), 2u);
+    // The second leg starts from the candidates of the location the first one arrived at,
+    // and among them is the segment where it arrived.
+    bool from_arrival = false;
+    for (const auto& source : engine.legs[1]) {
+      from_arrival |= source.first == RecordingSearch::arrivals[0].first &&
+                      source.second == RecordingSearch::arrivals[0].second;
+    }
+    EXPECT_TRUE(from_arrival);
+    const auto& trip = Directions(response).trips(0);
+    ASSERT_EQ(trip.paths_size(), 2);
+    EXPECT_EQ(trip.summary().duration().value(),
+              trip.paths(0).summary().duration().value() + trip.paths(1).summary().duration().value());
+    EXPECT_EQ(trip.paths(1).step_group(0).step(0).polyline_point_index(),
+              trip.paths(0).step_group(0).step(1).polyline_point_index());
+  }
+  EXPECT_GT(checked, 1);
+}
+
+TEST(RouteEngineTest, OutcomesWithoutRoute) {
+  EngineStore s(roadnet::MakeGrid(5, 2500, 2));
+  const std::pair<double, double> a = {47.0 + 0.00003, 8.5125}, b = {47.05, 8.55};
+  const struct {
+    const char* name;
+    VelkinDirectionsRequestProto request;
+    std::vector<int> statuses;
+    bool ok;
+    int lookups;
+    int factory_calls;
+    int limitation;
+  } cases[] = {
+      {"travel mode 1", Request({a, b}, 1), {}, true, 0, 0, 1},
+      {"one waypoint", Request({a}), {}, false, 0, 0, 0},
+      {"status-2 waypoint", Request({a, b}), {0, 2}, true, 1, 0, 0},
+      {"outside the tiles", Request({a, {10.0, 10.0}}), {}, true, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    FakeLookup lookup;
+    lookup.statuses = c.statuses;
+    s.factory_calls = 0;
+    RouteEngine engine(s.Factory(), nullptr);
+    VelkinDirectionsResponseProto response;
+    const Status status = engine.GetDirections(&lookup, {}, c.request, &response, nullptr);
+    EXPECT_EQ(status.ok(), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(status.canonical_code(), kCodeFailure) << c.name;
+      EXPECT_EQ(status.logged_code(), 0) << c.name;
+    }
+    EXPECT_EQ(lookup.lookups, c.lookups) << c.name;
+    EXPECT_EQ(s.factory_calls, c.factory_calls) << c.name;
+    EXPECT_EQ(Directions(response).status(), 4) << c.name;
+    EXPECT_EQ(Directions(response).offline_info().limitation(), c.limitation) << c.name;
+    EXPECT_EQ(Directions(response).travel_mode(),
+              c.request.directions_request().options().travel_mode_options().travel_mode())
+        << c.name;
+  }
+  // Via points are refused; without a lookup nothing can be resolved.
+  VelkinDirectionsRequestProto via = Request({a, b});
+  via.mutable_directions_request()->add_via_points();
+  FakeLookup lookup;
+  RouteEngine engine(s.Factory(), nullptr);
+  VelkinDirectionsResponseProto response;
+  EXPECT_FALSE(engine.GetDirections(&lookup, {}, via, &response, nullptr).ok());
+  EXPECT_FALSE(engine.GetDirections(nullptr, {}, Request({a, b}), &response, nullptr).ok());
+}
+
+TEST(RouteEngineTest, StatisticsOptionsAndTracking) {
+  EngineStore s(roadnet::MakeGrid(5, 2500, 2));
+  const auto& x = s.network.intersections;
+  const std::pair<double, double> a = {(x[0].lat5 + x[1].lat5) * 0.5e-5 + 0.00003,
+                                       (x[0].lng5 + x[1].lng5) * 0.5e-5};
+  const std::pair<double, double> b = {x.back().lat5 * 1e-5 - 0.00004, x.back().lng5 * 1e-5 - 0.0005};
+  VelkinDirectionsRequestProto request = Request({a, b});
+  request.mutable_directions_request()->mutable_options()->mutable_driving_options()->set_field_1(true);
+  lumo_zud_offline::common::RequestContext context;
+  context.set_event_id("event");
+  FakeLookup lookup;
+  lumo_zud_offline::routing::GetDirectionsStatsProto stats;
+  stats.set_field_410(77);  // cleared by the engine
+  VelkinDirectionsResponseProto with_stats, without_stats;
+  {
+    RouteEngine engine(s.Factory(), nullptr);
+    ASSERT_TRUE(engine.GetDirections(&lookup, context, request, &with_stats, &stats).ok());
+  }
+  {
+    RouteEngine engine(s.Factory(), nullptr);
+    ASSERT_TRUE(engine.GetDirections(&lookup, context, request, &without_stats, nullptr).ok());
+  }
+  ASSERT_EQ(Directions(with_stats).status(), 0);
+  EXPECT_EQ(Directions(with_stats).offline_info().limitation(), 2);
+  EXPECT_EQ(with_stats.SerializeAsString(), without_stats.SerializeAsString());
+  EXPECT_EQ(lookup.annotated, (std::vector<std::string>{"event", "event"}));
+  EXPECT_FALSE(stats.has_field_410());
+  EXPECT_TRUE(stats.has_total_ms());
+  EXPECT_TRUE(stats.has_waypoint_resolution_ms());
+  EXPECT_TRUE(stats.has_graph_open_ms());
+  EXPECT_TRUE(stats.has_describe_ms());
+  EXPECT_TRUE(stats.has_routing_ms());
+  EXPECT_EQ(stats.search_stat_0(), 1);  // one leg, one run
+  EXPECT_GT(stats.search_stat_1(), 0);  // pushes
+  EXPECT_GT(stats.search_stat_3(), 0);  // settled
+  EXPECT_GT(stats.graph_stat_10(), 0);  // tile decodings
+  EXPECT_GT(stats.graph_stat_11(), 0);  // payload bytes read
+}
+
+}  // namespace
+}  // namespace zud
