@@ -27,6 +27,19 @@ Status RoutingController::GetDirections(
   return engine->GetDirections(lookup_, context, request, response, stats);
 }
 
+Status RoutingController::GetReroute(
+    const lumo_zud_offline::common::RequestContext& context,
+    const zud::OfflineReroutingParametersProto& parameters,
+    const zud::directions::VelkinDirectionsRequestProto& request,
+    const zud::directions::VelkinDirectionsResponseProto& current, int trip_index,
+    zud::directions::VelkinDirectionsResponseProto* response,
+    lumo_zud_offline::routing::GetDirectionsStatsProto* stats) {
+  ReadyLock lock(this);
+  std::unique_ptr<RouteEngine> engine = MakeEngine();
+  engine->set_tracking(lookup_);
+  return engine->GetReroute(context, parameters, request, current, trip_index, response, stats);
+}
+
 Status RoutingController::BeginTransaction() {
   ReadyLock lock(this);
   if (transaction_) return Status(kCodeFailure, kStoreNoTransaction);

@@ -19,7 +19,20 @@
 
 namespace zud {
 
-class RoutingController : public RoutingControllerBase {
+// The reroute operation, through which nativeGetReroute reaches either controller.
+class RerouteInterface {
+ public:
+  virtual ~RerouteInterface() = default;
+  virtual Status GetReroute(const lumo_zud_offline::common::RequestContext& context,
+                            const zud::OfflineReroutingParametersProto& parameters,
+                            const zud::directions::VelkinDirectionsRequestProto& request,
+                            const zud::directions::VelkinDirectionsResponseProto& current,
+                            int trip_index,
+                            zud::directions::VelkinDirectionsResponseProto* response,
+                            lumo_zud_offline::routing::GetDirectionsStatsProto* stats) = 0;
+};
+
+class RoutingController : public RoutingControllerBase, public RerouteInterface {
  public:
   // `lookup` (borrowed, not null) outlives the controller.
   RoutingController(const std::string& metadata_directory, const std::string& data_directory,
@@ -30,6 +43,13 @@ class RoutingController : public RoutingControllerBase {
                        const zud::directions::VelkinDirectionsRequestProto& request,
                        zud::directions::VelkinDirectionsResponseProto* response,
                        lumo_zud_offline::routing::GetDirectionsStatsProto* stats);
+
+  Status GetReroute(const lumo_zud_offline::common::RequestContext& context,
+                    const zud::OfflineReroutingParametersProto& parameters,
+                    const zud::directions::VelkinDirectionsRequestProto& request,
+                    const zud::directions::VelkinDirectionsResponseProto& current, int trip_index,
+                    zud::directions::VelkinDirectionsResponseProto* response,
+                    lumo_zud_offline::routing::GetDirectionsStatsProto* stats) override;
 
   void NoOperation() {}
   // A second Begin without a Commit: (kCodeFailure, kStoreNoTransaction). The flag stays set

@@ -186,6 +186,17 @@ Status RouteEngine::AssembleDirectionsResponse(
   return Status();
 }
 
+int RouteEngine::StartAnswer(const zud::directions::VelkinDirectionsRequestProto& request,
+                             zud::directions::VelkinDirectionsResponseProto* response) {
+  response->set_field_20(zud::directions::VelkinDirectionsResponseProto::FIELD_20_2);
+  DirectionsProto* directions = response->mutable_directions_response()->mutable_directions();
+  directions->set_status(static_cast<lumo_velkin::directions::DirectionsStatus>(kNoRoute));
+  const auto travel_mode =
+      request.directions_request().options().travel_mode_options().travel_mode();
+  directions->set_travel_mode(travel_mode);
+  return travel_mode;
+}
+
 Status RouteEngine::FinishWithGraph(Status kept) {
   if (stats_ != nullptr && graph_ != nullptr) {
     const auto& store = graph_->GetStoreStatistics();
@@ -222,12 +233,8 @@ Status RouteEngine::GetDirections(WaypointLookup* lookup,
   if (stats_ != nullptr) stats_->Clear();
   const zud::directions::DirectionsRequest& directions_request = request.directions_request();
   Status status = [&]() -> Status {
-    response->set_field_20(zud::directions::VelkinDirectionsResponseProto::FIELD_20_2);
     DirectionsProto* directions = response->mutable_directions_response()->mutable_directions();
-    directions->set_status(static_cast<lumo_velkin::directions::DirectionsStatus>(kNoRoute));
-    const auto travel_mode = directions_request.options().travel_mode_options().travel_mode();
-    directions->set_travel_mode(travel_mode);
-    if (travel_mode != 0) {
+    if (StartAnswer(request, response) != 0) {
       directions->mutable_offline_info()->set_limitation(zud::directions::TRAVEL_MODE_NOT_ROUTED);
       return Status();
     }

@@ -19,8 +19,10 @@
 #include "offline/routing/search/road_graph_search.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/tile/waypoint_location_record.h"
+#include "util/geometry/s2point.h"
 #include "proto/client/offline_api_protos.pb.h"
 #include "proto/client/zud_directions.pb.h"
+#include "proto/client/zud_offline_parameters.pb.h"
 #include "proto/routing/routing.pb.h"
 #include "util/status.h"
 
@@ -52,6 +54,18 @@ class Stopwatch {
 
 using LocationList = std::vector<WaypointLocationRecord>;
 
+// Where a rerouted device rejoins the followed section: `ahead` radians along the section from
+// the device's projection onto it, ahead = max(min_ahead, min(3 x the device's distance,
+// max_ahead)). Past the section's end: its last vertex, unknown heading (+infinity) and
+// vertex index = number of vertices. `section` must not be empty.
+struct RejoinPoint {
+  S2Point point;
+  double heading;
+  int vertex_index;  // the vertex after the point
+};
+RejoinPoint FindRejoinPoint(const std::vector<S2Point>& section, const S2Point& device,
+                            double min_ahead, double max_ahead);
+
 class RouteEngine {
  public:
   using GraphFactory = std::function<Status(std::unique_ptr<RoadGraph>*)>;
@@ -60,6 +74,10 @@ class RouteEngine {
   RouteEngine(GraphFactory graph_factory, TraceSink* trace)
       : graph_factory_(std::move(graph_factory)), trace_(trace) {}
   virtual ~RouteEngine();
+
+  // The search-side object that stamps click-tracking tokens on reroute answers (borrowed;
+  // none by default: reroutes call no waypoint lookup).
+  void set_tracking(WaypointLookup* tracking) { tracking_ = tracking; }
 
   // Answers `request` into *response. Requests that get no route (travel mode other than 0,
   // unresolved waypoints, waypoints outside the tiles, no path) return OK with the directions'
@@ -70,6 +88,19 @@ class RouteEngine {
                                const zud::directions::VelkinDirectionsRequestProto& request,
                                zud::directions::VelkinDirectionsResponseProto* response,
                                lumo_zud_offline::routing::GetDirectionsStatsProto* stats);
+
+  // Brings the device of `context` back onto trip `trip_index` of `current`: one leg from the
+  // device to a rejoin point a look-ahead distance along the followed section, described, with
+  // the rest of the followed trip spliced behind it. No route (OK, status 4) when the
+  // locations lie outside the tiles or no path is found. Failures the engine detects are
+  // (kCodeFailure, 0). `stats` may be null.
+  virtual Status GetReroute(const lumo_zud_offline::common::RequestContext& context,
+                            const zud::OfflineReroutingParametersProto& parameters,
+                            const zud::directions::VelkinDirectionsRequestProto& request,
+                            const zud::directions::VelkinDirectionsResponseProto& current,
+                            int trip_index,
+                            zud::directions::VelkinDirectionsResponseProto* response,
+                            lumo_zud_offline::routing::GetDirectionsStatsProto* stats);
 
  protected:
   virtual std::unique_ptr<WaypointMatcher> CreateWaypointMatcher(RoadGraph* graph);
@@ -91,6 +122,10 @@ class RouteEngine {
                                     int32_t units_mode, const zud::directions::Options& options,
                                     const std::vector<SearchLegResult>& legs,
                                     zud::directions::VelkinDirectionsResponseProto* response);
+  // Steps common to both requests: answer field 20, the no-route status and the request's
+  // travel mode (returned).
+  int StartAnswer(const zud::directions::VelkinDirectionsRequestProto& request,
+                  zud::directions::VelkinDirectionsResponseProto* response);
   // Copies the road graph's counters into the statistics and takes its deferred status.
   Status FinishWithGraph(Status kept);
 
@@ -101,6 +136,7 @@ class RouteEngine {
 
   GraphFactory graph_factory_;
   TraceSink* trace_;
+  WaypointLookup* tracking_ = nullptr;
   std::unique_ptr<RoadGraph> graph_;
   lumo_zud_offline::routing::GetDirectionsStatsProto* stats_ = nullptr;
 };
