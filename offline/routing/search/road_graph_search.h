@@ -61,6 +61,16 @@ class RoadGraphSearch {
   virtual const SearchStats* GetStats() const = 0;
 };
 
+// A hash of segment ids for the label tables. Ids keep the tile key in their low bits, so every
+// segment of a tile shares them: the bits are mixed before a power-of-two table takes the low
+// ones (an identity hash clusters whole tiles into one probe run).
+struct RoadSegmentIdHash {
+  size_t operator()(RoadSegmentId id) const {
+    uint64_t h = id * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
 // The tile and local index of a segment id in `graph`, or null when the tile is absent or
 // the index is not below its local segment count.
 RoadGraphTile* LookupSegment(RoadGraph* graph, RoadSegmentId id, uint32_t* index);

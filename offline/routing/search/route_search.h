@@ -47,9 +47,6 @@ class RouteSearch : public RoadGraphSearch {
     int32_t origin_cost;
     int32_t candidate;
   };
-  struct IdHash {
-    size_t operator()(RoadSegmentId id) const { return std::hash<uint64_t>()(id); }
-  };
 
   // The tile and local index of a segment id, or null.
   RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index);
@@ -70,7 +67,7 @@ class RouteSearch : public RoadGraphSearch {
   bool PreloadPathBlocks(const std::vector<RoadSegmentId>& path);
 
   std::vector<SearchLabel> labels_;
-  gtl::dense_hashtable<RoadSegmentId, int32_t, IdHash> table_;
+  gtl::dense_hashtable<RoadSegmentId, int32_t, RoadSegmentIdHash> table_;
   TournamentPriorityQueue queue_;
   std::vector<SearchOrigin> origins_;
   std::unordered_set<int32_t> reversed_;

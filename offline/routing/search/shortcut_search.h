@@ -77,9 +77,6 @@ class ShortcutSearch : public RoadGraphSearch {
     RoadSegmentId segment;
     int32_t heap_position;
   };
-  struct IdHash {
-    size_t operator()(RoadSegmentId id) const { return std::hash<uint64_t>()(id); }
-  };
 
   int32_t ParentOrNone(int32_t l) const { return labels_[l].origin() ? -1 : labels_[l].parent; }
   void Reach(int32_t l);
@@ -94,10 +91,10 @@ class ShortcutSearch : public RoadGraphSearch {
   TileRect rect_ = kFullTileRect;
   TournamentPriorityQueue queue_;
   bool done_ = false;
-  std::unordered_map<RoadSegmentId, int32_t, IdHash> table_;
+  std::unordered_map<RoadSegmentId, int32_t, RoadSegmentIdHash> table_;
   std::vector<Label> labels_;
   std::vector<Origin> origins_;
-  std::unordered_map<RoadSegmentId, std::vector<std::unique_ptr<Target>>, IdHash> targets_;
+  std::unordered_map<RoadSegmentId, std::vector<std::unique_ptr<Target>>, RoadSegmentIdHash> targets_;
   std::vector<Target*> heap_;
   int32_t cost_mode_ = 0;
   SearchStats stats_;
