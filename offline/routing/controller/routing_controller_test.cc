@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <errno.h>
+
 #include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/routing/store/detail_codes.h"
 #include "offline/routing/testing/road_network.h"
 
@@ -269,6 +272,37 @@ TEST(RoutingControllerTest, StaleCellFormatResetsTheStore) {
   ASSERT_TRUE(c.PerformExpensiveInitialization(&empty).ok());
   EXPECT_TRUE(empty);
   EXPECT_EQ(CellsOfRegion(dir, downloads.region.region_id), 0);
+}
+
+// An implicit transaction never drops its commit: a failing commit replaces an OK result, and
+// after failed work it is returned in the work's place (nothing of the call was saved).
+TEST(RoutingControllerTest, ImplicitCommitFailuresAreReturned) {
+  const std::string dir = MakeStoreDir();
+  const Downloads downloads;
+  OwnPositionLookup lookup;
+  RoutingController c(dir, dir, &lookup);
+  bool empty = false;
+  ASSERT_TRUE(c.PerformExpensiveInitialization(&empty).ok());
+  downloads.ProcessAll(&c, dir);
+  std::vector<std::string> mixed = downloads.region.identifiers;
+  lumo_zud_offline::routing::RoutingResourceIdentifier other;
+  other.mutable_routing_metadata()->set_dataset_version(kVersion + 1);
+  mixed.push_back(other.SerializeAsString());
+  FaultInjectingSystemCalls fake;
+  FaultInjectingSystemCalls::Installed installed(&fake, SystemCalls::Default());
+  struct {
+    const char* name;
+    std::vector<std::string> list;
+  } cases[] = {{"work succeeds", downloads.region.identifiers}, {"work fails", mixed}};
+  for (const auto& k : cases) {
+    fake.FailAlways(SysCall::kRename, EIO);
+    StatusOr<int64_t> result = c.OnRegionProcessed(downloads.region.region_id, k.list);
+    fake.Fail(SysCall::kRename, 0, 0);
+    ASSERT_FALSE(result.ok()) << k.name;
+    const Status status = std::move(result).status();
+    EXPECT_NE(status.logged_code(), kStoreBadTileData) << k.name;  // the commit's failure
+    EXPECT_GT(fake.count(SysCall::kRename), 0) << k.name;
+  }
 }
 
 }  // namespace
