@@ -14,6 +14,7 @@
 
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/routing/store/detail_codes.h"
+#include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -22,23 +23,6 @@ namespace {
 constexpr int kLevel = 12;
 constexpr int kVersion = 6;
 
-// Resolves each requested waypoint to its own position, without access points.
-class OwnPositionLookup : public WaypointLookup {
- public:
-  Status LookupWaypoints(const lumo_zud_offline::common::RequestContext&,
-                         const zud::directions::VelkinDirectionsRequestProto& request,
-                         zud::directions::VelkinDirectionsResponseProto* response,
-                         lumo_zud_offline::routing::InternalDirectionsRequestData* internal) override {
-    for (const auto& waypoint : request.directions_request().waypoints()) {
-      *response->mutable_directions_response()->mutable_directions()->add_waypoint_results()
-           ->mutable_location()->mutable_query() = waypoint;
-      internal->add_waypoint_result();
-    }
-    return Status();
-  }
-  void AnnotateSubElementTracking(const std::string&, const lumo_velkin::LoggingParams&,
-                                  zud::directions::DirectionsResponse*, int*) override {}
-};
 
 std::string MakeStoreDir() {
   std::string dir = ::testing::TempDir() + "/routing_controller_XXXXXX";

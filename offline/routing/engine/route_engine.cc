@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/port/get_current_time.h"
+#include "offline/routing/engine/engine_angles_internal.h"
 #include "offline/routing/engine/minimal_route_describer.h"
 #include "offline/routing/search/route_search.h"
 #include "strings/stringprintf.h"
@@ -15,17 +16,10 @@ namespace {
 using lumo_zud_offline::routing::GetDirectionsStatsProto;
 using zud::directions::DirectionsProto;
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr int32_t kNoRoute = 4;
 
 Status Failure() { return Status(kCodeFailure, 0); }
-
-// An angle in radians brought into (-pi, pi].
-double NormalizeRadians(double a) {
-  a = std::remainder(a, 2 * M_PI);
-  return a <= -M_PI ? M_PI : a;
-}
 
 std::string DescribeList(const LocationList& list) {
   std::string out;

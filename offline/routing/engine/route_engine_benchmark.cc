@@ -10,6 +10,7 @@
 
 #include "offline/routing/engine/route_engine.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -18,22 +19,6 @@ namespace {
 constexpr int kLevel = 12;
 constexpr int kVersion = 3;
 
-class OwnPositionLookup : public WaypointLookup {
- public:
-  Status LookupWaypoints(const lumo_zud_offline::common::RequestContext&,
-                         const zud::directions::VelkinDirectionsRequestProto& request,
-                         zud::directions::VelkinDirectionsResponseProto* response,
-                         lumo_zud_offline::routing::InternalDirectionsRequestData* internal) override {
-    for (const auto& waypoint : request.directions_request().waypoints()) {
-      *response->mutable_directions_response()->mutable_directions()->add_waypoint_results()
-           ->mutable_location()->mutable_query() = waypoint;
-      internal->add_waypoint_result();
-    }
-    return Status();
-  }
-  void AnnotateSubElementTracking(const std::string&, const lumo_velkin::LoggingParams&,
-                                  zud::directions::DirectionsResponse*, int*) override {}
-};
 
 struct Fixture {
   TestStore store;

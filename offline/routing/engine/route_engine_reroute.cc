@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "offline/routing/engine/route_engine.h"
+#include "offline/routing/engine/engine_angles_internal.h"
 #include "offline/routing/matcher/waypoint_matcher.h"
 #include "proto/client/compact_polyline.h"
 #include "proto/client/reroute_route.h"
@@ -25,17 +26,11 @@ using lumo_velkin::directions::Summary;
 using lumo_zud_offline::routing::GetDirectionsStatsProto;
 
 constexpr double kRerouteEarthRadius = 6371010.0;
-constexpr double kDegreesToRadians = 0.017453292519943295;
 // 2 m on the sphere: the bearing radius at the rejoin point.
 constexpr double kRejoinBearingRadius = 3.1392196841631075e-07;
 constexpr int kManeuverArrival = 30;
 
 Status Failure() { return Status(kCodeFailure, 0); }
-
-double NormalizeRadians(double a) {
-  a = std::remainder(a, 2 * M_PI);
-  return a <= -M_PI ? M_PI : a;
-}
 
 WaypointLocationRecord RecordAt(const S2Point& p, double heading) {
   const S2LatLng ll = S2LatLng::FromPoint(p);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "offline/routing/engine/minimal_route_describer.h"
+#include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/matcher/waypoint_matcher.h"
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/store/road_graph_test_store.h"
@@ -29,36 +30,6 @@ constexpr int kVersion = 4;
 using zud::directions::VelkinDirectionsRequestProto;
 using zud::directions::VelkinDirectionsResponseProto;
 
-// Resolves every requested waypoint to its own position, without access points; waypoint k
-// gets status statuses[k] (0 when absent).
-class FakeLookup : public WaypointLookup {
- public:
-  Status LookupWaypoints(const lumo_zud_offline::common::RequestContext&,
-                         const VelkinDirectionsRequestProto& request,
-                         VelkinDirectionsResponseProto* response,
-                         lumo_zud_offline::routing::InternalDirectionsRequestData* internal) override {
-    ++lookups;
-    int k = 0;
-    for (const auto& waypoint : request.directions_request().waypoints()) {
-      auto* result =
-          response->mutable_directions_response()->mutable_directions()->add_waypoint_results();
-      *result->mutable_location()->mutable_query() = waypoint;
-      const int status = k < static_cast<int>(statuses.size()) ? statuses[k] : 0;
-      result->set_status(static_cast<lumo_velkin::directions::WaypointResult::Status>(status));
-      internal->add_waypoint_result();
-      ++k;
-    }
-    return Status();
-  }
-  void AnnotateSubElementTracking(const std::string& text, const lumo_velkin::LoggingParams&,
-                                  zud::directions::DirectionsResponse*, int* counter) override {
-    annotated.push_back(text);
-    EXPECT_EQ(*counter, 1);
-  }
-  int lookups = 0;
-  std::vector<int> statuses;
-  std::vector<std::string> annotated;
-};
 
 // A generated grid stored with spatial indexes; the engine's graph factory opens it.
 struct EngineStore {
@@ -147,7 +118,7 @@ const zud::directions::DirectionsProto& Directions(const VelkinDirectionsRespons
 
 TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
   EngineStore s(roadnet::MakeGrid(7, 2500, 17));
-  FakeLookup lookup;
+  OwnPositionLookup lookup;
   std::mt19937 random(3);
   int routes = 0;
   for (int q = 0; q < 12; ++q) {
@@ -223,7 +194,7 @@ class RecordingEngine : public RouteEngine {
 
 TEST(RouteEngineTest, ThreeWaypointsMakeTwoLegsFromTheArrival) {
   EngineStore s(roadnet::MakeGrid(6, 2500, 5));
-  FakeLookup lookup;
+  OwnPositionLookup lookup;
   std::mt19937 random(8);
   int checked = 0;
   for (int q = 0; q < 6; ++q) {
@@ -276,7 +247,7 @@ TEST(RouteEngineTest, OutcomesWithoutRoute) {
       {"outside the tiles", Request({a, {10.0, 10.0}}), {}, true, 1, 1, 0},
   };
   for (const auto& c : cases) {
-    FakeLookup lookup;
+    OwnPositionLookup lookup;
     lookup.statuses = c.statuses;
     s.factory_calls = 0;
     RouteEngine engine(s.Factory(), nullptr);
@@ -298,7 +269,7 @@ TEST(RouteEngineTest, OutcomesWithoutRoute) {
   // Via points are refused; without a lookup nothing can be resolved.
   VelkinDirectionsRequestProto via = Request({a, b});
   via.mutable_directions_request()->add_via_points();
-  FakeLookup lookup;
+  OwnPositionLookup lookup;
   RouteEngine engine(s.Factory(), nullptr);
   VelkinDirectionsResponseProto response;
   EXPECT_FALSE(engine.GetDirections(&lookup, {}, via, &response, nullptr).ok());
@@ -315,7 +286,7 @@ TEST(RouteEngineTest, StatisticsOptionsAndTracking) {
   request.mutable_directions_request()->mutable_options()->mutable_driving_options()->set_field_1(true);
   lumo_zud_offline::common::RequestContext context;
   context.set_event_id("event");
-  FakeLookup lookup;
+  OwnPositionLookup lookup;
   lumo_zud_offline::routing::GetDirectionsStatsProto stats;
   stats.set_field_410(77);  // cleared by the engine
   VelkinDirectionsResponseProto with_stats, without_stats;
@@ -331,6 +302,7 @@ TEST(RouteEngineTest, StatisticsOptionsAndTracking) {
   EXPECT_EQ(Directions(with_stats).offline_info().limitation(), 2);
   EXPECT_EQ(with_stats.SerializeAsString(), without_stats.SerializeAsString());
   EXPECT_EQ(lookup.annotated, (std::vector<std::string>{"event", "event"}));
+  EXPECT_EQ(lookup.first_counters, (std::vector<int>{1, 1}));
   EXPECT_FALSE(stats.has_field_410());
   EXPECT_TRUE(stats.has_total_ms());
   EXPECT_TRUE(stats.has_waypoint_resolution_ms());
@@ -480,7 +452,7 @@ TEST(RouteEngineRerouteTest, SplicesTheFollowedTrip) {
   roadnet::RoadNetwork network = roadnet::MakeGrid(6, 1000, 21);
   for (roadnet::Road& road : network.roads) road.one_way = false;
   EngineStore store(network);
-  FakeLookup lookup;
+  OwnPositionLookup lookup;
   const auto& x = store.network.intersections;
   // Followed trips: two waypoints (one path) and four (three paths) across the grid.
   auto near = [&x](int i) { return std::pair{x[i].lat5 * 1e-5 + 0.00002, x[i].lng5 * 1e-5 + 0.0004}; };

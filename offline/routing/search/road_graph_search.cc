@@ -18,6 +18,13 @@ bool RectanglesOverlap(const TileRect& a, const TileRect& b) {
   return x && y;
 }
 
+TileRect SearchRectFromCorners(uint64_t low, uint64_t high) {
+  const TileRect rect{static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
+                      static_cast<int32_t>(high), static_cast<int32_t>(high >> 32)};
+  if (rect.x0 == rect.x1 || rect.y0 >= rect.y1) return TileRect();
+  return rect;
+}
+
 RoadGraphTile* LookupSegment(RoadGraph* graph, RoadSegmentId id, uint32_t* index) {
   if (graph == nullptr) return nullptr;
   RoadGraphTile* tile = graph->GetTile(SegmentTileKey(id));

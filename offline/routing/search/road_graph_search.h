@@ -71,6 +71,10 @@ struct RoadSegmentIdHash {
   }
 };
 
+// The rectangle of two packed corners (x low, y high 32 bits each); the empty rectangle when
+// the x values are equal or the low y is not below the high one.
+TileRect SearchRectFromCorners(uint64_t low, uint64_t high);
+
 // The tile and local index of a segment id in `graph`, or null when the tile is absent or
 // the index is not below its local segment count.
 RoadGraphTile* LookupSegment(RoadGraph* graph, RoadSegmentId id, uint32_t* index);

@@ -45,9 +45,7 @@ void RouteSearch::Reset() {
 }
 
 void RouteSearch::SetSearchBounds(uint64_t low, uint64_t high) {
-  rect_ = {static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
-           static_cast<int32_t>(high), static_cast<int32_t>(high >> 32)};
-  if (rect_.x0 == rect_.x1 || rect_.y0 >= rect_.y1) rect_ = TileRect();
+  rect_ = SearchRectFromCorners(low, high);
 }
 
 RoadGraphTile* RouteSearch::Lookup(RoadSegmentId id, uint32_t* index) {
