@@ -29,6 +29,7 @@ public final class StaticInitTest {
       "tokenizer LangUtilHooks and extension getters",
       "default instances of the search constraint messages",
       "default instances of the 3D mesh tile messages",
+      "route describer country rules",
       "default instances of the paint messages",
       "route search constants",
       "road-graph index globals",
