@@ -25,6 +25,10 @@ class FixedPhotoSource : public DominantPhotoSource {
 
 constexpr int kSize = 100;
 
+Vector3d Cross3(const Vector3d& a, const Vector3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 // A chain of photos going north: c, then b 22 m north, then a 22 m further.
 class SwipeTest : public ::testing::Test {
  protected:
@@ -222,6 +226,57 @@ TEST_F(SwipeTest, HeadingBlendWeightRisesBetween1And2Seconds) {
   EXPECT_NEAR(turnAt(500), 0, 1e-4);
   // From 2 s the weight is 1: the whole angle at gain 0.25.
   EXPECT_NEAR(turnAt(2500), 0.25 * turnAngle, 1e-3);
+}
+
+TEST_F(SwipeTest, ThrowLandingThresholdsAroundTheShownPhoto) {
+  const double edge = Edge();
+  const Vector3d north = Normalize(Subtract(LngLatAltToWorld(map_->Photo('b').longitude,
+                                                             map_->Photo('b').latitude, 2.5),
+                                            LngLatAltToWorld(map_->Photo('c').longitude,
+                                                             map_->Photo('c').latitude, 2.5)));
+  const lumo_shared::geom::Camera camera = Camera(map_->Photo('c'));
+  // An undisturbed throw at speed v covers (v - 0.55) / 3: pick v to stop at a fraction f.
+  const auto thrown = [&](double f) {
+    swipe_.DragStarted(false, api::RenderOptions(), camera, kSize / 2.0, kSize / 2.0);
+    swipe_.state.velocity = Scale(north, 3 * f * edge + kThrowStopSpeed);
+    return swipe_.DragEnded(api::RenderOptions(), camera);
+  };
+  EXPECT_EQ(thrown(0.03).GetAnimationFinalPhoto(), AreaMapBuilder::Id('c'));  // back to c
+  EXPECT_EQ(thrown(0.06).GetAnimationFinalPhoto(), AreaMapBuilder::Id('b'));  // goes on
+  // Most of the way to b: the retimed decay lands within a factor of two of the duration, so
+  // the throw ends without the eased correction, exactly on b at t = 1.
+  const api::PhotoTransition far = thrown(0.9);
+  EXPECT_EQ(far.GetAnimationFinalPhoto(), AreaMapBuilder::Id('b'));
+  EXPECT_FALSE(swipe_.state.throwEases);
+  const double speed = 3 * 0.9 * edge + kThrowStopSpeed;
+  const double plain = std::log(speed / kThrowStopSpeed) / kThrowDecay;
+  EXPECT_NEAR(swipe_.state.throwDecay, (speed - kThrowStopSpeed) / edge, 1e-5);
+  EXPECT_NEAR(swipe_.state.throwDuration,
+              std::log(speed / kThrowStopSpeed) / swipe_.state.throwDecay, 1e-9);
+  EXPECT_GT(swipe_.state.throwDuration, 0.5 * plain);
+  EXPECT_LT(swipe_.state.throwDuration, 2 * plain);
+  EXPECT_NEAR(North(swipe_.DragThrow(camera, 1).GetCamera()), edge, 1e-6);
+}
+
+TEST_F(SwipeTest, MotionTurningByMoreThan170DegreesStartsANewBlend) {
+  const Vector3d up = Normalize(LngLatAltToWorld(map_->Photo('c').longitude,
+                                                 map_->Photo('c').latitude, 2.5));
+  ViewCamera view(Camera(map_->Photo('c')));
+  const Vector3d east = Normalize(Cross3(view.forward, up));
+  swipe_.state.velocity = Scale(east, 2);
+  swipe_.AutoTurnHeading(view, false, 0);
+  ASSERT_TRUE(swipe_.state.turnInitialized);
+  const double first = swipe_.state.turnAngle;
+  EXPECT_NEAR(std::fabs(first), 90, 1e-6);  // asin of a unit cross product, clamped
+  const int64_t started = swipe_.state.turnStartTime;
+  clock_.AdvanceMilliseconds(300);
+  swipe_.state.velocity = Scale(east, -2);
+  view = ViewCamera(Camera(map_->Photo('c')));  // the same view, before it turned
+  swipe_.AutoTurnHeading(view, false, 0);
+  EXPECT_NEAR(swipe_.state.turnAngle, -first, 1e-6);
+  EXPECT_NE(swipe_.state.turnStartTime, started);
+  EXPECT_EQ(swipe_.state.turnStartTime, clock_.NowNanoseconds());
+  EXPECT_FALSE(std::isnan(view.camera.rotation().heading()));
 }
 
 }  // namespace
