@@ -13,6 +13,8 @@ constexpr int kPaintNoPaintHeader = 1005;
 constexpr int kPaintNoTransaction = 1006;
 constexpr int kPaintDirectoryNotDeleted = 1007;
 constexpr int kPaintDirectoryNotCreated = 1008;
+// Tile fetch.
+constexpr int kPaintTileNotInGroup = 1009;
 // File names.
 constexpr int kPaintEmptyId = 1010;
 constexpr int kPaintNameEncodingFailed = 1011;

@@ -618,6 +618,11 @@ void PaintRegionManager::Reset() {
   loaded_ = true;
 }
 
+Status PaintRegionManager::Load() {
+  MutexLock lock(&mutex_);
+  return EnsureLoaded();
+}
+
 bool PaintRegionManager::LoadFailed() {
   MutexLock lock(&mutex_);
   return load_failed_;

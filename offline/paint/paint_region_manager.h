@@ -78,6 +78,8 @@ class PaintRegionManager {
   virtual Status Commit();
   // Loaded and empty; the cache cleared; nothing written.
   virtual void Reset();
+  // Loads the list file unless loaded: its read failure, which is retried next time.
+  virtual Status Load();
   virtual bool LoadFailed();
   // Loaded with no entries and no unassigned frustums; false when the list cannot be read.
   virtual bool IsEmpty();

@@ -1,11 +1,9 @@
 #include "offline/paint/paint_tile_store.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/encrypting_writer.h"
-#include "offline/common/io/retrying_calls.h"
 #include "offline/common/io/whole_file.h"
 #include "offline/paint/frustum_delta_base_stream.h"
 #include "offline/paint/frustum_file_writer.h"
@@ -14,6 +12,7 @@
 #include "offline/common/io/encryption_params.h"
 #include "offline/paint/paint_detail_codes.h"
 #include "offline/paint/paint_file_names.h"
+#include "offline/paint/paint_file_output.h"
 #include "offline/paint/paint_index_table.h"
 #include "offline/paint/paint_inflate.h"
 #include "serialization/coded_input_stream.h"
@@ -65,51 +64,8 @@ StatusOr<std::unique_ptr<BlockTransformer>> FrustumDecrypter(
   return CreateDecrypter(params);
 }
 
-// The frustum file's bytes go to the file, or through the encrypting writer to it.
-class FileSink : public SinkWriter {
- public:
-  explicit FileSink(WritableFile* file) : file_(file) {}
-  Status Write(const char* data, size_t n) override { return file_->Write(data, n); }
-  Status Finish() override { return Status(); }
-
- private:
-  WritableFile* file_;
-};
-
-class SinkOutput : public CopyingOutputStream {
- public:
-  explicit SinkOutput(SinkWriter* sink) : sink_(sink) {}
-  bool Write(const void* buffer, int size) override {
-    return sink_->Write(static_cast<const char*>(buffer), static_cast<size_t>(size)).ok();
-  }
-
- private:
-  SinkWriter* sink_;
-};
-
-// Copies everything `input` yields into `output`.
-bool CopyStream(ZeroCopyInputStream* input, ZeroCopyOutputStream* output) {
-  const void* data = nullptr;
-  int size = 0;
-  while (input->Next(&data, &size)) {
-    const char* from = static_cast<const char*>(data);
-    while (size > 0) {
-      void* to = nullptr;
-      int room = 0;
-      if (!output->Next(&to, &room)) return false;
-      const int n = std::min(room, size);
-      std::memcpy(to, from, static_cast<size_t>(n));
-      output->BackUp(room - n);
-      from += n;
-      size -= n;
-    }
-  }
-  return true;
-}
-
 constexpr int kFileBlockSize = 64 * 1024;
 constexpr int kWriterBlockSize = 8192;
-constexpr char kTemporarySuffix[] = ".tmp";
 
 }  // namespace
 
@@ -271,7 +227,7 @@ StatusOr<OfflinePaintFrustumResource> PaintTileStore::WriteFrustum(
   ZUD_RETURN_IF_ERROR(Base32EncodeChecked(resource_id, &name));
   resource.set_file_name(name);
 
-  const std::string temporary = name + kTemporarySuffix;
+  const std::string temporary = name + kPaintTemporarySuffix;
   Status written = WriteTemporaryFile(temporary, reader, &resource);
   if (written.IsError()) {
     directory_->DeleteFile(temporary);
@@ -319,8 +275,7 @@ Status PaintTileStore::WriteTemporaryFile(const std::string& temporary, Resource
   ok = ok && file->Close().ok();
   if (!ok) return Failure(kPaintFrustumWriteFailed);
   // The file is synced before it replaces anything.
-  std::unique_ptr<ReadableFile> synced = directory_->OpenForRead(temporary);
-  if (synced == nullptr || FsyncRetrying(holder_, synced->fd()) != 0) {
+  if (!SyncWrittenFile(directory_.get(), holder_, temporary)) {
     return Failure(kPaintFrustumWriteFailed);
   }
   return Status();

@@ -5,12 +5,19 @@ import com.vexora.android.apps.zud.map.api.model.NativeTessellator;
 import com.vexora.android.apps.zud.map.offline.NinepatchWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
+import com.vexora.android.apps.zud.offline.backends.OfflinePerAccountPaintControllerImpl;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
 import com.vexora.android.apps.zud.ugc.vision.WharleClassifier;
 import com.vexora.android.libraries.social.jni.crashreporter.NativeCrashHandler;
 import com.vexora.perftools.marrowin.MarrowinJni;
 import com.vexora.wrappers.brotli.DecompressJNI;
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.Comparator;
+import java.util.stream.Stream;
 
 /**
  * Loads the library into this JVM as the application does and exercises each bound class,
@@ -20,7 +27,7 @@ public final class Demo {
   private static final long MINUTE_MICROS = 60_000_000L;
   private static final long DAY_START_MICROS = 1_798_761_600_000_000L;  // 2027-01-01 00:00 UTC
 
-  public static void main(String[] args) {
+  public static void main(String[] args) throws IOException {
     String path = System.getProperty("zud.library");
     System.load(path);
     System.out.println("loaded " + path + " (JNI_OnLoad accepted JNI 1.6)");
@@ -34,6 +41,7 @@ public final class Demo {
     processServices();
     mapGeometry();
     classifier();
+    paint();
   }
 
   /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */
@@ -163,5 +171,51 @@ public final class Demo {
           + text.strip().replace("\n", "\n    ") + "\n");
     }
     WharleClassifier.nativeFinalizeWharle();
+  }
+
+  /**
+   * The paint store of one account in a temporary folder: the build's downloaded region,
+   * frustum and archive files processed, the region reported processed, then a tile and a
+   * resource fetched.
+   */
+  private static void paint() throws IOException {
+    Path fixtures = Paths.get(
+        System.getProperty("zud.paint.fixtures", "build/lib/offline/paint/paint_fixtures"));
+    Path root = Files.createTempDirectory("zud_paint_demo");
+    Path primary = Files.createDirectories(root.resolve("primary"));
+    Path tiles = Files.createDirectories(root.resolve("tiles"));
+    OfflinePerAccountPaintControllerImpl paint = new OfflinePerAccountPaintControllerImpl();
+    long handle = paint.nativeInitPaint(primary.toString(), tiles.toString());
+    String[][] downloads = {{"region-1", "region"}, {"frustum-1", "frustum"},
+        {"archive-1", "archive"}};
+    paint.nativeTransactionBegin(handle);
+    for (String[] d : downloads) {
+      paint.nativeProcessResourceFile(handle, d[0].getBytes(StandardCharsets.UTF_8),
+          fixtures.resolve(d[1] + ".download").toString(), null,
+          Files.readAllBytes(fixtures.resolve(d[1] + ".verification")));
+    }
+    paint.nativeTransactionCommit(handle);
+    byte[][] ids = new byte[downloads.length][];
+    for (int i = 0; i < ids.length; i++) {
+      ids[i] = downloads[i][0].getBytes(StandardCharsets.UTF_8);
+    }
+    long bytes = paint.nativeOnRegionProcessed(
+        handle, "region-a".getBytes(StandardCharsets.UTF_8), ids);
+    System.out.println("paint store (OfflinePerAccountPaintControllerImpl): processed "
+        + downloads.length + " downloads, region-a holds " + bytes + " bytes");
+    // A FetchTileRequest of tile 7/5/7.
+    byte[] request = {0x0A, 6, 0x08, 7, 0x10, 5, 0x18, 7};
+    byte[] tile = paint.nativeFetchTile(handle, request);
+    System.out.println("  tile 7/5/7: \"" + new String(tile, StandardCharsets.UTF_8) + "\"");
+    byte[] icon = paint.nativeFetchResource(handle, "icon", "base");
+    System.out.println("  resource icon of set base: \"" + new String(icon, StandardCharsets.UTF_8)
+        + "\"; has \"missing\": " + paint.nativeHasResource(handle, "missing", ""));
+    paint.nativeDeleteAllData(handle);
+    paint.nativeDestroyPaint(handle);
+    try (Stream<Path> paths = Files.walk(root)) {
+      for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) {
+        Files.deleteIfExists(p);
+      }
+    }
   }
 }

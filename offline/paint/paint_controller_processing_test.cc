@@ -1,0 +1,271 @@
+// Processing downloaded resource files through the paint controller: each kind of file, each
+// form of download, already stored frustums and delta bases, transactions, and two threads on
+// one file.
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "offline/common/io/delta_test_encoder.h"
+#include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/paint/paint_controller.h"
+#include "offline/paint/paint_detail_codes.h"
+#include "offline/paint/paint_file_names.h"
+#include "offline/paint/testing/frustum_payloads.h"
+#include "offline/paint/testing/frustum_test_files.h"
+#include "offline/paint/testing/paint_resource_files.h"
+#include "offline/paint/testing/region_builder.h"
+#include "offline/paint/testing/scratch_directory.h"
+
+namespace zud {
+namespace {
+
+using ::lumo_util::TileCoordinateProto;
+using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
+using ::lumo_zud_offline::paint::OfflinePaintRegionList;
+using ::lumo_zud_offline::paint::PaintResourceArchiveList;
+using ::lumo_zud_offline::paint::TileFrustumId;
+
+const std::string kKey = "sixteen byte key";
+const std::string kNonce = "nonce-twelve";
+
+std::set<std::string> Files(const ScratchDirectory& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string FileNameOf(const std::string& id) {
+  std::string name;
+  EXPECT_TRUE(Base32EncodeChecked(id, &name).ok());
+  return name;
+}
+
+class PaintControllerProcessingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeController(true); }
+
+  void MakeController(bool separate) {
+    controller_ = std::make_unique<PaintController>(
+        primary_.path(), separate ? tiles_.path() : primary_.path(), &holder_);
+  }
+
+  Status Process(const std::string& id, const ResourceFile& file, const std::string& key = "") {
+    const std::string name = "download " + std::to_string(downloads_count_++);
+    EXPECT_TRUE(downloads_.WriteFile(name, file.bytes));
+    return controller_->ProcessResourceFile(id, downloads_.PathOf(name), key, file.verification);
+  }
+
+  OfflinePaintRegionList RegionListOnDisk() {
+    OfflinePaintRegionList list;
+    std::string bytes;
+    if (primary_.ReadFile(PaintRegionManager::kListFileName, &bytes)) list.ParseFromString(bytes);
+    return list;
+  }
+  PaintResourceArchiveList ArchiveListOnDisk() {
+    PaintResourceArchiveList list;
+    std::string bytes;
+    if (primary_.ReadFile(PaintResourceStore::kListFileName, &bytes)) list.ParseFromString(bytes);
+    return list;
+  }
+
+  // The tiles of the group holding `key` in the stored frustum `resource`.
+  std::set<std::string> Tiles(const OfflinePaintFrustumResource& resource,
+                              const TileCoordinateProto& key) {
+    PaintTileList tiles;
+    EXPECT_TRUE(controller_->tile_store()->ReadTileGroup(resource, key, &tiles).ok());
+    std::set<std::string> bytes;
+    for (const auto& [tile, data] : tiles) bytes.insert(data);
+    return bytes;
+  }
+
+  ScratchDirectory primary_;
+  ScratchDirectory tiles_;
+  ScratchDirectory downloads_;
+  int downloads_count_ = 0;
+  SystemCalls::Holder holder_{SystemCalls::Default()->calls};
+  std::unique_ptr<PaintController> controller_;
+};
+
+const TileFrustumId kFrustum = MakeFrustumId(6, 2, 3, {6, 7});
+
+std::string Payload(const std::string& prefix) {
+  FrustumPayloadSpec spec;
+  spec.id = kFrustum;
+  spec.tile_bytes = [prefix](const TileCoordinateProto& tile) { return prefix + TileName(tile); };
+  return BuildFrustumPayload(spec);
+}
+
+TEST_F(PaintControllerProcessingTest, StoresFrustumsOfEveryDownloadForm) {
+  const struct {
+    const char* name;
+    PayloadCompression compression;
+    bool enciphered;
+  } cases[] = {
+      {"plain", PayloadCompression::kNone, false},
+      {"xz", PayloadCompression::kXz, false},
+      {"enciphered", PayloadCompression::kNone, true},
+      {"enciphered xz", PayloadCompression::kXz, true},
+      {"enciphered zlib", PayloadCompression::kZlib, true},
+  };
+  for (bool separate : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (separate ? ", two directories" : ", one directory"));
+      MakeController(separate);
+      ResourceFileSpec spec;
+      spec.compression = c.compression;
+      if (c.enciphered) {
+        spec.key = kKey;
+        spec.nonce = kNonce;
+      }
+      const std::string id = std::string("frustum ") + c.name + (separate ? " 2" : " 1");
+      ASSERT_TRUE(
+          Process(id, FrustumResourceFile(kFrustum, Payload(c.name), spec), spec.key).ok());
+      StatusOr<OfflinePaintFrustumResource> stored =
+          controller_->region_manager()->FindFrustumByResourceId(id, kFrustum);
+      ASSERT_TRUE(stored.ok());
+      EXPECT_EQ(stored.value().has_encryption_key(), separate);
+      EXPECT_EQ(Tiles(stored.value(), MakeTile(6, 2, 3)).count(std::string(c.name) + "6/2/3"), 1u);
+      // Listed at once, outside a transaction.
+      bool listed = false;
+      const OfflinePaintRegionList on_disk = RegionListOnDisk();
+      for (const auto& f : on_disk.unassigned_frustums()) {
+        listed = listed || f.resource_id() == id;
+      }
+      EXPECT_TRUE(listed);
+    }
+  }
+}
+
+TEST_F(PaintControllerProcessingTest, AppliesDeltasToTheirStoredBase) {
+  const std::string base_payload = Payload("old ");
+  ASSERT_TRUE(Process("base", FrustumResourceFile(kFrustum, base_payload)).ok());
+  const std::string target = Payload("new ");
+  const size_t header_size = static_cast<uint8_t>(base_payload[0]) + 1u;
+  const EncodedDelta delta = EncodeDelta(
+      base_payload, {DeltaWindowSpec(0, static_cast<uint32_t>(header_size),
+                                     {DeltaInstruction::Copy(0, static_cast<uint32_t>(header_size)),
+                                      DeltaInstruction::Add(target.substr(header_size))})});
+  ASSERT_EQ(delta.target, target);
+  ResourceFileSpec spec;
+  spec.delta_base_name = "base";
+  ASSERT_TRUE(Process("next", FrustumResourceFile(kFrustum, delta.delta, spec)).ok());
+  StatusOr<OfflinePaintFrustumResource> next =
+      controller_->region_manager()->FindFrustumByResourceId("next", kFrustum);
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(Tiles(next.value(), MakeTile(7, 5, 7)).count("new 7/5/7"), 1u);
+
+  // A base that is not stored.
+  spec.delta_base_name = "unknown base";
+  EXPECT_EQ(Process("later", FrustumResourceFile(kFrustum, delta.delta, spec)).logged_code(),
+            kPaintDeltaBaseUnknown);
+  EXPECT_EQ(Files(tiles_).count(FileNameOf("later")), 0u);
+}
+
+TEST_F(PaintControllerProcessingTest, AStoredFrustumIsNotReadAgain) {
+  FrustumPayloadSpec big;
+  big.id = MakeFrustumId(6, 2, 3, {6, 7, 8, 9});
+  big.tile_bytes = [](const TileCoordinateProto& tile) {
+    return std::string(200, 'a') + TileName(tile);
+  };
+  ResourceFile file = FrustumResourceFile(big.id, BuildFrustumPayload(big));
+  ASSERT_GT(file.bytes.size(), 3 * 4096u);
+  ASSERT_TRUE(Process("f", file).ok());
+  const std::set<std::string> stored = Files(tiles_);
+  // The last block no longer matches its digest: reading the payload would fail.
+  file.bytes.back() ^= 1;
+  EXPECT_TRUE(Process("f", file).ok());
+  EXPECT_EQ(Files(tiles_), stored);
+  EXPECT_EQ(controller_->region_manager()->region_list().unassigned_frustums_size(), 1);
+  // Under a new id the payload is read and fails.
+  EXPECT_TRUE(Process("g", file).IsError());
+  EXPECT_EQ(Files(tiles_), stored);
+}
+
+TEST_F(PaintControllerProcessingTest, FilesThatStoreNothing) {
+  EXPECT_EQ(Process("none", TypedResourceFile(-1, "payload")).logged_code(), kPaintNoPaintHeader);
+  EXPECT_TRUE(Process("unspecified", TypedResourceFile(0, "payload")).ok());
+  ResourceFile broken = TypedResourceFile(5, "payload");
+  broken.bytes[0] ^= 0x40;
+  EXPECT_TRUE(Process("broken", broken).IsError());
+  EXPECT_EQ(Files(primary_), std::set<std::string>{});
+  EXPECT_EQ(Files(tiles_), std::set<std::string>{});
+}
+
+TEST_F(PaintControllerProcessingTest, RegionsAndArchivesInAndOutOfTransactions) {
+  // Outside a transaction the region is listed inactive in the file at once.
+  ASSERT_TRUE(Process("r1", RegionResourceFile(Region("region 1", 1, {Group(6, 2, 3, 1, 1)}))).ok());
+  ASSERT_EQ(RegionListOnDisk().entries_size(), 1);
+  EXPECT_FALSE(RegionListOnDisk().entries(0).active());
+  ASSERT_TRUE(Process("a1", ArchiveResourceFile(BuildArchive("s", 1, {{"x", "X"}}))).ok());
+  EXPECT_TRUE(controller_->resource_store()->HasResource("x", "").value());
+
+  // Inside one, only after the commit.
+  ASSERT_TRUE(controller_->BeginTransaction().ok());
+  EXPECT_EQ(controller_->BeginTransaction().logged_code(), kPaintTransactionOpen);
+  ASSERT_TRUE(Process("r2", RegionResourceFile(Region("region 2", 1, {Group(6, 2, 3, 1, 1)}))).ok());
+  ASSERT_TRUE(Process("a2", ArchiveResourceFile(BuildArchive("s", 2, {{"y", "Y"}}))).ok());
+  ASSERT_TRUE(Process("f", FrustumResourceFile(kFrustum, Payload(""))).ok());
+  EXPECT_EQ(RegionListOnDisk().entries_size(), 1);
+  EXPECT_EQ(RegionListOnDisk().unassigned_frustums_size(), 0);
+  EXPECT_EQ(Files(primary_).count(FileNameOf("a2")), 1u);
+  EXPECT_EQ(ArchiveListOnDisk().pending_archives_size(), 1);
+  EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
+
+  // A commit whose region-list write fails keeps the transaction open and the archive hidden.
+  {
+    FaultInjectingSystemCalls fake;
+    fake.Fail(SysCall::kMkstemp, ENOSPC, 2);
+    FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
+    EXPECT_TRUE(controller_->CommitTransaction().IsError());
+  }
+  EXPECT_TRUE(controller_->in_transaction());
+  EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
+  EXPECT_EQ(RegionListOnDisk().entries_size(), 1);
+  // So does one whose archive-list write fails.
+  {
+    FaultInjectingSystemCalls fake;
+    fake.Fail(SysCall::kMkstemp, ENOSPC, 2, 1);
+    FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
+    EXPECT_TRUE(controller_->CommitTransaction().IsError());
+  }
+  EXPECT_TRUE(controller_->in_transaction());
+  EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
+
+  ASSERT_TRUE(controller_->CommitTransaction().ok());
+  EXPECT_FALSE(controller_->in_transaction());
+  EXPECT_EQ(controller_->CommitTransaction().logged_code(), kPaintNoTransaction);
+  EXPECT_EQ(RegionListOnDisk().entries_size(), 2);
+  EXPECT_EQ(RegionListOnDisk().unassigned_frustums_size(), 1);
+  EXPECT_TRUE(controller_->resource_store()->HasResource("y", "").value());
+  ASSERT_EQ(ArchiveListOnDisk().archives_size(), 2);
+  EXPECT_EQ(ArchiveListOnDisk().archives(1).name(), "a2");
+  EXPECT_EQ(ArchiveListOnDisk().pending_archives_size(), 0);
+}
+
+TEST_F(PaintControllerProcessingTest, TwoThreadsOnOneFrustumFile) {
+  const ResourceFile file = FrustumResourceFile(kFrustum, Payload("t"));
+  ASSERT_TRUE(downloads_.WriteFile("shared", file.bytes));
+  Status results[2];
+  std::vector<std::thread> threads;
+  for (Status& result : results) {
+    threads.emplace_back([&, r = &result] {
+      *r = controller_->ProcessResourceFile("f", downloads_.PathOf("shared"), "",
+                                            file.verification);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_TRUE(results[0].ok());
+  EXPECT_TRUE(results[1].ok());
+  EXPECT_EQ(Files(tiles_), std::set<std::string>{FileNameOf("f")});
+  EXPECT_EQ(RegionListOnDisk().unassigned_frustums_size(), 1);
+}
+
+}  // namespace
+}  // namespace zud
