@@ -21,12 +21,6 @@ constexpr int32_t kTravelModeOne = 1;
 
 Status Failure() { return Status(kCodeFailure, 0); }
 
-size_t CountCharacters(const std::string& text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
-
 StatusOr<std::vector<CandidateLine>> Render(const ResultFormatter& formatter,
                                             const std::vector<ResultCandidate>& pieces,
                                             LineMode mode, const std::string& language) {
@@ -34,6 +28,12 @@ StatusOr<std::vector<CandidateLine>> Render(const ResultFormatter& formatter,
 }
 
 }  // namespace
+
+int32_t Utf8CharacterCount(const std::string& text) {
+  int32_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
 
 std::string FeatureIdText(uint64_t fingerprint) {
   char buffer[32];
@@ -83,7 +83,7 @@ Status TextWithTerms(const QueryInterpretation* hit, const CandidateLine& line,
     const auto* piece = std::get_if<TextPiece>(&candidate.value);
     const std::string& piece_text =
         piece != nullptr ? piece->text : std::get<SeparatorPiece>(candidate.value).text;
-    const size_t length = CountCharacters(piece_text);
+    const size_t length = static_cast<size_t>(Utf8CharacterCount(piece_text));
     if (piece != nullptr && piece->matched) {
       ::zud::Term* term = terms->Add();
       term->set_start(static_cast<int32_t>(offset));

@@ -36,6 +36,9 @@ using WaypointPlace = ::lumo_zud_offline::search::WaypointResponseProto_Place;
 // "0x0:0x" and the feature's fingerprint in lower-case hexadecimal.
 std::string FeatureIdText(uint64_t fingerprint);
 
+// The number of UTF-8 characters of `text` (bytes that are not continuation bytes).
+int32_t Utf8CharacterCount(const std::string& text);
+
 // The line modes of FillAddressLines and FillSuggestionText.
 enum LineMode : int32_t { kTitleMode = 1, kSubtitleMode = 2, kAddressMode = 3 };
 

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "i18n/identifiers/time_zones.h"
-#include "offline/common/io/local_directory.h"
-#include "offline/search/testing/shard_builder.h"
-#include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "offline/search/results/testing/built_store.h"
 
 namespace zud {
 namespace {
 
 using ::lumo_zud_offline::search::AddressSetProto;
-using ::lumo_zud_offline::search::IndexDescriptorProto;
 
 AddressSetProto::Term Ref(uint32_t doc_number, bool show_unmatched = true) {
   AddressSetProto::Term term = MakeReferenceTermProto(doc_number);
@@ -47,8 +43,18 @@ TestFeature Named(uint64_t fingerprint, uint32_t type, std::string name) {
 
 class Shard {
  public:
-  Shard() {
-    if (dir_.path().empty()) return;
+  Shard() : built_(Features()) {}
+
+  FeatureStore& store() { return built_.store(); }
+  bool ok() const { return built_.ok(); }
+  uint64_t Key(int feature) const { return built_.Key(feature); }
+  std::shared_ptr<const Feature> Get(int feature) {
+    auto got = built_.store().GetFeature(Key(feature));
+    return got.ok() ? got.ValueOrDie() : nullptr;
+  }
+
+ private:
+  static std::vector<TestFeature> Features() {
     std::vector<TestFeature> features(kCount);
     features[kStreet] = Named(0x11, 0x91, "Тверская");
     features[kCity] = Named(0x12, 0x31, "Москва");
@@ -75,29 +81,10 @@ class Shard {
     features[kStationChild] = Named(0x19, 0x143, "Stop");
     features[kBare] = Named(0x1a, 0xD41, "Nowhere");
     features[kBare].address_sets = {MakeTestAddressSet({{Ref(kBare + 1)}})};
-    TestShardOptions options;
-    auto built = BuildTestShard(features, options);
-    LocalDirectory bulk(dir_.path(), SystemCalls::Default());
-    if (!built.ok() || !WriteTestShard(built.value(), &bulk).ok()) return;
-    IndexDescriptorProto descriptor;
-    AddTestShard(built.value(), &descriptor);
-    shard_ = built.ValueOrDie();
-    auto store = OpenTestFeatureStore(dir_.path(), descriptor);
-    if (store.ok()) store_ = store.ValueOrDie();
+    return features;
   }
 
-  FeatureStore& store() { return *store_; }
-  bool ok() const { return store_ != nullptr; }
-  uint64_t Key(int feature) const { return shard_.Key(feature, 0); }
-  std::shared_ptr<const Feature> Get(int feature) {
-    auto got = store_->GetFeature(Key(feature));
-    return got.ok() ? got.ValueOrDie() : nullptr;
-  }
-
- private:
-  TempDirectory dir_;
-  TestShard shard_;
-  std::unique_ptr<FeatureStore> store_;
+  BuiltStore built_;
 };
 
 template <typename M>
