@@ -35,6 +35,7 @@ const char* const kExpectedSteps[] = {
     "tokenizer LangUtilHooks and extension getters",
     "default instances of the search constraint messages",
     "default instances of the 3D mesh tile messages",
+    "route describer country rules",
     "default instances of the paint messages",
     "route search constants",
     "road-graph index globals",
@@ -46,6 +47,7 @@ const char* const kExpectedSteps[] = {
     "default instances of calyxen.wharle and the buffer-pool mutex",
     "neural-network layer factories",
     "image classifier state",
+    "geometry utility constants",
 };
 
 // The entry names of a /proc directory, less the descriptor that reading it takes.

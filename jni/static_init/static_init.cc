@@ -17,6 +17,8 @@
 #include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/image_classifier.h"
 #include "learning/wharle/registry.h"
+#include "map/geometry/extruded_roads.h"
+#include "offline/routing/describer/language_rules.h"
 #include "offline/routing/matcher/matcher_angles.h"
 #include "offline/routing/store/road_graph_index_globals.h"
 #include "proto/client/fennock_feature.pb.h"
@@ -87,6 +89,7 @@ constexpr Step kSteps[] = {
      &::InitDefaults_proto_search_word_constraints_proto},
     {"default instances of the 3D mesh tile messages",
      &::InitDefaults_proto_mesh_quillmesh_proto},
+    {"route describer country rules", [] { GetDescriberCountryRules(); }},
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"route search constants", &InitMatcherAngles},
     {"road-graph index globals", [] { GetRoadGraphIndexGlobals(); }},
@@ -113,6 +116,7 @@ constexpr Step kSteps[] = {
        wharle::InstallEightBitProducts();
      }},
     {"image classifier state", [] { wharle::ProcessImageClassifier(); }},
+    {"geometry utility constants", [] { GetGeometryUtilConstants(); }},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

@@ -29,6 +29,7 @@ public final class StaticInitTest {
       "tokenizer LangUtilHooks and extension getters",
       "default instances of the search constraint messages",
       "default instances of the 3D mesh tile messages",
+      "route describer country rules",
       "default instances of the paint messages",
       "route search constants",
       "road-graph index globals",
@@ -39,7 +40,8 @@ public final class StaticInitTest {
       "no-break space pattern",
       "default instances of calyxen.wharle and the buffer-pool mutex",
       "neural-network layer factories",
-      "image classifier state");
+      "image classifier state",
+      "geometry utility constants");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {

@@ -310,7 +310,10 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
     // note sets (one of each per road name), external references.
     std::map<int, int> shared_of_road;
     std::map<std::string, int> note_set_of_name;
+    // Per road with notes of its own: its name set and its set of other notes (-1 for none).
+    std::map<int, std::pair<int, int>> own_note_sets;
     int notes = 0;
+    int note_sets = 0;
     int external_refs = 0;
     std::map<std::pair<std::pair<int32_t, int32_t>, int>, int> external_index;
     for (int slot = 0; slot < slots; ++slot) {
@@ -378,15 +381,43 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
         segment->set_shared_segment_index(shared_of_road[geometry_road(s.road)]);
         segment->set_reversed(s.reversed);
         if (road.twin_of >= 0) segment->set_field_2(0);
-        if (!road.name.empty()) {
+        std::vector<const corvid::RoutileNote*> extra_names, others;
+        for (const corvid::RoutileNote& note : road.notes) {
+          (note.kind() == corvid::ROUTILE_NOTE_KIND_1 ? extra_names : others).push_back(&note);
+        }
+        if (!extra_names.empty() || !others.empty()) {
+          // The road's own note sets, made once for its first segment in this tile.
+          auto [owned, fresh] = own_note_sets.try_emplace(s.road, std::make_pair(-1, -1));
+          if (fresh) {
+            auto add_set = [&](const std::vector<const corvid::RoutileNote*>& notes_of_set,
+                               bool with_name) {
+              corvid::RoutileNoteSet* set = routile->add_note_set();
+              if (with_name) {
+                corvid::RoutileNote* note = routile->add_note();
+                note->set_kind(corvid::ROUTILE_NOTE_KIND_1);
+                note->mutable_name()->set_text(road.name);
+                set->add_note_index(notes++);
+              }
+              for (const corvid::RoutileNote* from : notes_of_set) {
+                *routile->add_note() = *from;
+                set->add_note_index(notes++);
+              }
+              return note_sets++;
+            };
+            if (!extra_names.empty()) owned->second.first = add_set(extra_names, !road.name.empty());
+            if (!others.empty()) owned->second.second = add_set(others, false);
+          }
+          if (owned->second.second >= 0) segment->set_note_set_other(owned->second.second);
+          if (owned->second.first >= 0) segment->set_note_set_kind_1(owned->second.first);
+        }
+        if (!road.name.empty() && !segment->has_note_set_kind_1()) {
           auto named = note_set_of_name.find(road.name);
           if (named == note_set_of_name.end()) {
             corvid::RoutileNote* note = routile->add_note();
             note->set_kind(corvid::ROUTILE_NOTE_KIND_1);
             note->mutable_name()->set_text(road.name);
             routile->add_note_set()->add_note_index(notes++);
-            const int index = static_cast<int>(note_set_of_name.size());
-            named = note_set_of_name.insert({road.name, index}).first;
+            named = note_set_of_name.insert({road.name, note_sets++}).first;
           }
           segment->set_note_set_kind_1(named->second);
         }
@@ -406,6 +437,9 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
           }
           if (arc.shortcut >= 0) {
             const Shortcut& shortcut = network.shortcuts[arc.shortcut];
+            // Open for reverse travel too: the tile's reverse index holds only such shortcut
+            // arcs, and unfolding a middle segment looks its incoming shortcut up there.
+            packed->set_second_class_range(1);
             if (shortcut.middle) {
               packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));
             } else {

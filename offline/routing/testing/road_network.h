@@ -42,11 +42,15 @@ struct Road {
   // A road on the same intersections as road `twin_of` (from and to equal): its segments are
   // twins of that road's segments, on the same shared segment and geometry.
   int twin_of = -1;
+  // Further notes of the road's segments, in order (their kinds set): name notes (kind 1)
+  // follow the name's note in a name set of the road's own; notes of other kinds (signs,
+  // tolls, ...) form the road's set of other notes.
+  std::vector<corvid::RoutileNote> notes = {};
 };
 
 // A shortcut arc from chain.front() to chain.back() (segment ids, consecutive ones joined by
-// arcs) standing for the chain; its cost is the chain's arc costs plus the costs of its inner
-// segments. With `middle` it names the chain's middle segment (chain[chain.size() / 2]),
+// arcs) standing for the chain, open both ways; its cost is the chain's arc costs plus the costs
+// of its inner segments. With `middle` it names the chain's middle segment (chain[chain.size() / 2]),
 // otherwise a block of the source segment's tile: `block`, or the last slot when negative.
 struct Shortcut {
   std::vector<int> chain;

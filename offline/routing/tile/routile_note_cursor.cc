@@ -149,6 +149,20 @@ const void* RoutileNoteCursor::PositionObject() {
   return &it_.matcher();
 }
 
+int32_t RoutileNoteCursor::PatternSize() {
+  const corvid::RoutileNote& note = it_.note();
+  if (!it_.has_positions()) return note.field_1_size();
+  return note.field_2_size() + note.field_3_size() + 1;
+}
+
+bool RoutileNoteCursor::PatternMatches(const RoadSegmentHandle& handle, int32_t p,
+                                       bool forwards) {
+  if (it_.done() || p < 0 || p >= PatternSize()) return false;
+  RoadGraphTile* tile = it_.handle().tile();
+  if (it_.has_positions()) return it_.resolver().Matches(handle, p, tile, forwards);
+  return it_.matcher().Matches(handle, p, tile);
+}
+
 uint64_t RoutileNoteCursor::IdOf(uint32_t note_id) {
   const RoadSegmentHandle& handle = it_.handle();
   const uint64_t key = handle.tile() == nullptr ? kNoTileKey : handle.tile()->key();

@@ -101,6 +101,13 @@ class NoteCursor {
   virtual const RepeatedPtrField<corvid::ManeuverAttributes>& ManeuverAttributes() = 0;
   virtual const corvid::PDataToll& Toll() = 0;
   virtual const corvid::PDataName& ThirdName() = 0;
+  // The current note's segment pattern: its number of positions, and whether position p names
+  // `handle` when a path is compared forwards (or backwards) from the note's segment.
+  virtual int32_t PatternSize() { return 0; }
+  virtual bool PatternMatches(const RoadSegmentHandle& /*handle*/, int32_t /*p*/,
+                              bool /*forwards*/) {
+    return false;
+  }
 };
 
 class RoutileNoteCursor : public NoteCursor {
@@ -127,6 +134,10 @@ class RoutileNoteCursor : public NoteCursor {
   }
   const corvid::PDataToll& Toll() override { return it_.note().toll(); }
   const corvid::PDataName& ThirdName() override { return it_.note().third_name(); }
+  // Notes without position lists: the entries of field 1; others: field 2, the note's own
+  // segment, field 3.
+  int32_t PatternSize() override;
+  bool PatternMatches(const RoadSegmentHandle& handle, int32_t p, bool forwards) override;
 
  private:
   uint64_t IdOf(uint32_t note_id);

@@ -9,6 +9,8 @@
 //   3  a feature record: byte 1 bit 0 the polyline precision, bit 1 whether the source codes
 //      access points and conflated addresses; the rest a FeatureDataProto read through every
 //      accessor of its IndexFeature, names matched with the first original name as the query
+//   4  a whole feature-source file (plain bytes): the factory, then documents 0 to 9 through
+//      GetFeature, every accessor and every address operation
 // Every decoder must return, within the bytes, whatever they hold.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "offline/common/io/memory_byte_source.h"
 #include "offline/search/index/feature_data_decoders.h"
+#include "offline/search/index/feature_source.h"
 #include "offline/search/index/hit_rank_coder.h"
 #include "offline/search/index/index_feature.h"
 #include "offline/search/index/index_names_reader.h"
@@ -96,22 +100,7 @@ void FuzzAddressSets(const uint8_t* data, size_t size) {
   (void)document;
 }
 
-void FuzzFeature(const uint8_t* data, size_t size) {
-  if (size < 1) return;
-  zud::IndexFeature::FeatureDataProto record;
-  if (!record.ParseFromArray(data + 1, static_cast<int>(size - 1))) return;
-  zud::MinFixedHitRankCoder::MinFixed format;
-  format.set_bits(3);
-  zud::FeatureDecoders decoders;
-  decoders.names = std::make_shared<zud::IndexNamesReader>(
-      zud::MinFixedHitRankCoder::Create(format).ValueOrDie());
-  decoders.viewport = std::make_shared<zud::ViewportDecoder>();
-  decoders.polyline = std::make_shared<zud::PolylineDecoder>(data[0] & 1);
-  if (data[0] & 2) {
-    decoders.access_points = std::make_shared<zud::AccessPointDecoder>();
-    decoders.conflated = std::make_shared<zud::ConflatedAddressDecoder>();
-  }
-  const zud::IndexFeature feature((uint64_t{3} << 32) | 1, std::move(record), decoders);
+void ReadEveryAccessor(const zud::Feature& feature) {
   feature.Fingerprint();
   feature.Type();
   feature.Location();
@@ -133,11 +122,50 @@ void FuzzFeature(const uint8_t* data, size_t size) {
   feature.Text14();
 }
 
+void FuzzFeatureSource(const uint8_t* data, size_t size) {
+  zud::FeatureSourceFactory factory;
+  auto source = factory.Create(zud::MemoryByteSource::FromString(
+      std::string(reinterpret_cast<const char*>(data), size)));
+  if (!source.ok()) return;
+  for (uint32_t number = 0; number < 10; ++number) {
+    const uint64_t key = (uint64_t{3} << 32) | number;
+    auto feature = source.value()->GetFeature(key);
+    if (feature.ok()) ReadEveryAccessor(*feature.value());
+    auto addresses = source.value()->GetAddresses(key);
+    auto alternates = source.value()->GetAlternateAddresses(key);
+    auto document = source.value()->GetTermSetDocument(key);
+    auto bytes = source.value()->GetAddressSetBytes(key);
+    (void)addresses;
+    (void)alternates;
+    (void)document;
+    (void)bytes;
+  }
+}
+
+void FuzzFeature(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  zud::IndexFeature::FeatureDataProto record;
+  if (!record.ParseFromArray(data + 1, static_cast<int>(size - 1))) return;
+  zud::MinFixedHitRankCoder::MinFixed format;
+  format.set_bits(3);
+  zud::FeatureDecoders decoders;
+  decoders.names = std::make_shared<zud::IndexNamesReader>(
+      zud::MinFixedHitRankCoder::Create(format).ValueOrDie());
+  decoders.viewport = std::make_shared<zud::ViewportDecoder>();
+  decoders.polyline = std::make_shared<zud::PolylineDecoder>(data[0] & 1);
+  if (data[0] & 2) {
+    decoders.access_points = std::make_shared<zud::AccessPointDecoder>();
+    decoders.conflated = std::make_shared<zud::ConflatedAddressDecoder>();
+  }
+  const zud::IndexFeature feature((uint64_t{3} << 32) | 1, std::move(record), decoders);
+  ReadEveryAccessor(feature);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0:
       FuzzNames(data + 1, size - 1);
       break;
@@ -147,8 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       FuzzAddressSets(data + 1, size - 1);
       break;
-    default:
+    case 3:
       FuzzFeature(data + 1, size - 1);
+      break;
+    default:
+      FuzzFeatureSource(data + 1, size - 1);
   }
   return 0;
 }

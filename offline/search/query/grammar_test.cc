@@ -1,9 +1,11 @@
 #include "offline/search/query/grammar.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -241,21 +243,227 @@ SymbolId Build(const Expr& e, Grammar* g) {
   return kFailSymbol;
 }
 
-TEST(GrammarTest, RandomGrammarsAgreeWithExhaustiveRecogniser) {
+// The derivations that a grammar of Expr yields, enumerated without a chart: the piece texts
+// of every derivation of the root, in order. Ambiguity below a sequence is folded into one
+// piece printed as the choice term would print it. AnyOrder is spelled out as the subset
+// construction over Seq, Or, the empty symbol and repetition, and then enumerated like the
+// rest.
+class DerivationOracle {
+ public:
+  using Pieces = std::vector<std::string>;
+  using Readings = std::vector<Pieces>;
+
+  explicit DerivationOracle(const Expr& e) : root_(Lower(e)) {}
+
+  // The query's token texts, kept by pointer until the next call.
+  void SetTokens(const std::vector<std::string>* texts) {
+    texts_ = texts;
+    memo_.clear();
+  }
+  Readings Derive(int b, int end) { return D(*root_, b, end); }
+
+ private:
+  // The lowered grammar: terminals, pairs, the empty symbol, Seq of two, Or, If-even, Star.
+  struct Node {
+    enum Kind { kTerminal, kPair, kEmpty, kSeq, kOr, kIfEven, kStar } kind;
+    std::string text;
+    std::vector<const Node*> children;
+  };
+
+  const Node* Add(Node::Kind kind, std::vector<const Node*> children, std::string text = "") {
+    nodes_.push_back(std::make_unique<Node>(Node{kind, std::move(text), std::move(children)}));
+    return nodes_.back().get();
+  }
+  const Node* OrOf(std::vector<const Node*> alternatives) {
+    return alternatives.size() == 1 ? alternatives[0] : Add(Node::kOr, std::move(alternatives));
+  }
+
+  const Node* Lower(const Expr& e) {
+    switch (e.kind) {
+      case Expr::kTerminal:
+        return Add(Node::kTerminal, {}, e.text);
+      case Expr::kPair:
+        return Add(Node::kPair, {});
+      case Expr::kSeq:
+        return Add(Node::kSeq, {Lower(e.children[0]), Lower(e.children[1])});
+      case Expr::kOr: {
+        std::vector<const Node*> alternatives;
+        for (const Expr& c : e.children) alternatives.push_back(Lower(c));
+        return OrOf(alternatives);
+      }
+      case Expr::kOptional:
+        return Add(Node::kOr, {Lower(e.children[0]), Add(Node::kEmpty, {})});
+      case Expr::kIfEven:
+        return Add(Node::kIfEven, {Lower(e.children[0])});
+      case Expr::kAnyOrder:
+        return LowerAnyOrder(e);
+    }
+    return nullptr;
+  }
+
+  // State m holds the items of mask m in some order; a state holding an any-number item is
+  // impossible (such items live only in the tails).
+  const Node* LowerAnyOrder(const Expr& e) {
+    const size_t n = e.children.size();
+    std::vector<const Node*> items;
+    for (const Expr& c : e.children) items.push_back(Lower(c));
+    std::vector<const Node*> states(size_t{1} << n, nullptr);
+    std::vector<const Node*> results;
+    for (size_t m = 0; m < states.size(); ++m) {
+      bool possible = true;
+      bool complete = true;
+      for (size_t i = 0; i < n; ++i) {
+        const bool in = (m >> i) & 1;
+        if (in && e.modes[i] == RepeatMode::kAnyNumber) possible = false;
+        if (!in && (e.modes[i] == RepeatMode::kOnce || e.modes[i] == RepeatMode::kOneOrMore)) {
+          complete = false;
+        }
+      }
+      if (!possible) continue;
+      std::vector<const Node*> alternatives;
+      if (m == 0) alternatives.push_back(Add(Node::kEmpty, {}));
+      for (size_t i = 0; i < n; ++i) {
+        if (((m >> i) & 1) == 0 || states[m & ~(size_t{1} << i)] == nullptr) continue;
+        alternatives.push_back(Add(Node::kSeq, {states[m & ~(size_t{1} << i)], items[i]}));
+      }
+      const Node* state = OrOf(alternatives);
+      std::vector<const Node*> tail;
+      for (size_t i = 0; i < n; ++i) {
+        if (e.modes[i] == RepeatMode::kAnyNumber ||
+            (e.modes[i] == RepeatMode::kOneOrMore && ((m >> i) & 1))) {
+          tail.push_back(items[i]);
+        }
+      }
+      if (!tail.empty()) state = Add(Node::kSeq, {state, Add(Node::kStar, {OrOf(tail)})});
+      states[m] = state;
+      if (complete) results.push_back(state);
+    }
+    return OrOf(results);
+  }
+
+  static bool Empty(const Node& x) {
+    switch (x.kind) {
+      case Node::kEmpty:
+      case Node::kStar:
+        return true;
+      case Node::kSeq:
+        return Empty(*x.children[0]) && Empty(*x.children[1]);
+      case Node::kOr:
+        for (const Node* c : x.children) {
+          if (Empty(*c)) return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  // The text of the term that folds several readings.
+  static std::string Fold(const Readings& readings) {
+    auto one = [](const Pieces& p) {
+      if (p.size() == 1) return p[0];
+      std::string text = "(a";
+      for (const std::string& piece : p) text += " " + piece;
+      return text + ")";
+    };
+    if (readings.size() == 1) return one(readings[0]);
+    std::string text = "(o";
+    for (const Pieces& p : readings) text += " " + one(p);
+    return text + ")";
+  }
+  static Pieces Flatten(const Readings& readings) {
+    return readings.size() == 1 ? readings[0] : Pieces{Fold(readings)};
+  }
+  static void Append(Readings from, Readings* to) {
+    for (Pieces& p : from) to->push_back(std::move(p));
+  }
+  Readings Pair(const Node& first, const Node& second, int b, int k, int end) {
+    Readings left = D(first, b, k);
+    if (left.empty()) return {};
+    Readings right = D(second, k, end);
+    if (right.empty()) return {};
+    Pieces pieces = Flatten(left);
+    for (std::string& p : Flatten(right)) pieces.push_back(std::move(p));
+    return {pieces};
+  }
+
+  // The readings of x over tokens [b, end), b < end; none when x does not derive them.
+  Readings D(const Node& x, int b, int end) {
+    const auto key = std::make_tuple(&x, b, end);
+    auto memo = memo_.find(key);
+    if (memo != memo_.end()) return memo->second;
+    Readings out;
+    switch (x.kind) {
+      case Node::kTerminal:
+        if (end - b == 1 && (*texts_)[static_cast<size_t>(b)] == x.text) {
+          out.push_back({x.text + "@" + std::to_string(b)});
+        }
+        break;
+      case Node::kPair:
+        if (end - b == 2) out.push_back({"P@" + std::to_string(b)});
+        break;
+      case Node::kEmpty:
+        break;
+      case Node::kSeq:
+        for (int k = b + 1; k < end; ++k) {
+          Append(Pair(*x.children[0], *x.children[1], b, k, end), &out);
+        }
+        if (Empty(*x.children[0])) Append(D(*x.children[1], b, end), &out);
+        if (Empty(*x.children[1])) Append(D(*x.children[0], b, end), &out);
+        break;
+      case Node::kOr:
+        for (const Node* c : x.children) Append(D(*c, b, end), &out);
+        break;
+      case Node::kIfEven:
+        if ((end - b) % 2 == 0) out = D(*x.children[0], b, end);
+        break;
+      case Node::kStar:
+        Append(D(*x.children[0], b, end), &out);
+        for (int k = b + 1; k < end; ++k) Append(Pair(*x.children[0], x, b, k, end), &out);
+        break;
+    }
+    memo_[key] = out;
+    return out;
+  }
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  const Node* root_;
+  const std::vector<std::string>* texts_ = nullptr;
+  std::map<std::tuple<const Node*, int, int>, Readings> memo_;
+};
+
+TEST(GrammarTest, RandomGrammarsAgreeWithExhaustiveEnumeration) {
   std::mt19937_64 rng(7);
+  int parsed = 0;
   for (int round = 0; round < 300; ++round) {
     const Expr expr = RandomExpr(rng, 3, false);
     Grammar grammar;
     const SymbolId start = Build(expr, &grammar);
     ASSERT_TRUE(grammar.errors().empty()) << grammar.errors().front();
     if (start <= kEmptySymbol) continue;
+    DerivationOracle oracle(expr);
     for (int q = 0; q < 20; ++q) {
       std::vector<std::string> texts(1 + rng() % 5);
       for (std::string& t : texts) t = kAlphabet[rng() % 3];
-      const bool expected = Recognise(expr, texts, 0, static_cast<int>(texts.size()));
-      EXPECT_EQ(Parses(&grammar, start, texts), expected) << ExprText(expr) << " " << ::testing::PrintToString(texts);
+      const int n = static_cast<int>(texts.size());
+      oracle.SetTokens(&texts);
+      const DerivationOracle::Readings expected = oracle.Derive(0, n);
+      auto result = grammar.Parse(start, Tokens(texts));
+      ASSERT_TRUE(result.ok());
+      DerivationOracle::Readings got;
+      for (const Derivation& d : result.value()) {
+        DerivationOracle::Pieces pieces;
+        for (const auto& term : d) pieces.push_back(term->DebugString());
+        got.push_back(pieces);
+      }
+      const std::string where = ExprText(expr) + " " + ::testing::PrintToString(texts);
+      EXPECT_EQ(got, expected) << where;
+      // Whether a parse exists, by a recogniser that knows nothing of the construction.
+      EXPECT_EQ(!got.empty(), Recognise(expr, texts, 0, n)) << where;
+      parsed += got.empty() ? 0 : 1;
     }
   }
+  EXPECT_GT(parsed, 200);
 }
 
 SymbolId Term(Grammar* g, const std::string& text, int* calls = nullptr) {

@@ -25,7 +25,12 @@ void PostingQueryNode::Advance(uint64_t target) {
   Take();
 }
 
-std::unique_ptr<QueryNode> PostingQueryNode::Clone() const {
+void PostingQueryNode::Payload(PostingToken* token) {
+  iterator_->FillAttachments(token);
+  Take();  // attachments that fail to decode end the iterator
+}
+
+std::unique_ptr<RestrictNode> PostingQueryNode::Copy() const {
   return std::make_unique<PostingQueryNode>(iterator_->Clone());
 }
 

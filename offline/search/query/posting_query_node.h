@@ -1,9 +1,9 @@
-// PostingQueryNode: the query-tree leaf over an index posting iterator (a posting list, a
-// restrict list, a payload-scored wrapper or a multi-shard sequence of them).
+// PostingQueryNode: the restrict node over an index posting iterator (a posting list, a
+// restrict list or a multi-shard sequence of them).
 //
 // The node stands on the iterator's current key; its cost is the iterator's number of
-// postings, taken when the node is made. The iterator stays reachable for its attachments and
-// its failure status. Belongs to one query on one thread.
+// postings, taken when the node is made. The iterator stays reachable for its failure status.
+// Belongs to one query on one thread.
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_POSTING_QUERY_NODE_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_POSTING_QUERY_NODE_H_
 
@@ -12,11 +12,11 @@
 #include <string>
 
 #include "offline/search/index/posting_iterator.h"
-#include "offline/search/query/query_node.h"
+#include "offline/search/query/restrict_node.h"
 
 namespace zud {
 
-class PostingQueryNode final : public QueryNode {
+class PostingQueryNode final : public RestrictNode {
  public:
   explicit PostingQueryNode(std::unique_ptr<PostingIterator> iterator);
 
@@ -27,7 +27,8 @@ class PostingQueryNode final : public QueryNode {
   double Score() override { return iterator_->Score(); }
   std::string DebugString() const override { return iterator_->DebugString(); }
   bool MatchesAll() const override { return iterator_->MatchesAll(); }
-  std::unique_ptr<QueryNode> Clone() const override;
+  void Payload(PostingToken* token) override;
+  std::unique_ptr<RestrictNode> Copy() const override;
 
   PostingIterator* iterator() const { return iterator_.get(); }
 

@@ -1,7 +1,8 @@
-// Fuzz target of the query tokenizer and the grammar engine: the first two bytes give the
-// cursor, the rest is the query. The query is tokenized in both modes and parsed with a fixed
-// grammar (an any-order of five items among its rules) over fake matchers; spans must stay
-// inside the text, at most one token may carry a prefix, and the readings stay bounded.
+// Fuzz target of the query tokenizer, the grammar engine and the address grammar: the first
+// two bytes give the cursor, the rest is the query. The query is tokenized in both modes,
+// parsed with a fixed grammar (an any-order of five items among its rules) over fake
+// matchers, and read by the address grammar over the sample places; spans must stay inside
+// the text, at most one token may carry a prefix, and the readings stay bounded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "offline/search/query/address_grammar.h"
 #include "offline/search/query/composite_terms.h"
 #include "offline/search/query/grammar.h"
 #include "offline/search/query/query_tokenizer.h"
+#include "offline/search/query/testing/sample_places.h"
 
 namespace zud {
 namespace {
@@ -62,6 +65,14 @@ void CheckTokens(const std::string& text, const TokenizedQuery& query) {
   if (with_prefix > 1 || query.text != text) std::abort();
 }
 
+void CheckReadings(const StatusOr<std::vector<TermMatchList>>& readings) {
+  if (readings.ok()) {
+    if (readings.value().size() > kMaxInterpretations) std::abort();
+  } else if (readings.canonical_code() != kCodeFailure || readings.logged_code() != 0) {
+    std::abort();
+  }
+}
+
 void Parse(const TokenizedQuery& query) {
   if (query.tokens.size() > 12) return;  // the parse is polynomial; keep runs short
   Grammar g;
@@ -87,11 +98,28 @@ void Parse(const TokenizedQuery& query) {
   std::unique_ptr<QueryTerm> tree = BuildQueryTermTree(parse.value());
   (void)tree->BuildQueryNode();
   (void)tree->DebugString();
-  auto readings = tree->Interpretations(7);
-  if (readings.ok()) {
-    if (readings.value().size() > kMaxInterpretations) std::abort();
-  } else if (readings.canonical_code() != kCodeFailure || readings.logged_code() != 0) {
-    std::abort();
+  CheckReadings(tree->Interpretations(7));
+}
+
+void ReadAddress(const TokenizedQuery& query, bool category) {
+  static TableTermSource* const source = [] {
+    auto* s = new TableTermSource();
+    AddSamplePlaces(s);
+    return s;
+  }();
+  static NoFeatures features;
+  static AddressInterpreterFactory* const factory =
+      AddressInterpreterFactory::Create(source, &features).value().release();
+  auto interpreter = factory->BuildAddressGrammar(query.tokens, "en", "US", category);
+  if (!interpreter.ok()) std::abort();  // the sample source never fails
+  QueryTerm* tree = interpreter.value()->tree();
+  if (tree == nullptr) return;
+  if (query.tokens.size() > kMaxAddressTokens) std::abort();
+  QueryNode* node = interpreter.value()->GetQueryNode();
+  if (node->MatchesAll()) std::abort();
+  for (int steps = 0; !node->done() && steps < 16; ++steps) {
+    CheckReadings(tree->Interpretations(node->doc()));
+    node->Next();
   }
 }
 
@@ -110,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zud::TokenizedQuery query = tokenizer.Tokenize(text, with_cursor, clamped);
     zud::CheckTokens(text, query);
     zud::Parse(query);
+    zud::ReadAddress(query, (data[1] & 1) != 0);
   }
   return 0;
 }

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "offline/search/query/term_match.h"
+#include "util/geometry/s2latlng.h"
+#include "util/statusor.h"
 
 namespace zud {
+
+class Feature;
 
 enum InterpretationKind : uint32_t {
   kNoInterpretation = 0,
@@ -48,6 +52,12 @@ struct QueryInterpretation {
   int32_t anchor_street_term = 0;   // kOnStreet: the street document term, -1 when none
   uint32_t rel_num_term = 0;        // kRelatedNumber: the REL_NUM term
   TermMatchList terms;              // the reading
+
+  // Where a result stands: without an interpretation the feature's location; otherwise by
+  // the kind of the focus term: DOC or CAT the feature's location, RANGE the candidate's
+  // position. Another kind, or a focus past the terms, is Status(kCodeFailure, 0).
+  static StatusOr<S2LatLng> Location(const Feature& feature,
+                                     const QueryInterpretation* interpretation);
 
   // The document of the focus term; 0 when the focus lies outside `terms`.
   uint64_t HeadDocId() const {

@@ -1,11 +1,14 @@
 // Tokenize-and-parse latency for queries of 1 to 12 tokens over a small address-like grammar
-// with matchers that answer without an index.
+// with matchers that answer without an index; and the address grammar's build and parse over
+// the sample places, by token count (1 to 12, and 32).
 #include <memory>
 #include <string>
 
 #include "benchmark/benchmark.h"
+#include "offline/search/query/address_grammar.h"
 #include "offline/search/query/grammar.h"
 #include "offline/search/query/query_tokenizer.h"
+#include "offline/search/query/testing/sample_places.h"
 
 namespace zud {
 namespace {
@@ -54,6 +57,22 @@ void BM_TokenizeAndParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TokenizeAndParse)->DenseRange(1, 12);
+
+void BM_AddressGrammar(benchmark::State& state) {
+  static const char* const kWords[] = {"12", "main", "st", "springfield", "london", "apt"};
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += std::string(kWords[i % 6]) + " ";
+  TableTermSource source;
+  AddSamplePlaces(&source);
+  NoFeatures features;
+  auto factory = AddressInterpreterFactory::Create(&source, &features);
+  const TokenizedQuery query = QueryTokenizer().Tokenize(text, false, 0);
+  for (auto _ : state) {
+    auto interpreter = factory.value()->BuildAddressGrammar(query.tokens, "en", "US", false);
+    benchmark::DoNotOptimize(interpreter.ok());
+  }
+}
+BENCHMARK(BM_AddressGrammar)->DenseRange(1, 12)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zud

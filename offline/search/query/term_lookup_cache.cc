@@ -9,9 +9,9 @@ void TermLookupCache::Define(const std::string& name) {
   name_list_.push_back(name);
 }
 
-StatusOr<std::unique_ptr<QueryNode>> TermLookupCache::Lookup(const std::string& name,
-                                                             const std::string& text,
-                                                             bool prefix) {
+StatusOr<std::unique_ptr<RestrictNode>> TermLookupCache::Lookup(const std::string& name,
+                                                                const std::string& text,
+                                                                bool prefix) {
   if (name_set_.count(name) == 0) return Status(kCodeFailure, 0);
   Cache* cache = prefix ? &prefix_ : &exact_;
   auto found = cache->find(text);
@@ -23,7 +23,7 @@ StatusOr<std::unique_ptr<QueryNode>> TermLookupCache::Lookup(const std::string& 
   return Find(Insert(text, std::move(answer), cache), name);
 }
 
-StatusOr<std::pair<std::unique_ptr<QueryNode>, std::unique_ptr<QueryNode>>>
+StatusOr<std::pair<std::unique_ptr<RestrictNode>, std::unique_ptr<RestrictNode>>>
 TermLookupCache::LookupBoth(const std::string& name, const std::string& text,
                             const std::string& prefix) {
   auto exact_entry = exact_.find(text);
@@ -59,10 +59,11 @@ const TermLookupCache::NameMap& TermLookupCache::Insert(const std::string& text,
   return cache->emplace(text, std::move(entry)).first->second;
 }
 
-std::unique_ptr<QueryNode> TermLookupCache::Find(const NameMap& entry, const std::string& name) {
+std::unique_ptr<RestrictNode> TermLookupCache::Find(const NameMap& entry,
+                                                    const std::string& name) {
   auto found = entry.find(name);
   if (found == entry.end() || found->second == nullptr) return nullptr;
-  return found->second->Clone();
+  return found->second->Copy();
 }
 
 }  // namespace zud

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "offline/search/query/query_node.h"
+#include "offline/search/query/restrict_node.h"
 #include "util/statusor.h"
 
 namespace zud {
 
 // (field name, restrict node) pairs; a name may occur several times or not at all.
-using TermAnswer = std::vector<std::pair<std::string, std::unique_ptr<QueryNode>>>;
+using TermAnswer = std::vector<std::pair<std::string, std::unique_ptr<RestrictNode>>>;
 
 class TermSource {
  public:
@@ -44,23 +44,23 @@ class TermLookupCache {
   virtual void Define(const std::string& name);
   // A copy of the node of `text` under `name` (exact or prefix), null when none. Fails with
   // Status(kCodeFailure, 0) for an undefined name or a failing source (nothing is cached).
-  virtual StatusOr<std::unique_ptr<QueryNode>> Lookup(const std::string& name,
-                                                      const std::string& text, bool prefix);
+  virtual StatusOr<std::unique_ptr<RestrictNode>> Lookup(const std::string& name,
+                                                         const std::string& text, bool prefix);
   // The exact node of `text` and the prefix node of `prefix` under `name`, each possibly null
   // (an undefined name finds nothing). A failing source fails the call; what was already
   // cached stays.
-  virtual StatusOr<std::pair<std::unique_ptr<QueryNode>, std::unique_ptr<QueryNode>>> LookupBoth(
-      const std::string& name, const std::string& text, const std::string& prefix);
+  virtual StatusOr<std::pair<std::unique_ptr<RestrictNode>, std::unique_ptr<RestrictNode>>>
+  LookupBoth(const std::string& name, const std::string& text, const std::string& prefix);
 
   const std::vector<std::string>& names() const { return name_list_; }
 
  private:
-  using NameMap = std::map<std::string, std::unique_ptr<QueryNode>>;
+  using NameMap = std::map<std::string, std::unique_ptr<RestrictNode>>;
   using Cache = std::map<std::string, NameMap>;
 
   // Groups the answer by name, a later node replacing an earlier one; keeps an existing entry.
   static const NameMap& Insert(const std::string& text, TermAnswer answer, Cache* cache);
-  static std::unique_ptr<QueryNode> Find(const NameMap& entry, const std::string& name);
+  static std::unique_ptr<RestrictNode> Find(const NameMap& entry, const std::string& name);
 
   TermSource* source_;
   std::set<std::string> name_set_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "offline/search/query/testing/vector_query_node.h"
+#include "offline/search/query/testing/vector_restrict_node.h"
 
 namespace zud {
 namespace {
@@ -52,7 +52,7 @@ class CountingSource final : public TermSource {
     auto found = table.find(text);
     if (found == table.end()) return true;
     for (const auto& [name, docs] : found->second) {
-      out->emplace_back(name, MakeVectorQueryNode(docs, 0.0, name + ":" + text));
+      out->emplace_back(name, MakeVectorRestrictNode(docs, name + ":" + text));
     }
     return true;
   }

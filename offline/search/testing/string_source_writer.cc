@@ -32,6 +32,12 @@ class StringSink : public SinkWriter {
 
 std::string WriteUngroupedStringSource(const std::vector<std::string>& strings,
                                        const UngroupedStringSourceHeaderProto& header) {
+  return WriteUngroupedStringSource(strings, header, FeatureSourceDescriptorProto());
+}
+
+std::string WriteUngroupedStringSource(const std::vector<std::string>& strings,
+                                       const UngroupedStringSourceHeaderProto& header,
+                                       FeatureSourceDescriptorProto descriptor) {
   std::string out;
   const std::string header_bytes = header.SerializeAsString();
   AppendVarint32(&out, static_cast<uint32_t>(header_bytes.size()));
@@ -42,7 +48,6 @@ std::string WriteUngroupedStringSource(const std::vector<std::string>& strings,
   }
   AppendVarint32(&out, 0xFFFFFFFF);
   while (out.size() % 4 != 0) out.push_back('\0');
-  FeatureSourceDescriptorProto descriptor;
   descriptor.mutable_format()
       ->mutable_proto_feature_source()
       ->mutable_string_source()

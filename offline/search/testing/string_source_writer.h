@@ -20,6 +20,12 @@ namespace zud {
 std::string WriteUngroupedStringSource(
     const std::vector<std::string>& strings,
     const lumo_zud_offline::search::UngroupedStringSourceHeaderProto& header);
+// The same with `descriptor` (a feature source's, say) as the trailing descriptor; its
+// string_source.ungrouped is set.
+std::string WriteUngroupedStringSource(
+    const std::vector<std::string>& strings,
+    const lumo_zud_offline::search::UngroupedStringSourceHeaderProto& header,
+    lumo_zud_offline::search::FeatureSourceDescriptorProto descriptor);
 
 // Every byte `stream` yields; its failure as Status(kCodeFailure, 0).
 StatusOr<std::string> DrainChunkedStream(ChunkedInputStream* stream);
