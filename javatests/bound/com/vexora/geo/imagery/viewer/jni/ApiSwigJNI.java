@@ -1,0 +1,40 @@
+package com.vexora.geo.imagery.viewer.jni;
+
+/**
+ * The natives of the viewer API: renderer, icon renderer, mesh layer, swipe, completion callback
+ * and the value types. Initialises its module once, when the class is initialised.
+ */
+public final class ApiSwigJNI {
+  private ApiSwigJNI() {}
+
+  static {
+    swig_module_init();
+  }
+
+  /** Runs this class's static initialisation (the module init) once. */
+  public static void ensureInitialised() {}
+
+  private static native void swig_module_init();
+
+  // PhotoId.
+  public static native long new_PhotoId__SWIG_0();
+  public static native long new_PhotoId__SWIG_1(long other, PhotoId otherProxy);
+  public static native void delete_PhotoId(long address);
+  public static native long PhotoId_fromImageKey(byte[] key);
+  public static native long PhotoId_fromQuenbyPanoId(String panoId);
+  public static native String PhotoId_getId(long self, PhotoId selfProxy);
+  public static native byte[] PhotoId_getImageKey(long self, PhotoId selfProxy);
+  public static native boolean PhotoId_isEmpty(long self, PhotoId selfProxy);
+
+  // IconOptions.
+  public static native long new_IconOptions();
+  public static native void delete_IconOptions(long address);
+  public static native void IconOptions_anchorOffsetX_set(long self, IconOptions selfProxy, float value);
+  public static native float IconOptions_anchorOffsetX_get(long self, IconOptions selfProxy);
+  public static native void IconOptions_anchorOffsetY_set(long self, IconOptions selfProxy, float value);
+  public static native float IconOptions_anchorOffsetY_get(long self, IconOptions selfProxy);
+
+  /** The upcall of a native completion to its Java callback. */
+  public static void SwigDirector_Callback_onComplete(
+      Callback self, int status, long photoId, byte[] metadata) {}
+}
