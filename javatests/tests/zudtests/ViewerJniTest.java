@@ -129,6 +129,39 @@ public final class ViewerJniTest {
       ApiSwigJNI.delete_PhotoId(0);
     });
 
+    // Every setter of the two classes, found by reflection: a value is taken, address 0 reaches
+    // no object, and a null string is refused before the receiver is used.
+    runner.test("RenderOptions and ServicesConfig setters", () -> {
+      long options = ApiSwigJNI.new_RenderOptions();
+      long config = ApiSwigJNI.new_ServicesConfig();
+      int setters = 0;
+      for (Method method : ApiSwigJNI.class.getDeclaredMethods()) {
+        String name = method.getName();
+        boolean render = name.startsWith("RenderOptions_set");
+        if (!render && !name.startsWith("ServicesConfig_set")) continue;
+        setters++;
+        Class<?> type = method.getParameterTypes()[2];
+        Object value = type == float.class ? (Object) 0.5f
+            : type == boolean.class ? (Object) true : (Object) "https://example.invalid/";
+        method.invoke(null, render ? options : config, null, value);
+        String receiver = render ? "null RenderOptions receiver" : "null ServicesConfig receiver";
+        Throwable zero = Expect.throwsExactly(java.lang.reflect.InvocationTargetException.class,
+            () -> method.invoke(null, 0L, null, value)).getCause();
+        checkEquals(receiver, zero.getMessage(), name + " at address 0");
+        if (type == String.class) {
+          Throwable nul = Expect.throwsExactly(java.lang.reflect.InvocationTargetException.class,
+              () -> method.invoke(null, config, null, null)).getCause();
+          checkEquals(NullPointerException.class, nul.getClass(), name + " with null");
+          checkEquals("null string", nul.getMessage(), name + " with null");
+        }
+      }
+      checkEquals(18, setters, "setters");
+      ApiSwigJNI.delete_RenderOptions(options);
+      ApiSwigJNI.delete_ServicesConfig(config);
+      ApiSwigJNI.delete_RenderOptions(0);
+      ApiSwigJNI.delete_ServicesConfig(0);
+    });
+
     runner.finish();
   }
 }

@@ -34,6 +34,32 @@ public final class ApiSwigJNI {
   public static native void IconOptions_anchorOffsetY_set(long self, IconOptions selfProxy, float value);
   public static native float IconOptions_anchorOffsetY_get(long self, IconOptions selfProxy);
 
+  // RenderOptions.
+  public static native long new_RenderOptions();
+  public static native void delete_RenderOptions(long address);
+  public static native void RenderOptions_setPhotoAOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setPhotoBOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setRoadLabelOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setUiOverlayOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setUiSwipeRailOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setUiNavArrowOpacity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setRailWidthMeters(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setDisplayDensity(long self, RenderOptions selfProxy, float value);
+  public static native void RenderOptions_setPhotoAHiResFetchDisabled(long self, RenderOptions selfProxy, boolean value);
+  public static native void RenderOptions_setPhotoBHiResFetchDisabled(long self, RenderOptions selfProxy, boolean value);
+
+  // ServicesConfig.
+  public static native long new_ServicesConfig();
+  public static native void delete_ServicesConfig(long address);
+  public static native void ServicesConfig_setProductId(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setLanguage(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setCountry(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setGeoPhotoMetadataUrl(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setGeoPhotoSingleImageUrl(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setGeoPhotoAreaConnectivityUrl(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setQuenbyUrl(long self, ServicesConfig selfProxy, String value);
+  public static native void ServicesConfig_setMorrelUrl(long self, ServicesConfig selfProxy, String value);
+
   /** The upcall of a native completion to its Java callback. */
   public static void SwigDirector_Callback_onComplete(
       Callback self, int status, long photoId, byte[] metadata) {}
