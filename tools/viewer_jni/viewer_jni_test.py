@@ -28,11 +28,22 @@ class ViewerJniTest(unittest.TestCase):
         self.assertLess(text.index("RequireReceiver"), text.index("ToStdString"))
         self.assertIn("object->F(s0, a1 != 0, a2);", text)
 
+    def test_camera_and_photo_arguments(self):
+        text = viewer_jni.generate(
+            ["module ApiSwigJNI", "call T_f api::T F camera photoid", "get T_g api::T G photoid"],
+            "d")
+        # A camera that does not parse raises and conversion goes on; the call waits for both.
+        self.assertLess(text.index("kUnparsableCamera"), text.index("kNullPhotoId"))
+        self.assertLess(text.index("kNullPhotoId"), text.index("if (j::Pending(env)) return;"))
+        self.assertIn("object->F(c0, *p1);", text)
+        self.assertIn("return j::AddressOf(new api::PhotoId(object->G()));", text)
+
     def test_refused_lines(self):
         for lines, needle in [
             (["new A api::A"], "before the module line"),
             (["module M", "call A_f api::A F char"], "unknown argument kind 'char'"),
             (["module M", "frobnicate A"], "cannot read"),
+            (["module M", "get A_g api::A G string"], "unknown result kind 'string'"),
             (["module M", "new A"], "cannot read"),
         ]:
             with self.assertRaises(viewer_jni.DeclarationError) as caught:

@@ -162,6 +162,48 @@ public final class ViewerJniTest {
       ApiSwigJNI.delete_ServicesConfig(0);
     });
 
+    runner.test("PhotoTransition values, photo and camera", () -> {
+      long t = ApiSwigJNI.new_PhotoTransition();
+      ApiSwigJNI.PhotoTransition_setProgressFraction(t, null, 0.25f);
+      ApiSwigJNI.PhotoTransition_setThrowDuration(t, null, 1.5f);
+      checkEquals(0.25f, ApiSwigJNI.PhotoTransition_getProgressFraction(t, null), "progress");
+      checkEquals(1.5f, ApiSwigJNI.PhotoTransition_getThrowDuration(t, null), "throw");
+      long id = ApiSwigJNI.PhotoId_fromQuenbyPanoId("p");
+      ApiSwigJNI.PhotoTransition_setAnimationFinalPhoto(t, null, id, null);
+      expectNpe(NULL_PHOTO_ID, () -> ApiSwigJNI.PhotoTransition_setAnimationFinalPhoto(t, null, 0, null));
+      long back = ApiSwigJNI.PhotoTransition_getAnimationFinalPhoto(t, null);
+      check(back != id, "a new copy");
+      checkEquals("p", ApiSwigJNI.PhotoId_getId(back, null), "final photo kept");
+      byte[] camera = Expect.bytes(0x25, 0, 0, 0x80, 0x3f);  // field of view 1.0
+      ApiSwigJNI.PhotoTransition_setCamera(t, null, camera);
+      RuntimeException parse = Expect.throwsExactly(RuntimeException.class,
+          () -> ApiSwigJNI.PhotoTransition_setCamera(t, null, Expect.bytes(0x25, 0)));
+      checkEquals("Unable to parse lumo_shared::geom::Camera protocol message.",
+          parse.getMessage(), "camera parse text");
+      checkEquals(Arrays.toString(camera),
+          Arrays.toString(ApiSwigJNI.PhotoTransition_getCamera(t, null)),
+          "an unparsable camera does not reach the setter");
+      ApiSwigJNI.PhotoTransition_setCamera(t, null, null);
+      checkEquals(0, ApiSwigJNI.PhotoTransition_getCamera(t, null).length, "a null camera is empty");
+      expectNpe("null PhotoTransition receiver",
+          () -> ApiSwigJNI.PhotoTransition_getCamera(0, null));
+      for (long a : new long[] {id, back}) ApiSwigJNI.delete_PhotoId(a);
+      ApiSwigJNI.delete_PhotoTransition(t);
+      ApiSwigJNI.delete_PhotoTransition(0);
+    });
+
+    runner.test("IconOptions setters at address 0 and with a null url", () -> {
+      long o = ApiSwigJNI.new_IconOptions();
+      ApiSwigJNI.IconOptions_setLocation(o, null, 1, 2, 3);
+      ApiSwigJNI.IconOptions_setAnchorOffset(o, null, 0.1f, 0.9f);
+      checkEquals(0.9f, ApiSwigJNI.IconOptions_anchorOffsetY_get(o, null), "anchor y");
+      ApiSwigJNI.IconOptions_setUrl(o, null, "u");
+      ApiSwigJNI.IconOptions_clearFields(o, null);
+      expectNpe("null string", () -> ApiSwigJNI.IconOptions_setUrl(o, null, null));
+      expectNpe("null IconOptions receiver", () -> ApiSwigJNI.IconOptions_setScale(0, null, 1));
+      ApiSwigJNI.delete_IconOptions(o);
+    });
+
     runner.finish();
   }
 }

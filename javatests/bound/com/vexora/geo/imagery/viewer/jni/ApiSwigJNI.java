@@ -33,6 +33,33 @@ public final class ApiSwigJNI {
   public static native float IconOptions_anchorOffsetX_get(long self, IconOptions selfProxy);
   public static native void IconOptions_anchorOffsetY_set(long self, IconOptions selfProxy, float value);
   public static native float IconOptions_anchorOffsetY_get(long self, IconOptions selfProxy);
+  public static native void IconOptions_setLocation(
+      long self, IconOptions selfProxy, double latitude, double longitude, double altitude);
+  public static native void IconOptions_setOpacity(long self, IconOptions selfProxy, float value);
+  public static native void IconOptions_setUrl(long self, IconOptions selfProxy, String value);
+  public static native void IconOptions_setResourceId(long self, IconOptions selfProxy, long value);
+  public static native void IconOptions_setScale(long self, IconOptions selfProxy, float value);
+  public static native void IconOptions_setAnchorOffset(
+      long self, IconOptions selfProxy, float x, float y);
+  public static native void IconOptions_clearFields(long self, IconOptions selfProxy);
+
+  // PhotoTransition.
+  public static native long new_PhotoTransition();
+  public static native void delete_PhotoTransition(long address);
+  public static native void PhotoTransition_setProgressFraction(
+      long self, PhotoTransition selfProxy, float value);
+  public static native float PhotoTransition_getProgressFraction(
+      long self, PhotoTransition selfProxy);
+  public static native void PhotoTransition_setThrowDuration(
+      long self, PhotoTransition selfProxy, float value);
+  public static native float PhotoTransition_getThrowDuration(long self, PhotoTransition selfProxy);
+  public static native void PhotoTransition_setAnimationFinalPhoto(
+      long self, PhotoTransition selfProxy, long photoId, PhotoId photoIdProxy);
+  public static native long PhotoTransition_getAnimationFinalPhoto(
+      long self, PhotoTransition selfProxy);
+  public static native void PhotoTransition_setCamera(
+      long self, PhotoTransition selfProxy, byte[] camera);
+  public static native byte[] PhotoTransition_getCamera(long self, PhotoTransition selfProxy);
 
   // RenderOptions.
   public static native long new_RenderOptions();
