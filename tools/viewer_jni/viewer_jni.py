@@ -5,14 +5,17 @@ A declaration file has one declaration a line ('#' starts a comment):
 
   module NAME                     the Java module class (ApiSwigJNI or PlatformGlueSwigJNI)
   include PATH                    a header the natives need
-  new CLASS TYPE                  new_CLASS: the address of a new default TYPE
+  new CLASS TYPE KIND...          new_CLASS: the address of a new TYPE built from the
+                                  arguments (CLASS may carry an overload suffix __SWIG_n)
   delete CLASS TYPE               delete_CLASS: destroys the TYPE at the address (0 ignored)
   call FUNCTION TYPE METHOD KIND...
                                   FUNCTION(recv, args): calls METHOD of the receiver, a TYPE,
                                   with one argument per KIND (float, double, int, long, bool,
-                                  string, photoid, camera), returning nothing
-  get FUNCTION TYPE METHOD RESULT FUNCTION(recv): the receiver's METHOD() as RESULT (float,
-                                  photoid: the address of a new copy, camera: a new byte array)
+                                  string, photoid, camera, camera_ptr: null for a null array),
+                                  returning nothing, or with `-> RESULT` its result
+  get FUNCTION TYPE METHOD RESULT the same as `call FUNCTION TYPE METHOD -> RESULT`; results
+                                  are float, int, bool, photoid (the address of a new copy)
+                                  and camera (a new byte array)
 
 Arguments are converted in order; a failed null check returns at once, an unparsable camera
 raises and conversion goes on, and the method is called only when nothing is pending. A null
@@ -38,11 +41,14 @@ KINDS = {
     "string": ("jstring", None),
     "photoid": ("jlong", None),
     "camera": ("jbyteArray", None),
+    "camera_ptr": ("jbyteArray", None),
 }
 
 # Results of `get`: (JNI type, default, conversion of the value `v`).
 RESULTS = {
     "float": ("jfloat", "0.0f", "{v}"),
+    "int": ("jint", "0", "{v}"),
+    "bool": ("jboolean", "JNI_FALSE", "({v}) ? JNI_TRUE : JNI_FALSE"),
     "photoid": ("jlong", "0", "j::AddressOf(new api::PhotoId({v}))"),
     "camera": ("jbyteArray", "nullptr", "j::FromMessage(env, {v})"),
 }
@@ -54,6 +60,48 @@ class DeclarationError(Exception):
 
 def export_name(module, function):
     return PREFIX + module + "_" + function.replace("_", "_1")
+
+
+def convert_args(kinds, default, where):
+    """The JNI parameters, conversion code and native arguments of `kinds`, in order."""
+    params, convert, call_args = [], [], []
+    for i, kind in enumerate(kinds):
+        if kind not in KINDS:
+            raise DeclarationError("%s: unknown argument kind %r" % (where, kind))
+        jtype, expr = KINDS[kind]
+        if kind == "photoid":
+            params.append("jlong a%d, jobject" % i)
+            convert.append("  const api::PhotoId* p%d =\n"
+                           "      j::RequireObject<const api::PhotoId>(env, a%d, j::kNullPhotoId);\n"
+                           "  if (p%d == nullptr) return%s;\n" % (i, i, i, default))
+            call_args.append("*p%d" % i)
+            continue
+        params.append("%s a%d" % (jtype, i))
+        if kind in ("camera", "camera_ptr"):
+            convert.append("  lumo_shared::geom::Camera c%d;\n"
+                           "  bool c%d_present = false;\n"
+                           "  j::ToMessage(env, a%d, &c%d, &c%d_present, j::kUnparsableCamera);\n"
+                           % (i, i, i, i, i))
+            call_args.append("c%d" % i if kind == "camera" else "c%d_present ? &c%d : nullptr" % (i, i))
+        elif kind == "string":
+            convert.append("  std::string s%d;\n"
+                           "  if (!j::ToStdString(env, a%d, &s%d)) return%s;\n" % (i, i, i, default))
+            call_args.append("s%d" % i)
+        else:
+            call_args.append(expr.format(a="a%d" % i))
+    if convert:
+        convert.append("  if (j::Pending(env)) return%s;\n" % default)
+    return params, "".join(convert), call_args
+
+
+def split_result(args, where):
+    """(arguments, result kind or None) of `ARG... [-> RESULT]`."""
+    if "->" not in args:
+        return args, None
+    i = args.index("->")
+    if i != len(args) - 2 or args[-1] not in RESULTS:
+        raise DeclarationError("%s: unknown result kind %r" % (where, " ".join(args[i + 1:])))
+    return args[:i], args[-1]
 
 
 def generate(lines, source_name):
@@ -74,73 +122,44 @@ def generate(lines, source_name):
             continue
         if module is None:
             raise DeclarationError(where + ": a declaration before the module line")
-        if word == "new" and len(args) == 2:
-            cls, typ = args
+        if word == "new" and len(args) >= 2:
+            cls, typ = args[:2]
+            params, convert, call_args = convert_args(args[2:], " 0", where)
+            env = "JNIEnv* env" if args[2:] else "JNIEnv*"
             bodies.append(
-                "JNIEXPORT jlong JNICALL %s(JNIEnv*, jclass) {\n"
-                "  return j::AddressOf(new %s());\n}\n" % (export_name(module, "new_" + cls), typ))
+                "JNIEXPORT jlong JNICALL %s(%s) {\n%s"
+                "  return j::AddressOf(new %s(%s));\n}\n"
+                % (export_name(module, "new_" + cls), ", ".join([env, "jclass"] + params),
+                   convert, typ, ", ".join(call_args)))
         elif word == "delete" and len(args) == 2:
             cls, typ = args
             bodies.append(
                 "JNIEXPORT void JNICALL %s(JNIEnv*, jclass, jlong address) {\n"
                 "  delete j::ObjectAt<%s>(address);\n}\n"
                 % (export_name(module, "delete_" + cls), typ))
-        elif word == "call" and len(args) >= 3:
+        elif word in ("call", "get") and len(args) >= 3:
             function, typ, method = args[:3]
-            kinds = args[3:]
-            for kind in kinds:
-                if kind not in KINDS:
-                    raise DeclarationError("%s: unknown argument kind %r" % (where, kind))
-            params = ["JNIEnv* env", "jclass", "jlong self", "jobject"]
-            convert = []
-            call_args = []
-            for i, kind in enumerate(kinds):
-                jtype, expr = KINDS[kind]
-                if kind == "photoid":
-                    params.append("jlong a%d, jobject" % i)
-                else:
-                    params.append("%s a%d" % (jtype, i))
-                if kind == "photoid":
-                    convert.append("  const api::PhotoId* p%d =\n"
-                                   "      j::RequireObject<const api::PhotoId>(env, a%d, "
-                                   "j::kNullPhotoId);\n"
-                                   "  if (p%d == nullptr) return;\n" % (i, i, i))
-                    call_args.append("*p%d" % i)
-                elif kind == "camera":
-                    convert.append("  lumo_shared::geom::Camera c%d;\n"
-                                   "  bool c%d_present = false;\n"
-                                   "  j::ToMessage(env, a%d, &c%d, &c%d_present, "
-                                   "j::kUnparsableCamera);\n" % (i, i, i, i, i))
-                    call_args.append("c%d" % i)
-                elif expr is None:
-                    convert.append("  std::string s%d;\n"
-                                   "  if (!j::ToStdString(env, a%d, &s%d)) return;\n" % (i, i, i))
-                    call_args.append("s%d" % i)
-                else:
-                    call_args.append(expr.format(a="a%d" % i))
+            rest = args[3:]
+            if word == "get":
+                if len(rest) != 1:
+                    raise DeclarationError("%s: cannot read %r" % (where, raw.strip()))
+                rest = ["->"] + rest
+            kinds, result = split_result(rest, where)
+            jtype, default, conversion = RESULTS[result] if result else ("void", "", "{v}")
+            ret = " " + default if result else ""
+            params, convert, call_args = convert_args(kinds, ret, where)
             class_name = typ.split("::")[-1]
+            const = "const " if result else ""
+            call = "object->%s(%s)" % (method, ", ".join(call_args))
+            body = ("  return %s;\n" % conversion.format(v=call)) if result else "  %s;\n" % call
             bodies.append(
-                "JNIEXPORT void JNICALL %s(%s) {\n"
-                "  %s* object = j::RequireReceiver<%s>(env, self, \"%s\");\n"
-                "  if (object == nullptr) return;\n"
-                "%s"
-                "  if (j::Pending(env)) return;\n"
-                "  object->%s(%s);\n}\n"
-                % (export_name(module, function), ", ".join(params), typ, typ, class_name,
-                   "".join(convert), method, ", ".join(call_args)))
-        elif word == "get" and len(args) == 4:
-            function, typ, method, result = args
-            if result not in RESULTS:
-                raise DeclarationError("%s: unknown result kind %r" % (where, result))
-            jtype, default, conversion = RESULTS[result]
-            class_name = typ.split("::")[-1]
-            bodies.append(
-                "JNIEXPORT %s JNICALL %s(JNIEnv* env, jclass, jlong self, jobject) {\n"
-                "  const %s* object = j::RequireReceiver<const %s>(env, self, \"%s\");\n"
-                "  if (object == nullptr) return %s;\n"
-                "  return %s;\n}\n"
-                % (jtype, export_name(module, function), typ, typ, class_name, default,
-                   conversion.format(v="object->%s()" % method)))
+                "JNIEXPORT %s JNICALL %s(%s) {\n"
+                "  %s%s* object = j::RequireReceiver<%s%s>(env, self, \"%s\");\n"
+                "  if (object == nullptr) return%s;\n"
+                "%s%s}\n"
+                % (jtype, export_name(module, function),
+                   ", ".join(["JNIEnv* env", "jclass", "jlong self", "jobject"] + params),
+                   const, typ, const, typ, class_name, ret, convert, body))
         else:
             raise DeclarationError("%s: cannot read %r" % (where, raw.strip()))
     out = ["// Generated by tools/viewer_jni/viewer_jni.py from %s; do not edit.\n" % source_name,

@@ -204,6 +204,31 @@ public final class ViewerJniTest {
       ApiSwigJNI.delete_IconOptions(o);
     });
 
+    runner.test("ClickResult values; a null camera for the relative orientation", () -> {
+      long id = ApiSwigJNI.PhotoId_fromQuenbyPanoId("hit");
+      byte[] camera = Expect.bytes(0x25, 0, 0, 0x80, 0x3f);
+      long hit = ApiSwigJNI.new_ClickResult__SWIG_1(7, id, null, camera);
+      checkEquals(7, ApiSwigJNI.ClickResult_getIntersection(hit, null), "intersection");
+      check(ApiSwigJNI.ClickResult_didHit(hit, null), "hit");
+      long got = ApiSwigJNI.ClickResult_getId(hit, null);
+      checkEquals("hit", ApiSwigJNI.PhotoId_getId(got, null), "id");
+      checkEquals(Arrays.toString(camera),
+          Arrays.toString(ApiSwigJNI.ClickResult_getClickLocation(hit, null)), "location");
+      check(ApiSwigJNI.ClickResult_computeRelativeOrientation(hit, null, null) != null,
+          "a null camera still gives an orientation");
+      long miss = ApiSwigJNI.new_ClickResult__SWIG_0();
+      check(!ApiSwigJNI.ClickResult_didHit(miss, null), "default is a miss");
+      expectNpe(NULL_PHOTO_ID, () -> ApiSwigJNI.new_ClickResult__SWIG_1(1, 0, null, camera));
+      // The photo id comes before the camera: its failed check ends the call unparsed.
+      expectNpe(NULL_PHOTO_ID,
+          () -> ApiSwigJNI.new_ClickResult__SWIG_1(1, 0, null, Expect.bytes(0x25)));
+      for (long a : new long[] {id, got}) ApiSwigJNI.delete_PhotoId(a);
+      ApiSwigJNI.delete_ClickResult(hit);
+      ApiSwigJNI.delete_ClickResult(miss);
+      ApiSwigJNI.delete_ClickResult(0);
+      ApiSwigJNI.delete_IconHandle(0);
+    });
+
     runner.finish();
   }
 }

@@ -43,6 +43,19 @@ public final class ApiSwigJNI {
       long self, IconOptions selfProxy, float x, float y);
   public static native void IconOptions_clearFields(long self, IconOptions selfProxy);
 
+  // ClickResult and IconHandle.
+  public static native long new_ClickResult__SWIG_0();
+  public static native long new_ClickResult__SWIG_1(
+      int intersection, long id, PhotoId idProxy, byte[] clickLocation);
+  public static native void delete_ClickResult(long address);
+  public static native int ClickResult_getIntersection(long self, ClickResult selfProxy);
+  public static native long ClickResult_getId(long self, ClickResult selfProxy);
+  public static native byte[] ClickResult_getClickLocation(long self, ClickResult selfProxy);
+  public static native boolean ClickResult_didHit(long self, ClickResult selfProxy);
+  public static native byte[] ClickResult_computeRelativeOrientation(
+      long self, ClickResult selfProxy, byte[] camera);
+  public static native void delete_IconHandle(long address);
+
   // PhotoTransition.
   public static native long new_PhotoTransition();
   public static native void delete_PhotoTransition(long address);
