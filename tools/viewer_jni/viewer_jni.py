@@ -7,6 +7,8 @@ A declaration file has one declaration a line ('#' starts a comment):
   include PATH                    a header the natives need
   new CLASS TYPE KIND...          new_CLASS: the address of a new TYPE built from the
                                   arguments (CLASS may carry an overload suffix __SWIG_n)
+  member CLASS TYPE MEMBER KIND   CLASS_MEMBER_set (nothing for address 0) and CLASS_MEMBER_get
+                                  of a public data member of KIND float or int
   delete CLASS TYPE               delete_CLASS: destroys the TYPE at the address (0 ignored)
   call FUNCTION TYPE METHOD KIND...
                                   FUNCTION(recv, args): calls METHOD of the receiver, a TYPE,
@@ -131,6 +133,20 @@ def generate(lines, source_name):
                 "  return j::AddressOf(new %s(%s));\n}\n"
                 % (export_name(module, "new_" + cls), ", ".join([env, "jclass"] + params),
                    convert, typ, ", ".join(call_args)))
+        elif word == "member" and len(args) == 4 and args[3] in ("float", "int"):
+            cls, typ, member, kind = args
+            jtype = RESULTS[kind][0]
+            # The setter does nothing for address 0; the getter raises.
+            bodies.append(
+                "JNIEXPORT void JNICALL %s(JNIEnv*, jclass, jlong self, jobject, %s value) {\n"
+                "  if (%s* object = j::ObjectAt<%s>(self)) object->%s = value;\n}\n"
+                % (export_name(module, "%s_%s_set" % (cls, member)), jtype, typ, typ, member))
+            bodies.append(
+                "JNIEXPORT %s JNICALL %s(JNIEnv* env, jclass, jlong self, jobject) {\n"
+                "  const %s* object = j::RequireReceiver<const %s>(env, self, \"%s\");\n"
+                "  return object == nullptr ? 0 : object->%s;\n}\n"
+                % (jtype, export_name(module, "%s_%s_get" % (cls, member)), typ, typ,
+                   typ.split("::")[-1], member))
         elif word == "delete" and len(args) == 2:
             cls, typ = args
             bodies.append(

@@ -1,16 +1,14 @@
-// Natives of ApiSwigJNI for the value types PhotoId and IconOptions.
+// Natives of ApiSwigJNI for PhotoId.
 #include <jni.h>
 
 #include <string>
 
-#include "imagery/viewer/api/icon_options.h"
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/jni/swig_runtime.h"
 #include "proto/photo/metadataservice.pb.h"
 
 namespace {
 
-using geo_imagery_viewer_lib_render::api::IconOptions;
 using geo_imagery_viewer_lib_render::api::PhotoId;
 namespace j = geo_imagery_viewer_lib_render::jni;
 
@@ -65,37 +63,6 @@ JNIEXPORT jboolean JNICALL ZUD_API(PhotoId_1isEmpty)(JNIEnv* env, jclass, jlong 
   const PhotoId* id = j::RequireReceiver<const PhotoId>(env, self, "PhotoId");
   if (id == nullptr) return JNI_FALSE;
   return id->IsEmpty() ? JNI_TRUE : JNI_FALSE;
-}
-
-JNIEXPORT jlong JNICALL ZUD_API(new_1IconOptions)(JNIEnv*, jclass) {
-  return j::AddressOf(new IconOptions());
-}
-
-JNIEXPORT void JNICALL ZUD_API(delete_1IconOptions)(JNIEnv*, jclass, jlong address) {
-  delete j::ObjectAt<IconOptions>(address);
-}
-
-// The member setters do nothing for address 0; the getters raise.
-JNIEXPORT void JNICALL ZUD_API(IconOptions_1anchorOffsetX_1set)(JNIEnv*, jclass, jlong self,
-                                                                jobject, jfloat value) {
-  if (IconOptions* options = j::ObjectAt<IconOptions>(self)) options->anchorOffsetX = value;
-}
-
-JNIEXPORT jfloat JNICALL ZUD_API(IconOptions_1anchorOffsetX_1get)(JNIEnv* env, jclass, jlong self,
-                                                                  jobject) {
-  const IconOptions* options = j::RequireReceiver<const IconOptions>(env, self, "IconOptions");
-  return options == nullptr ? 0.0f : options->anchorOffsetX;
-}
-
-JNIEXPORT void JNICALL ZUD_API(IconOptions_1anchorOffsetY_1set)(JNIEnv*, jclass, jlong self,
-                                                                jobject, jfloat value) {
-  if (IconOptions* options = j::ObjectAt<IconOptions>(self)) options->anchorOffsetY = value;
-}
-
-JNIEXPORT jfloat JNICALL ZUD_API(IconOptions_1anchorOffsetY_1get)(JNIEnv* env, jclass, jlong self,
-                                                                  jobject) {
-  const IconOptions* options = j::RequireReceiver<const IconOptions>(env, self, "IconOptions");
-  return options == nullptr ? 0.0f : options->anchorOffsetY;
 }
 
 }  // extern "C"
