@@ -39,6 +39,7 @@ const char* const kExpectedSteps[] = {
     "default instances of the paint messages",
     "route search constants",
     "road-graph index globals",
+    "imagery viewer generated-API globals",
     "default instances of the photo metadata service messages",
     "default instances of lumo_shared.geom",
     "tokenizer constant records and URL prefix sets",

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "crypto/cpu_caps.h"
+#include "imagery/viewer/jni/swig_runtime.h"
 #include "jni/static_init/char_fold_map.h"
 #include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
@@ -93,6 +94,8 @@ constexpr Step kSteps[] = {
     {"default instances of the paint messages", &::InitDefaults_proto_paint_paint_protos_proto},
     {"route search constants", &InitMatcherAngles},
     {"road-graph index globals", [] { GetRoadGraphIndexGlobals(); }},
+    {"imagery viewer generated-API globals",
+     &::geo_imagery_viewer_lib_render::jni::InitViewerApiGlobals},
     {"default instances of the photo metadata service messages",
      &::InitDefaults_proto_photo_metadataservice_proto},
     {"default instances of lumo_shared.geom", &::InitDefaults_proto_client_geom_proto},
