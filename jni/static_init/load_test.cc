@@ -47,6 +47,7 @@ const char* const kExpectedSteps[] = {
     "default instances of calyxen.wharle and the buffer-pool mutex",
     "neural-network layer factories",
     "image classifier state",
+    "geometry utility constants",
 };
 
 // The entry names of a /proc directory, less the descriptor that reading it takes.

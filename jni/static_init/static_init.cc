@@ -17,6 +17,7 @@
 #include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/image_classifier.h"
 #include "learning/wharle/registry.h"
+#include "map/geometry/extruded_roads.h"
 #include "offline/routing/describer/language_rules.h"
 #include "offline/routing/matcher/matcher_angles.h"
 #include "offline/routing/store/road_graph_index_globals.h"
@@ -115,6 +116,7 @@ constexpr Step kSteps[] = {
        wharle::InstallEightBitProducts();
      }},
     {"image classifier state", [] { wharle::ProcessImageClassifier(); }},
+    {"geometry utility constants", [] { GetGeometryUtilConstants(); }},
 };
 
 // Constant-initialised, so it is usable before any constructor of this library has run.

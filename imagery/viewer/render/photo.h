@@ -23,16 +23,11 @@
 #include "imagery/viewer/render/monotonic_clock.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "imagery/viewer/render/photo_tile_request.h"
+#include "imagery/viewer/render/target_map.h"
 #include "imagery/viewer/render/tile_geometry.h"
 #include "imagery/viewer/render/tile_request_cache.h"
 
 namespace geo_imagery_viewer_lib_render {
-
-// The click-target map a photo may hold (made and read by the click-target search).
-class TargetMap {
- public:
-  virtual ~TargetMap() = default;
-};
 
 // The per-frame matrices between a camera and a photo.
 struct FrameContext {
@@ -129,6 +124,8 @@ class RoadLabelRequest : public api::TextRequest {
   void OnRequestScheduled() override { state = kRequestScheduled; }
   void OnFailure(int code) override { state = kRequestFailed; }
   void OnRenderComplete() override { state = kRequestAnswered; }
+  // Takes the request out of its container (a label whose texture could not be made).
+  void Detach() { DetachFromContainer(); }
 
   std::unique_ptr<GlTexture> texture;
   std::atomic<int32_t> state{kRequestNone};

@@ -58,6 +58,7 @@ class PhotoCache {
   const PhotoList& photos() const { return photos_; }
   std::map<api::PhotoId, PendingPreparation>& pending() { return pending_; }
   uint64_t capacity() const { return capacity_; }
+  void set_capacity(uint64_t capacity) { capacity_ = capacity; }
   uint64_t pendingLimit() const { return pendingLimit_; }
 
  private:

@@ -9,18 +9,6 @@ PhotoTileRequest::PhotoTileRequest(const std::string& url, TileKey key, bool cro
 
 PhotoTileRequest::~PhotoTileRequest() { DetachFromContainer(); }
 
-void UploadTexture(PhotoTileRequest& request) {
-  if (request.state != kRequestAnswered || request.GetImage() == nullptr) return;
-  request.texture = request.GetImage()->CreateTexture();
-  if (request.texture == nullptr) {
-    request.GetImage().reset();
-    request.state = kRequestNone;
-    request.Detach();
-    return;
-  }
-  request.state = kRequestUploaded;
-}
-
 void DropUploadedTexture(PhotoTileRequest& request) {
   if (request.state != kRequestUploaded) return;
   request.texture.reset();

@@ -39,8 +39,21 @@ class PhotoTileRequest : public api::ImageRequest {
 
 // GL thread: in state 3 with an image, its texture replaces the request's and the state
 // becomes 4; when the image makes no texture the image is dropped, the request is detached
-// from its container and the state becomes 0.
-void UploadTexture(PhotoTileRequest& request);
+// from its container and the state becomes 0. For every request with an image, a `texture`,
+// an atomic `state` and `Detach` (tiles and road labels).
+template <typename Request>
+void UploadDecodedTexture(Request& request) {
+  if (request.state != kRequestAnswered || request.GetImage() == nullptr) return;
+  request.texture = request.GetImage()->CreateTexture();
+  if (request.texture == nullptr) {
+    request.GetImage().reset();
+    request.state = kRequestNone;
+    request.Detach();
+    return;
+  }
+  request.state = kRequestUploaded;
+}
+inline void UploadTexture(PhotoTileRequest& request) { UploadDecodedTexture(request); }
 // GL thread: in state 4 the texture is destroyed and the state becomes 3 (the image stays).
 void DropUploadedTexture(PhotoTileRequest& request);
 

@@ -30,6 +30,21 @@ class TileRequestCache {
   size_t ErasePhoto(const api::PhotoId& id);
   // Destroys the least recently used entries beyond the capacity.
   void Trim();
+  // Visits the entries from most to least recently used; an entry for which `visit` returns
+  // true is removed (and its request destroyed) after the call. `visit` must not change the
+  // cache.
+  template <typename Visit>
+  void RemoveIf(Visit visit) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (visit(it->first, *it->second)) {
+        index_.erase(it->first);
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  void set_capacity(uint64_t capacity) { capacity_ = capacity; }
 
   size_t size() const { return entries_.size(); }
   uint64_t capacity() const { return capacity_; }

@@ -21,7 +21,9 @@ std::unique_ptr<OffscreenGlContext> OffscreenGlContext::Create(int width, int he
   if (!eglInitialize(context->display_, nullptr, nullptr)) return fail("eglInitialize");
   const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
                                       EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                      EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+                                      EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                      // A depth buffer, as the Java side's surfaces have.
+                                      EGL_DEPTH_SIZE, 16, EGL_NONE};
   EGLConfig config;
   EGLint count = 0;
   if (!eglChooseConfig(context->display_, config_attributes, &config, 1, &count) || count < 1) {

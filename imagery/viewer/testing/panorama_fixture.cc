@@ -48,6 +48,15 @@ void ServePanorama(const api::ServicesConfig& config,
                    const geo_photo_service::PhotoMetadata& metadata, FakeNetworkService* network,
                    FakeImageService* images, int32_t maxZoom, const TileColour& colour,
                    int pixels) {
+  ServePanoramaPixels(
+      config, metadata, network, images, maxZoom,
+      [&colour](const TileKey& key, int, int, int) { return colour(key); }, pixels);
+}
+
+void ServePanoramaPixels(const api::ServicesConfig& config,
+                         const geo_photo_service::PhotoMetadata& metadata,
+                         FakeNetworkService* network, FakeImageService* images, int32_t maxZoom,
+                         const TilePixelColour& colour, int pixels) {
   const api::PhotoId id = api::PhotoId::FromImageKey(metadata.image_key());
   if (network != nullptr) {
     network->SetResponse(BuildPhotoMetadataUrl(config, id), MetadataAnswer({metadata}));
@@ -65,10 +74,12 @@ void ServePanorama(const api::ServicesConfig& config,
     for (int32_t y = 0; y < counts[1]; ++y) {
       for (int32_t x = 0; x < counts[0]; ++x) {
         const TileKey key{x, y, zoom};
-        const std::array<uint8_t, 4> c = colour(key);
         FixtureImages::Entry entry{pixels, pixels, {}};
-        for (int k = 0; k < pixels * pixels; ++k) {
-          entry.rgba.insert(entry.rgba.end(), c.begin(), c.end());
+        for (int py = 0; py < pixels; ++py) {
+          for (int px = 0; px < pixels; ++px) {
+            const std::array<uint8_t, 4> c = colour(key, px, py, pixels);
+            entry.rgba.insert(entry.rgba.end(), c.begin(), c.end());
+          }
         }
         images->AddImage(BuildTileUrl(config, id, key), nextImage++, std::move(entry));
       }

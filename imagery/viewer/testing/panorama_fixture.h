@@ -38,6 +38,17 @@ api::PhotoId PanoramaId(const std::string& id);
 using TileColour = std::function<std::array<uint8_t, 4>(const TileKey& key)>;
 std::array<uint8_t, 4> DefaultTileColour(const TileKey& key);
 
+// The colour of pixel (px, py) of a tile image of `pixels` x `pixels`, px from the left and py
+// from the top.
+using TilePixelColour =
+    std::function<std::array<uint8_t, 4>(const TileKey& key, int px, int py, int pixels)>;
+
+// As ServePanorama, each tile image painted pixel by pixel.
+void ServePanoramaPixels(const api::ServicesConfig& config,
+                         const geo_photo_service::PhotoMetadata& metadata,
+                         FakeNetworkService* network, FakeImageService* images, int32_t maxZoom,
+                         const TilePixelColour& colour, int pixels);
+
 // Serves the metadata answer at the photo's metadata URL and, for every zoom up to
 // `maxZoom`, each tile as a `pixels` x `pixels` image of its colour at its tile URL.
 void ServePanorama(const api::ServicesConfig& config,

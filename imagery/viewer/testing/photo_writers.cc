@@ -109,5 +109,26 @@ std::string WriteDepthMap(const DepthMapSpec& spec) {
   return out;
 }
 
+std::string WriteTargetMap(const TargetMapSpec& spec) {
+  std::string out;
+  out += static_cast<char>(spec.header);
+  PutU16(out, spec.declared_entries.value_or(static_cast<uint16_t>(spec.ids.size() + 1)));
+  PutU16(out, spec.width);
+  PutU16(out, spec.height);
+  out += static_cast<char>(spec.offset);
+  out.append(spec.cells.begin(), spec.cells.end());
+  for (const std::string& id : spec.ids) {
+    std::string text = id.substr(0, 22);
+    text.resize(22, '_');
+    out += text;
+  }
+  for (size_t k = 0; k < spec.ids.size(); ++k) {
+    const std::array<float, 2> pair = k < spec.extras.size() ? spec.extras[k]
+                                                             : std::array<float, 2>{0, 0};
+    for (const float value : pair) PutF32(out, value);
+  }
+  return out;
+}
+
 }  // namespace testing
 }  // namespace geo_imagery_viewer_lib_render

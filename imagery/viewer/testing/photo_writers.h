@@ -56,6 +56,20 @@ struct DepthMapSpec {
 };
 std::string WriteDepthMap(const DepthMapSpec& spec);
 
+// Target-map bytes: the 8-byte header, the cells, the 22-byte id texts (each cut or padded
+// with '_'), then a float pair per entry.
+struct TargetMapSpec {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::vector<uint8_t> cells;                  // width x height, rows top to bottom
+  std::vector<std::string> ids;
+  std::vector<std::array<float, 2>> extras;    // one pair per id; missing pairs are (0, 0)
+  uint8_t header = 8;
+  uint8_t offset = 8;
+  std::optional<uint16_t> declared_entries;    // written as N instead of ids.size() + 1
+};
+std::string WriteTargetMap(const TargetMapSpec& spec);
+
 }  // namespace testing
 }  // namespace geo_imagery_viewer_lib_render
 

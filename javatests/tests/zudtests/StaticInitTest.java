@@ -40,7 +40,8 @@ public final class StaticInitTest {
       "no-break space pattern",
       "default instances of calyxen.wharle and the buffer-pool mutex",
       "neural-network layer factories",
-      "image classifier state");
+      "image classifier state",
+      "geometry utility constants");
 
   /** {code point, replacement or -1}. */
   private static final int[][] FOLDS = {

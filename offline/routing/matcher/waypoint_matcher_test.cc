@@ -125,8 +125,11 @@ struct MatcherStore {
       for (const auto& other : cells) {
         if (&other == &cell) continue;
         for (int id : other.segment_ids) {
-          foreign.push_back({other.key.cell_id().x() - x, other.key.cell_id().y() - y,
-                             SegmentRect(network, segments.at(id))});
+          // Displacements take the short way round the antimeridian.
+          int32_t dx = other.key.cell_id().x() - x;
+          if (dx >= (1 << (kLevel - 1))) dx -= 1 << kLevel;
+          if (dx < -(1 << (kLevel - 1))) dx += 1 << kLevel;
+          foreign.push_back({dx, other.key.cell_id().y() - y, SegmentRect(network, segments.at(id))});
         }
       }
       cell.cell.mutable_routile(0)->set_raw_data(EncodeIndex(items, foreign, CellRect(kLevel, x, y)));
@@ -274,6 +277,57 @@ TEST(WaypointMatcherTest, TieRadiusHeadingAndWeakMatches) {
       EXPECT_NEAR(candidate.fraction, 0.5, 0.01) << c.name;
     }
     EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+// A twin of the nearest road (same intersections, its data held by the original): the twin's
+// segment joins the original's candidate instead of making one of its own.
+TEST(WaypointMatcherTest, TwinsJoinTheirOriginalsCandidate) {
+  roadnet::RoadNetwork network = Parallel();
+  roadnet::Road twin = network.roads[0];
+  twin.twin_of = 0;
+  network.roads.push_back(twin);  // road 4: segments 8 and 9
+  MatcherStore s(network);
+  WaypointMatcher matcher(s.graph.get());
+  const auto candidates = matcher.Match({s.Location(47.0, 8.501, kPi / 2)});
+  std::map<int, std::multiset<int>> got;  // first segment -> all segments
+  for (const SearchCandidate& candidate : candidates) {
+    std::multiset<int> ids;
+    for (RoadSegmentId id : candidate.segments) {
+      ids.insert(s.NetworkId(RoadSegmentHandle(s.graph->GetTile(SegmentTileKey(id)),
+                                               static_cast<uint32_t>(SegmentIndexOf(id)))));
+    }
+    got[*ids.begin()] = ids;
+  }
+  const std::map<int, std::multiset<int>> expected = {{0, {0, 8}}, {2, {2}}};
+  EXPECT_EQ(got, expected);
+}
+
+// A location just east of the antimeridian (column 0) beside a road just west of it (the last
+// column): the west neighbour of column 0 wraps to the last column and the road matches.
+TEST(WaypointMatcherTest, WestNeighbourOfColumnZeroWraps) {
+  roadnet::RoadNetwork network;
+  network.intersections = {{4700000, 17999900}, {4700000, 17999999},   // last column
+                           {4700000, -17995000}, {4700000, -17993000}};  // column 0, 3 km east
+  network.roads = {{0, 1, 10}, {2, 3, 10}};
+  MatcherStore s(network);
+  ASSERT_EQ(s.cells.size(), 2u);
+  WaypointMatcher matcher(s.graph.get());
+  const WaypointLocationRecord loc =
+      s.Location(47.0, -179.99995, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(TileKeyX(loc.tile), 0u);
+  SegmentMatchList list;
+  list.limit = GetMatcherAngles().search_radius;
+  ASSERT_TRUE(matcher.FindSegmentMatches(loc, 0, &list));
+  std::set<int> found;
+  for (const SegmentMatch& m : list.matches) found.insert(s.NetworkId(m.handle));
+  EXPECT_EQ(found, (std::set<int>{0, 1}));
+  const auto expected = s.BruteForce(loc, 0, list.limit);
+  ASSERT_EQ(expected.size(), list.matches.size());
+  for (const SegmentMatch& m : list.matches) {
+    EXPECT_NEAR(m.distance, expected.at(s.NetworkId(m.handle)).first, 1e-12);
+    EXPECT_NEAR(m.distance * 6371010.0, 0.00006 * kPi / 180 * std::cos(47.0 * kPi / 180) * 6371010.0,
+                0.05);
   }
 }
 

@@ -9,24 +9,11 @@
 namespace zud {
 namespace {
 
-constexpr TileRect kFullRect{0, 0, 32768, 32768};
-
-bool InWrapped(int32_t v, int32_t x0, int32_t x1) {
-  return x0 <= x1 ? (v >= x0 && v < x1) : (v >= x0 || v < x1);
-}
-
 uint32_t BlockOf(RoadGraphTile* tile, uint32_t index) {
   return tile->array(kArraySegments).Locate(index).first;
 }
 
 }  // namespace
-
-bool RectanglesOverlap(const TileRect& a, const TileRect& b) {
-  if (a.x0 == a.x1 || b.x0 == b.x1) return false;
-  const bool x = InWrapped(b.x0, a.x0, a.x1) || InWrapped(a.x0, b.x0, b.x1);
-  const bool y = (b.y0 >= a.y0 && b.y0 < a.y1) || (a.y0 >= b.y0 && a.y0 < b.y1);
-  return x && y;
-}
 
 RouteSearch::RouteSearch() : table_(8192, 0.8f, 0.32f, -1) {
   table_.set_empty_key(kNoSegmentId);
@@ -54,22 +41,16 @@ void RouteSearch::Reset() {
   unflagged_ = 0;
   side_counts_[0] = side_counts_[1] = 0;
   stats_ = SearchStats();
-  rect_ = kFullRect;
+  rect_ = kFullTileRect;
 }
 
 void RouteSearch::SetSearchBounds(uint64_t low, uint64_t high) {
-  rect_ = {static_cast<int32_t>(low), static_cast<int32_t>(low >> 32),
-           static_cast<int32_t>(high), static_cast<int32_t>(high >> 32)};
-  if (rect_.x0 == rect_.x1 || rect_.y0 >= rect_.y1) rect_ = TileRect();
+  rect_ = SearchRectFromCorners(low, high);
 }
 
 RoadGraphTile* RouteSearch::Lookup(RoadSegmentId id, uint32_t* index) {
-  if (graph_ == nullptr) return nullptr;
-  RoadGraphTile* tile = graph_->GetTile(SegmentTileKey(id));
-  const uint32_t i = static_cast<uint32_t>(id >> 32);
-  if (tile == nullptr || i >= tile->local_segment_count()) return nullptr;
-  touched_.insert(tile);
-  *index = i;
+  RoadGraphTile* tile = LookupSegment(graph_, id, index);
+  if (tile != nullptr) touched_.insert(tile);
   return tile;
 }
 
@@ -243,7 +224,7 @@ bool RouteSearch::Search() {
                                            : PackedArcRecord::ReverseAccess(it.arc());
         if (!access) continue;
         const uint32_t target =
-            it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+            ArcOtherEnd(it.arc(), it.owner());
         RoadSegmentId nid;
         uint32_t nindex;
         if (!tile->ResolveSegment(target, &nid)) continue;
@@ -270,7 +251,7 @@ bool RouteSearch::Search() {
       for (ArcIterator it(tile, index, side); !it.done(); it.Next()) {
         if (!Admissible(p, it.arc(), it.owner())) continue;
         const uint32_t target =
-            it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+            ArcOtherEnd(it.arc(), it.owner());
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) continue;
         const int32_t n = SameSideLabel(nid, side);
@@ -294,7 +275,7 @@ bool RouteSearch::Search() {
       int32_t a;
       if (!RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
       const uint32_t target =
-          it.owner() >= 0 ? static_cast<uint32_t>(it.owner()) : PackedArcRecord::IndexField(it.arc());
+          ArcOtherEnd(it.arc(), it.owner());
       RoadSegmentId tid;
       uint32_t tindex;
       RoadGraphTile* ttile = ResolveTarget(tile, target, &tid, &tindex);
@@ -375,6 +356,22 @@ bool RouteSearch::BuildResult(SearchLegResult* result) {
   return true;
 }
 
+bool RouteSearch::PreloadPathBlocks(const std::vector<RoadSegmentId>& path) {
+  // The path's blocks outlive the release below: the describer reads them after the search.
+  for (RoadSegmentId id : path) {
+    uint32_t index;
+    RoadGraphTile* tile = Lookup(id, &index);
+    if (tile == nullptr) return false;
+    const uint32_t block = BlockOf(tile, index);
+    if (block < tile->retained_block_count()) continue;
+    if (!graph_->PreloadRegionSlices(tile, -1, static_cast<int32_t>(block), 1,
+                                     tile->array(kArraySegments).region())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool RouteSearch::Run(SearchLegResult* result) {
   ++stats_.runs;
   if (!done_) {
@@ -417,6 +414,10 @@ bool RouteSearch::Run(SearchLegResult* result) {
   }
   bool found = BuildResult(result);
   if (graph_ != nullptr) graph_->set_search_indicator(1);
+  if (found && !PreloadPathBlocks(result->path)) {
+    result->path.clear();
+    found = false;
+  }
   for (RoadGraphTile* tile : touched_) tile->DropBlocksBeyondRetained();
   return found;
 }

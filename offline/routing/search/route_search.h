@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "offline/routing/search/road_graph_search.h"
 #include "offline/routing/search/search_label.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/tile/road_graph_tile.h"
@@ -19,49 +20,6 @@
 #include "util/pq/tournament_priority_queue.h"
 
 namespace zud {
-
-struct SearchStats {
-  int32_t runs = 0;
-  int32_t pushes = 0;
-  int32_t decreases = 0;
-  int32_t settled = 0;
-  int32_t stalls = 0;
-  int32_t meets = 0;
-  int32_t missing = 0;
-};
-
-struct SearchLegResult {
-  int32_t total = kLabelUnreached;
-  std::vector<RoadSegmentId> path;  // source end first
-  int32_t meeting_index = -1;
-  double source_fraction = -1.0;
-  double destination_fraction = -1.0;
-  int32_t source_origin_cost = kLabelUnreached;
-  int32_t destination_origin_cost = kLabelUnreached;
-  int32_t source_candidate = -1;
-  int32_t destination_candidate = -1;
-};
-
-// Packs a tile-rectangle corner: x in the low, y in the high 32 bits.
-inline uint64_t PackRectCorner(int32_t x, int32_t y) {
-  return static_cast<uint32_t>(x) | (uint64_t{static_cast<uint32_t>(y)} << 32);
-}
-
-// Whether the tile rectangle `b` overlaps the search rectangle `a` (x intervals wrap when
-// x0 > x1).
-bool RectanglesOverlap(const TileRect& a, const TileRect& b);
-
-class RoadGraphSearch {
- public:
-  virtual ~RoadGraphSearch() = default;
-  virtual void SetGraph(RoadGraph* graph) = 0;
-  virtual void Reset() = 0;
-  virtual void SetSearchBounds(uint64_t low, uint64_t high) = 0;
-  virtual void AddSource(int side, const std::vector<RoadSegmentId>& segments, int32_t origin_cost,
-                         int32_t candidate, double fraction) = 0;
-  virtual bool Run(SearchLegResult* result) = 0;
-  virtual const SearchStats* GetStats() const = 0;
-};
 
 class RouteSearch : public RoadGraphSearch {
  public:
@@ -89,9 +47,6 @@ class RouteSearch : public RoadGraphSearch {
     int32_t origin_cost;
     int32_t candidate;
   };
-  struct IdHash {
-    size_t operator()(RoadSegmentId id) const { return std::hash<uint64_t>()(id); }
-  };
 
   // The tile and local index of a segment id, or null.
   RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index);
@@ -107,9 +62,12 @@ class RouteSearch : public RoadGraphSearch {
   // Searches until a stop test; false when the search met a failed deferred status.
   bool Search();
   bool BuildResult(SearchLegResult* result);
+  // Retains the blocks of the path's segments beyond their tiles' retained counts; false
+  // when a block's slices cannot be read.
+  bool PreloadPathBlocks(const std::vector<RoadSegmentId>& path);
 
   std::vector<SearchLabel> labels_;
-  gtl::dense_hashtable<RoadSegmentId, int32_t, IdHash> table_;
+  gtl::dense_hashtable<RoadSegmentId, int32_t, RoadSegmentIdHash> table_;
   TournamentPriorityQueue queue_;
   std::vector<SearchOrigin> origins_;
   std::unordered_set<int32_t> reversed_;

@@ -12,75 +12,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "offline/routing/search/path_expander.h"
+#include "offline/routing/search/search_test_store_internal.h"
 #include "offline/routing/store/road_graph_test_store.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
 namespace {
 
-constexpr int kLevel = 12;
-constexpr int kVersion = 5;
-
-// A store of a tiled network with its road graph, and the network ids of its segments.
-struct SearchStore {
-  TestStore store;
-  roadnet::RoadNetwork network;
-  std::unique_ptr<RoadGraph> graph;
-  std::map<int, RoadSegmentId> ids;
-  std::map<RoadSegmentId, int> network_ids;
-  std::map<int, roadnet::Segment> segments;
-
-  explicit SearchStore(roadnet::RoadNetwork n) : network(std::move(n)) {
-    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion)) {
-      store.AddTile(cell.cell, kVersion, 1);
-    }
-    store.AddDataset(kVersion, kLevel, 1);
-    graph = std::make_unique<RoadGraph>(store.dir(), store.index());
-    int32_t layer = 0;
-    FixtureCheck(graph->AddDataset(kVersion, &layer));
-    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion)) {
-      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(),
-                                      static_cast<uint32_t>(layer));
-      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
-        ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
-        network_ids[MakeRoadSegmentId(key, i)] = cell.segment_ids[i];
-      }
-    }
-    for (const roadnet::Segment& s : roadnet::Segments(network)) segments[s.id] = s;
-  }
-
-  // The oracle's first line (cost or "none") and its unique route, if any.
-  std::pair<std::string, std::string> Oracle(const std::string& from, const std::string& to) {
-    const std::string edges = store.dir() + "/edges.txt";
-    std::ofstream(edges) << roadnet::EdgeList(network);
-    const std::string command =
-        std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " + edges + " " + from + " " + to;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-    if (pipe != nullptr) pclose(pipe);
-    std::istringstream lines(output);
-    std::string cost, route;
-    std::getline(lines, cost);
-    std::getline(lines, route);
-    return {cost, route};
-  }
-
-  std::string Route(const SearchLegResult& result) {
-    std::string out;
-    for (RoadSegmentId id : result.path) {
-      out += (out.empty() ? "s" : " s") + std::to_string(network_ids.at(id));
-    }
-    return out;
-  }
-};
-
-std::string Point(int segment, double fraction) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "s%d:%.17g", segment, fraction);
-  return text;
-}
+using search_testing::kLevel;
+using search_testing::Point;
+using search_testing::SearchStore;
 
 TEST(SearchLabelTest, CostWordPacksAndSaturates) {
   SearchLabel label;
@@ -144,13 +86,26 @@ void CheckAgainstOracle(SearchStore& s, uint32_t seed, int queries) {
     const double fd = (random() % 5) / 4.0;
     const int32_t os = static_cast<int32_t>(random() % 50);
     const int32_t od = static_cast<int32_t>(random() % 50);
+    // A point on a segment with twins lies on each of them, at the first one's part.
+    auto candidate = [&s](int id, double f, std::vector<RoadSegmentId>* ids) {
+      std::string points = Point(id, f);
+      ids->push_back(s.ids.at(id));
+      for (int twin : s.Twins(id)) {
+        points += "," + Point(twin, f);
+        ids->push_back(s.ids.at(twin));
+      }
+      return points;
+    };
+    std::vector<RoadSegmentId> sources, destinations;
+    const std::string from = candidate(src, fs, &sources);
+    const std::string to = candidate(dst, fd, &destinations);
     search.Reset();
-    search.AddSource(0, {s.ids.at(src)}, os, 3, fs);
-    search.AddSource(1, {s.ids.at(dst)}, od, 4, fd);
+    search.AddSource(0, sources, os, 3, fs);
+    search.AddSource(1, destinations, od, 4, fd);
     SearchLegResult result;
     const bool found = search.Run(&result);
-    const auto [cost, route] = s.Oracle(Point(src, fs), Point(dst, fd));
-    SCOPED_TRACE(Point(src, fs) + " -> " + Point(dst, fd));
+    const auto [cost, route] = s.Oracle(from, to);
+    SCOPED_TRACE(from + " -> " + to);
     if (cost == "none") {
       EXPECT_FALSE(found);
       EXPECT_TRUE(result.path.empty());
@@ -163,8 +118,12 @@ void CheckAgainstOracle(SearchStore& s, uint32_t seed, int queries) {
     EXPECT_EQ(result.destination_candidate, 4);
     EXPECT_EQ(result.source_fraction, fs);
     EXPECT_EQ(result.destination_fraction, fd);
+    // Shortcut arcs on the path unfold to the plain route.
+    SearchLegResult expanded = result;
+    expanded.path.clear();
+    ASSERT_TRUE(PathExpander::ExpandAll(s.graph.get(), result.path, &expanded.path));
     if (!route.empty()) {
-      EXPECT_EQ(s.Route(result), route);
+      EXPECT_EQ(s.Route(expanded), route);
     }
     EXPECT_EQ(search.GetStats()->runs, 1);
   }
@@ -179,6 +138,37 @@ TEST(RouteSearchTest, GridMatchesOracle) {
 TEST(RouteSearchTest, RandomGeometricMatchesOracle) {
   SearchStore s(roadnet::MakeRandomGeometric(40, 3, 15000, 5));
   CheckAgainstOracle(s, 2, 20);
+}
+
+// Twins (candidates on several segments), closed restricted turns and shortcut arcs: the
+// search still finds the oracle's plain costs and routes (shortcuts stand for plain chains of
+// the same cost and unfold to them).
+TEST(RouteSearchTest, TwinsClosedTurnsAndShortcutsMatchOracle) {
+  roadnet::RoadNetwork network = roadnet::MakeGrid(7, 2500, 13);
+  const size_t roads = network.roads.size();
+  for (size_t r = 3; r < roads; r += 9) {
+    roadnet::Road twin = network.roads[r];
+    twin.twin_of = static_cast<int>(r);
+    network.roads.push_back(twin);
+  }
+  const std::vector<roadnet::Arc> arcs = roadnet::Arcs(network);
+  for (size_t k = 0; k < arcs.size(); k += 11) {
+    network.restricted_turns.insert({arcs[k].from_segment, arcs[k].to_segment});
+  }
+  network.closed_restrictions = true;
+  // Two-arc chains of the open network as middle-segment shortcuts.
+  const std::vector<roadnet::Arc> open = roadnet::Arcs(network);
+  for (size_t k = 0; k + 1 < open.size(); k += 23) {
+    for (const roadnet::Arc& next : open) {
+      if (next.from_segment == open[k].to_segment && next.to_segment / 2 != open[k].to_segment / 2) {
+        network.shortcuts.push_back({{open[k].from_segment, open[k].to_segment, next.to_segment}});
+        break;
+      }
+    }
+  }
+  SearchStore s(network);
+  EXPECT_FALSE(s.Twins(3 * 2).empty());  // road 3's forward segment
+  CheckAgainstOracle(s, 3, 25);
 }
 
 // The edge cases of one leg on a small grid.

@@ -131,7 +131,9 @@ class TestStore {
 
   // Writes `cell` as a stored tile of dataset `version`, owned by one region. Returns the
   // header stored.
-  lumo_zud_offline::routing::RCellHeader AddTile(const corvid::RoutilesForCell& cell, int version, int kind) {
+  // `slot_count` is the number of routiles of the cell.
+  lumo_zud_offline::routing::RCellHeader AddTile(const corvid::RoutilesForCell& cell, int version,
+                                                 int kind, int slot_count = 1) {
     lumo_zud_offline::routing::RCellHeader header;
     *header.mutable_cell_header() = cell.cell_header();
     MemoryTileDataFileWriter files[2];
@@ -139,21 +141,21 @@ class TestStore {
     const std::string names[2] = {Name(), Name()};
     const bool prefetch[2] = {false, true};
     TileDataFileWriter* writers[2] = {&files[0], &files[1]};
-    builder.Init(1, kind, names, prefetch, writers, &header);
+    builder.Init(slot_count, kind, names, prefetch, writers, &header);
     FixtureCheck(EncodeRoutileTile(cell, &builder));
     for (int i = 0; i < 2; ++i) WriteFile(Path(names[i]), files[i].data());
-    Store(cell.cell_header(), version, header);
+    Store(cell.cell_header(), version, header, slot_count);
     return header;
   }
 
   void Store(const corvid::RoutileCellHeader& cell, int version,
-             const lumo_zud_offline::routing::RCellHeader& header) {
+             const lumo_zud_offline::routing::RCellHeader& header, int slot_count = 1) {
     lumo_zud_offline::routing::RoutilePrimaryKeyProto key;
     key.mutable_cell_id()->set_x(cell.cell_id().x());
     key.mutable_cell_id()->set_y(cell.cell_id().y());
     key.set_level(cell.level());
     key.set_dataset_version(version);
-    key.set_field_4(1);
+    key.set_field_4(slot_count);
     FixtureCheck(index_->SetCellHeader(key, header));
     FixtureCheck(index_->AddRegionToCellEntry("region", key));
   }

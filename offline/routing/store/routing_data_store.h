@@ -80,6 +80,8 @@ class RoutingDataStore {
   StatusOr<FileTileDataFileWriter*> GetOrOpenDataFile(const std::string& name);
 
   RoadGraphIndex* index() { return index_.get(); }
+  // Drops the store's share of the index (the next transaction opens it again).
+  void ReleaseIndex() { index_.reset(); }
   int32_t encryption_kind() const { return encryption_kind_; }
   bool transaction_open() const { return transaction_open_; }
 

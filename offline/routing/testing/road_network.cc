@@ -437,6 +437,9 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
           }
           if (arc.shortcut >= 0) {
             const Shortcut& shortcut = network.shortcuts[arc.shortcut];
+            // Open for reverse travel too: the tile's reverse index holds only such shortcut
+            // arcs, and unfolding a middle segment looks its incoming shortcut up there.
+            packed->set_second_class_range(1);
             if (shortcut.middle) {
               packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));
             } else {

@@ -49,8 +49,8 @@ struct Road {
 };
 
 // A shortcut arc from chain.front() to chain.back() (segment ids, consecutive ones joined by
-// arcs) standing for the chain; its cost is the chain's arc costs plus the costs of its inner
-// segments. With `middle` it names the chain's middle segment (chain[chain.size() / 2]),
+// arcs) standing for the chain, open both ways; its cost is the chain's arc costs plus the costs
+// of its inner segments. With `middle` it names the chain's middle segment (chain[chain.size() / 2]),
 // otherwise a block of the source segment's tile: `block`, or the last slot when negative.
 struct Shortcut {
   std::vector<int> chain;

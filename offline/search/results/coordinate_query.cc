@@ -4,6 +4,7 @@
 
 #include "offline/search/results/degree_text.h"
 #include "offline/search/results/open_location_code.h"
+#include "offline/search/viewport/viewport_from_camera.h"
 #include "strings/stringprintf.h"
 #include "util/geometry/s2latlngrect.h"
 
@@ -11,7 +12,6 @@ namespace zud {
 
 namespace {
 
-constexpr double kRadiansToDegrees = 57.29577951308232;
 // 0.0075 degrees: the margin of a coordinate place's viewport on every side.
 constexpr double kPlaceMarginRadians = 0.0001308996938995747;
 // A short code completes at most this many characters after its separator.
@@ -81,33 +81,19 @@ bool ResolveLetters(const LetteredPair& pair, double* lat, double* lng) {
   return false;
 }
 
-bool MatchHemisphereAfter(const std::string& query, double* lat, double* lng) {
+// A pair with hemisphere letters, the letters after the values or (`letters_first`) before.
+bool MatchLetteredPair(const std::string& query, const Quorl& pattern, bool letters_first,
+                       double* lat, double* lng) {
   DegreeValueArg value1{nullptr, 0.0, &GetDegreePatterns()};
   DegreeValueArg value2{nullptr, 0.0, &GetDegreePatterns()};
   LetteredPair pair;
-  const Quorl::Arg a1(&value1, ParseDegreeValue);
-  const Quorl::Arg a2(&pair.letter1);
-  const Quorl::Arg a3(&value2, ParseDegreeValue);
-  const Quorl::Arg a4(&pair.letter2);
-  const Quorl::Arg* const args[] = {&a1, &a2, &a3, &a4};
-  if (!Quorl::FullMatchN(query, *GetCoordinatePatterns().hemisphere_after, args, 4)) {
-    return false;
-  }
-  pair.value1 = value1.value;
-  pair.value2 = value2.value;
-  return ResolveLetters(pair, lat, lng);
-}
-
-bool MatchHemisphereBefore(const std::string& query, double* lat, double* lng) {
-  DegreeValueArg value1{nullptr, 0.0, &GetDegreePatterns()};
-  DegreeValueArg value2{nullptr, 0.0, &GetDegreePatterns()};
-  LetteredPair pair;
-  const Quorl::Arg a1(&pair.letter1);
-  const Quorl::Arg a2(&value1, ParseDegreeValue);
-  const Quorl::Arg a3(&pair.letter2);
-  const Quorl::Arg a4(&value2, ParseDegreeValue);
-  const Quorl::Arg* const args[] = {&a1, &a2, &a3, &a4};
-  if (!Quorl::FullMatchN(query, *GetCoordinatePatterns().hemisphere_before, args, 4)) {
+  const Quorl::Arg v1(&value1, ParseDegreeValue);
+  const Quorl::Arg l1(&pair.letter1);
+  const Quorl::Arg v2(&value2, ParseDegreeValue);
+  const Quorl::Arg l2(&pair.letter2);
+  const Quorl::Arg* const values_first[] = {&v1, &l1, &v2, &l2};
+  const Quorl::Arg* const letters_before[] = {&l1, &v1, &l2, &v2};
+  if (!Quorl::FullMatchN(query, pattern, letters_first ? letters_before : values_first, 4)) {
     return false;
   }
   pair.value1 = value1.value;
@@ -253,8 +239,10 @@ bool ParseCoordinateQuery(const std::string& query, const ResponseCameraBuilder&
   if (!Quorl::FullMatch(query, *patterns.plain_number)) {
     double lat = 0;
     double lng = 0;
-    bool found = MatchHemisphereAfter(query, &lat, &lng) ||
-                 MatchHemisphereBefore(query, &lat, &lng) || MatchSignedPair(query, &lat, &lng);
+    bool found =
+        MatchLetteredPair(query, *patterns.hemisphere_after, false, &lat, &lng) ||
+        MatchLetteredPair(query, *patterns.hemisphere_before, true, &lat, &lng) ||
+        MatchSignedPair(query, &lat, &lng);
     // Degree values reach 181 1/60 (180 degrees 60 minutes 60 seconds); a longitude beyond
     // 180 names no position, and the text goes on as a location code.
     if (found && InRange(lat, -90, 90) && InRange(lng, -180, 180)) {

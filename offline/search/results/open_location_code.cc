@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "offline/search/viewport/viewport_from_camera.h"
+
 namespace zud {
 namespace OpenLocationCode {
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
-constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr size_t kMaxAfterSeparator = 24;
 // Height and width of the cell of the ten pair characters, degrees.
 constexpr double kPairCellDegrees = 0.000125;

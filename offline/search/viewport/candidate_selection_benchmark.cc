@@ -1,5 +1,6 @@
 // SelectCandidates over long retrieval streams with both viewport boosts.
 #include <memory>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -23,11 +24,14 @@ void BM_SelectCandidates(benchmark::State& state) {
     if (random() % 100 == 0) surroundings.push_back({key, 0});
     if (random() % 10 == 0) map_view.push_back({key, 0});
   }
+  VectorQueryNode root(std::move(docs));
+  VectorQueryNode local(std::move(surroundings));
+  VectorQueryNode view(std::move(map_view));
+  const std::vector<CandidateBoost> boosts = {{&local, 5}, {&view, 50}, {nullptr, 45}};
   for (auto _ : state) {
-    VectorQueryNode root(docs);
-    VectorQueryNode local(surroundings);
-    VectorQueryNode view(map_view);
-    std::vector<CandidateBoost> boosts = {{&local, 5}, {&view, 50}, {nullptr, 45}};
+    root.Reset();
+    local.Reset();
+    view.Reset();
     benchmark::DoNotOptimize(SelectCandidates(&root, boosts, false));
   }
   state.SetItemsProcessed(state.iterations() * n);

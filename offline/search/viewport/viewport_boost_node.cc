@@ -1,36 +1,27 @@
 #include "offline/search/viewport/viewport_boost_node.h"
 
+#include "offline/search/query/restrict_helpers.h"
+
 namespace zud {
 
 namespace {
 
-// Moves the nodes of `restricts` onto `children` while they are "s2" restricts; false at the
-// first of another name (the nodes before it already moved).
-bool MoveCellRestricts(RestrictNodeList* restricts, QueryNodeList* children) {
-  for (auto& [name, node] : *restricts) {
-    if (name != kCellRestrictName) return false;
-    children->push_back(std::move(node));
-  }
-  return true;
-}
-
 bool CollectChildren(const RestrictLookup& index, const ViewportCovering& covering,
-                     QueryNodeList* children) {
+                     std::vector<std::unique_ptr<RestrictNode>>* children) {
   const std::vector<std::string> names = {kCellRestrictName};
   const std::vector<std::string> ancestors = covering.AncestorTerms();
   const std::vector<std::string> cells = covering.CellTerms();
   for (const std::string& cell : cells) {
-    RestrictNodeList first;
-    RestrictNodeList second;
+    TermAnswer first;
+    TermAnswer second;
     if (!index.LookupRestrictRange(names, cell, cell, &first, &second)) return false;
-    if (!MoveCellRestricts(&first, children) || !MoveCellRestricts(&second, children)) {
-      return false;
-    }
+    if (!CollectS2Restricts(&first, children).ok()) return false;
+    if (!CollectS2Restricts(&second, children).ok()) return false;
   }
   for (const std::string& ancestor : ancestors) {
-    RestrictNodeList found;
+    TermAnswer found;
     if (!index.LookupRestrictValue(names, ancestor, &found)) return false;
-    if (!MoveCellRestricts(&found, children)) return false;
+    if (!CollectS2Restricts(&found, children).ok()) return false;
   }
   return true;
 }
@@ -39,9 +30,12 @@ bool CollectChildren(const RestrictLookup& index, const ViewportCovering& coveri
 
 std::unique_ptr<QueryNode> BuildViewportBoostNode(const RestrictLookup& index,
                                                   const ViewportCovering& covering) {
-  QueryNodeList children;
+  std::vector<std::unique_ptr<RestrictNode>> children;
   if (!CollectChildren(index, covering, &children)) return MakeEmptyQueryNode();
-  return MakeOrQueryNode(std::move(children));
+  QueryNodeList nodes;
+  nodes.reserve(children.size());
+  for (auto& child : children) nodes.push_back(std::move(child));
+  return MakeOrQueryNode(std::move(nodes));
 }
 
 }  // namespace zud

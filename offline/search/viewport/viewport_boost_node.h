@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "offline/search/query/query_node.h"
+#include "offline/search/query/term_lookup_cache.h"
 #include "offline/search/viewport/viewport_covering.h"
 
 namespace zud {
@@ -19,22 +20,19 @@ namespace zud {
 // The restrict name whose values are cell names.
 inline constexpr char kCellRestrictName[] = "s2";
 
-// Restrict nodes of an index, each with the name of the restrict it came from.
-using RestrictNodeList = std::vector<std::pair<std::string, std::unique_ptr<QueryNode>>>;
-
-// The two restrict lookups of the searcher's index that the boost node uses. Each returns
-// false when index data turned out damaged.
+// The two restrict lookups of the searcher's index that the boost node uses, answering
+// (restrict name, node) pairs. Each returns false when index data turned out damaged.
 class RestrictLookup {
  public:
   virtual ~RestrictLookup() = default;
 
   // The documents whose restricts under `names` hold exactly `value`.
   virtual bool LookupRestrictValue(const std::vector<std::string>& names, const std::string& value,
-                                   RestrictNodeList* out) const = 0;
+                                   TermAnswer* out) const = 0;
   // The documents whose restricts under `names` hold a value in [low, high], in two lists.
   virtual bool LookupRestrictRange(const std::vector<std::string>& names, const std::string& low,
-                                   const std::string& high, RestrictNodeList* first,
-                                   RestrictNodeList* second) const = 0;
+                                   const std::string& high, TermAnswer* first,
+                                   TermAnswer* second) const = 0;
 };
 
 // The OR of the "s2" restricts of the covering's cells (range lookups, cell name to cell

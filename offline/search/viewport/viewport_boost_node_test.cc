@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "offline/search/query/testing/vector_query_node.h"
+#include "offline/search/query/testing/vector_restrict_node.h"
 #include "util/geometry/s2latlngrect.h"
 
 namespace zud {
@@ -22,7 +22,7 @@ class FakeRestrictIndex final : public RestrictLookup {
   void File(uint64_t doc, S2CellId cell) { docs_[CellIdDigits(cell)].insert(doc); }
 
   bool LookupRestrictValue(const std::vector<std::string>& names, const std::string& value,
-                           RestrictNodeList* out) const override {
+                           TermAnswer* out) const override {
     ++value_lookups;
     if (fail_value_lookups || names != std::vector<std::string>{"s2"}) return false;
     auto it = docs_.find(value);
@@ -31,8 +31,8 @@ class FakeRestrictIndex final : public RestrictLookup {
   }
 
   bool LookupRestrictRange(const std::vector<std::string>& names, const std::string& low,
-                           const std::string& high, RestrictNodeList* first,
-                           RestrictNodeList* second) const override {
+                           const std::string& high, TermAnswer* first,
+                           TermAnswer* second) const override {
     if (fail_range_lookups || names != std::vector<std::string>{"s2"} || low != high) {
       return false;
     }
@@ -52,10 +52,8 @@ class FakeRestrictIndex final : public RestrictLookup {
   mutable int value_lookups = 0;
 
  private:
-  static std::unique_ptr<QueryNode> Node(const std::set<uint64_t>& docs) {
-    std::vector<ScoredDoc> scored;
-    for (uint64_t doc : docs) scored.push_back({doc, 1});
-    return std::make_unique<VectorQueryNode>(std::move(scored));
+  static std::unique_ptr<RestrictNode> Node(const std::set<uint64_t>& docs) {
+    return MakeVectorRestrictNode(std::vector<uint64_t>(docs.begin(), docs.end()));
   }
 
   std::map<std::string, std::set<uint64_t>> docs_;

@@ -21,9 +21,9 @@ struct FakeFeatureData {
   std::map<std::string, std::vector<NameHit>> hits;  // by query text
 };
 
-class FakeFeature final : public Feature {
+class NamedFakeFeature final : public Feature {
  public:
-  FakeFeature(uint64_t key, FakeFeatureData data) : key_(key), data_(std::move(data)) {}
+  NamedFakeFeature(uint64_t key, FakeFeatureData data) : key_(key), data_(std::move(data)) {}
 
   uint64_t DocumentKey() const override { return key_; }
   uint64_t Fingerprint() const override { return key_; }
@@ -59,7 +59,7 @@ class FakeFeatureLookup final : public FeatureLookup {
   StatusOr<std::unique_ptr<Feature>> GetFeature(uint64_t key) const override {
     auto it = features_.find(key);
     if (it == features_.end()) return Status(kCodeNotFound, 0, "no feature");
-    return std::unique_ptr<Feature>(std::make_unique<FakeFeature>(key, it->second));
+    return std::unique_ptr<Feature>(std::make_unique<NamedFakeFeature>(key, it->second));
   }
 
  private:

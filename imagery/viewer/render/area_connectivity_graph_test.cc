@@ -1,0 +1,247 @@
+#include "imagery/viewer/render/area_connectivity_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "imagery/viewer/render/service_urls.h"
+#include "imagery/viewer/testing/area_map_builder.h"
+#include "imagery/viewer/testing/fake_services.h"
+#include "imagery/viewer/testing/panorama_fixture.h"
+
+namespace geo_imagery_viewer_lib_render {
+namespace {
+
+using testing::AreaMapBuilder;
+using testing::AreaMapOptions;
+using testing::FakeNetworkService;
+
+// Degrees of longitude along the equator for a distance in metres (small distances).
+double EquatorDegrees(double metres) { return metres / (kEarthRadiusMeters * kDegreesToRadians); }
+
+ViewCamera CameraAt(double longitude, double latitude) {
+  lumo_shared::geom::Camera message;
+  message.mutable_location()->set_lng_degrees(longitude);
+  message.mutable_location()->set_lat_degrees(latitude);
+  return ViewCamera(message);
+}
+
+ViewCamera CameraAt(const PhotoTarget& photo) { return CameraAt(photo.longitude, photo.latitude); }
+
+int Count(const std::vector<std::string>& urls, const std::string& url) {
+  return static_cast<int>(std::count(urls.begin(), urls.end(), url));
+}
+
+std::vector<std::string> Keys(const AreaConnectivityGraph& graph) {
+  std::vector<std::string> keys;
+  for (const auto& [key, page] : graph.pages()) keys.push_back(key);
+  return keys;
+}
+
+std::vector<std::string> Ids(const std::vector<PhotoTarget>& targets) {
+  std::vector<std::string> ids;
+  for (const PhotoTarget& target : targets) ids.push_back(target.id.GetId());
+  return ids;
+}
+
+class AreaConnectivityGraphTest : public ::testing::Test {
+ protected:
+  // Serves the builder's pages, and its page around `photo` at that photo's centre URL, then
+  // runs the two updates that fetch the centre page and adopt it.
+  void LoadAround(const AreaMapBuilder& map, char photo) {
+    const PhotoTarget& at = map.Photo(photo);
+    map.ServePages(&network_, config_);
+    map.ServeCentre(&network_, config_, at.longitude, at.latitude, map.PageOf(photo));
+    graph_.Update(CameraAt(at), nullptr, &network_);
+    graph_.Update(CameraAt(at), nullptr, &network_);
+    ASSERT_EQ(Keys(graph_), std::vector<std::string>{map.PageOf(photo)});
+  }
+  std::string TokenUrl(const std::string& key) { return BuildAreaConnectivityUrl(config_, key); }
+
+  api::ServicesConfig config_ = testing::TestServicesConfig();
+  const api::ServicesConfig* holder_ = &config_;
+  FakeNetworkService network_;
+  AreaConnectivityGraph graph_{&holder_};
+};
+
+TEST_F(AreaConnectivityGraphTest, CentreRequestIsMadeAgainOnlyAfterAMoveOfMoreThan3m) {
+  // Nothing is served: each centre request fails at once.
+  graph_.Update(CameraAt(0, 0), nullptr, &network_);
+  ASSERT_NE(graph_.centre_request(), nullptr);
+  const std::string first = graph_.centre_request()->GetUrl();
+  EXPECT_EQ(first, BuildAreaConnectivityUrl(config_, 0.0, 0.0));
+  EXPECT_EQ(graph_.centre_request()->state, kRequestFailed);
+  graph_.Update(CameraAt(EquatorDegrees(2), 0), nullptr, &network_);
+  EXPECT_EQ(graph_.centre_request()->GetUrl(), first);
+  EXPECT_EQ(network_.requested_urls(), std::vector<std::string>{first});
+  graph_.Update(CameraAt(EquatorDegrees(4), 0), nullptr, &network_);
+  const std::string second = BuildAreaConnectivityUrl(config_, EquatorDegrees(4), 0.0);
+  EXPECT_EQ(graph_.centre_request()->GetUrl(), second);
+  EXPECT_EQ(network_.requested_urls(), (std::vector<std::string>{first, second}));
+  // The distance counts from where the request was made, not from the last camera.
+  graph_.Update(CameraAt(EquatorDegrees(6.5), 0), nullptr, &network_);
+  EXPECT_EQ(graph_.centre_request()->GetUrl(), second);
+  EXPECT_TRUE(graph_.pages().empty());
+}
+
+TEST_F(AreaConnectivityGraphTest, AnsweredCentreRequestBecomesItsPage) {
+  const AreaMapBuilder map("a-b");
+  const PhotoTarget& a = map.Photo('a');
+  map.ServeCentre(&network_, config_, a.longitude, a.latitude, map.PageOf('a'));
+  graph_.Update(CameraAt(a), nullptr, &network_);
+  EXPECT_EQ(graph_.Query(a), kInGraph);  // answered, the target inside its bounds
+  PhotoTarget stranger = a;
+  stranger.id = AreaMapBuilder::Id('z');
+  EXPECT_EQ(graph_.Query(stranger), kNotInGraph);
+  EXPECT_TRUE(graph_.pages().empty());
+  graph_.Update(CameraAt(a), nullptr, &network_);
+  EXPECT_EQ(graph_.centre_request(), nullptr);
+  ASSERT_EQ(Keys(graph_), std::vector<std::string>{"page.0.0"});
+  EXPECT_EQ(graph_.pages().at("page.0.0").request->state, kRequestAnswered);
+  EXPECT_EQ(graph_.Query(a), kInGraph);
+  EXPECT_EQ(graph_.Query(stranger), kNotInGraph);
+  std::vector<PhotoTarget> rails;
+  EXPECT_FALSE(graph_.GetRails(a.id, &rails));
+  EXPECT_EQ(Ids(rails), std::vector<std::string>{"b"});
+  EXPECT_EQ(rails[0].longitude, map.Photo('b').longitude);
+}
+
+// Three pages of one photo each: b's page names the pages of a and c; b links only to a.
+TEST_F(AreaConnectivityGraphTest, TraversalFetchesOnlyMarkedPagesAndDropsTheRest) {
+  AreaMapOptions options;
+  options.page_columns = 2;
+  const AreaMapBuilder map("a-b c", options);
+  ASSERT_EQ(map.PageKeys(), (std::vector<std::string>{"page.0.0", "page.1.0", "page.2.0"}));
+  LoadAround(map, 'b');
+  const ViewCamera camera = CameraAt(map.Photo('b'));
+  // The start page is visited; the pages of its tokens are made and, unmarked, dropped again.
+  graph_.Update(camera, nullptr, &network_);
+  EXPECT_EQ(Keys(graph_), std::vector<std::string>{"page.1.0"});
+  std::vector<PhotoTarget> rails;
+  EXPECT_TRUE(graph_.GetRails(map.Photo('b').id, &rails));  // a's page is not loaded
+  EXPECT_TRUE(rails.empty());
+  graph_.Update(camera, nullptr, &network_);
+  EXPECT_EQ(Keys(graph_), (std::vector<std::string>{"page.0.0", "page.1.0"}));
+  const std::vector<std::string> urls = network_.requested_urls();
+  EXPECT_EQ(Count(urls, TokenUrl("page.0.0")), 1);
+  EXPECT_EQ(Count(urls, TokenUrl("page.2.0")), 0);
+  rails.clear();
+  EXPECT_FALSE(graph_.GetRails(map.Photo('b').id, &rails));
+  EXPECT_EQ(Ids(rails), std::vector<std::string>{"a"});
+  // The neighbour's page is kept while rails keep asking for it, and fetched only once.
+  graph_.Update(camera, nullptr, &network_);
+  EXPECT_EQ(Keys(graph_), (std::vector<std::string>{"page.0.0", "page.1.0"}));
+  // Not asked for since the last traversal: forgotten.
+  graph_.Update(camera, nullptr, &network_);
+  EXPECT_EQ(Keys(graph_), std::vector<std::string>{"page.1.0"});
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("page.0.0")), 1);
+}
+
+TEST_F(AreaConnectivityGraphTest, FailedPageIsNeverFetchedAgain) {
+  AreaMapOptions options;
+  options.page_columns = 2;
+  const AreaMapBuilder map("a-b", options);
+  LoadAround(map, 'b');
+  network_.SetResponse(TokenUrl("page.0.0"), "not a page");
+  const ViewCamera camera = CameraAt(map.Photo('b'));
+  for (int i = 0; i < 4; ++i) {
+    std::vector<PhotoTarget> rails;
+    EXPECT_TRUE(graph_.GetRails(map.Photo('b').id, &rails));
+    graph_.Update(camera, nullptr, &network_);
+    ASSERT_EQ(Keys(graph_), (std::vector<std::string>{"page.0.0", "page.1.0"}));
+    EXPECT_EQ(graph_.pages().at("page.0.0").request->state, kRequestFailed);
+  }
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("page.0.0")), 1);
+  // A failed page answers nothing and keeps nothing pending.
+  EXPECT_EQ(graph_.Query(map.Photo('a')), kNotInGraph);
+}
+
+TEST_F(AreaConnectivityGraphTest, CameraOutsideEveryPageForgetsThem) {
+  const AreaMapBuilder map("a-b");
+  LoadAround(map, 'a');
+  graph_.Update(CameraAt(0, 0), nullptr, &network_);
+  EXPECT_TRUE(graph_.pages().empty());
+  ASSERT_NE(graph_.centre_request(), nullptr);
+  EXPECT_EQ(graph_.centre_request()->GetUrl(), BuildAreaConnectivityUrl(config_, 0.0, 0.0));
+  graph_.Clear();
+  EXPECT_EQ(graph_.centre_request(), nullptr);
+  EXPECT_EQ(graph_.Query(map.Photo('a')), kNotKnownYet);
+}
+
+TEST_F(AreaConnectivityGraphTest, QueryAnswers) {
+  EXPECT_EQ(graph_.Query(PhotoTarget()), kNotKnownYet);  // no pages, no centre request
+  const AreaMapBuilder map("a-b");
+  LoadAround(map, 'a');
+  EXPECT_EQ(graph_.Query(map.Photo('b')), kInGraph);
+  PhotoTarget inside = map.Photo('a');
+  inside.id = AreaMapBuilder::Id('q');
+  EXPECT_EQ(graph_.Query(inside), kNotInGraph);
+  PhotoTarget outside = inside;
+  outside.longitude += 1;
+  EXPECT_EQ(graph_.Query(outside), kNotInGraph);  // no page in flight holds it
+}
+
+TEST_F(AreaConnectivityGraphTest, NeighbourNumbersPastTheVertexListAreSkipped) {
+  const AreaMapBuilder map("a-b");
+  geo_photo_service::AreaConnectivityResponse page = map.Page(map.PageOf('a'));
+  auto* a = page.mutable_graph()->mutable_vertices(0);
+  a->clear_neighbor_indices();
+  for (const uint32_t m : {2u, 1u, 0xffffffffu, 1u}) a->add_neighbor_indices(m);
+  const PhotoTarget& at = map.Photo('a');
+  network_.SetResponse(BuildAreaConnectivityUrl(config_, at.longitude, at.latitude),
+                       page.SerializeAsString());
+  graph_.Update(CameraAt(at), nullptr, &network_);
+  graph_.Update(CameraAt(at), nullptr, &network_);
+  std::vector<PhotoTarget> rails;
+  EXPECT_FALSE(graph_.GetRails(at.id, &rails));
+  EXPECT_EQ(Ids(rails), (std::vector<std::string>{"b", "b"}));
+}
+
+// o links to p, q, r and s, placed by angle from east (counter-clockwise) and distance.
+TEST_F(AreaConnectivityGraphTest, FindRailTargetPrefersNearBeforeAligned) {
+  AreaMapBuilder map("p-o-q\n  |\n  r\n  |\n  s");
+  const PhotoTarget o = map.Photo('o');
+  const double latitude = o.latitude * kDegreesToRadians;
+  const auto place = [&](char name, double degrees, double metres) {
+    const double angle = degrees * kDegreesToRadians;
+    map.Place(name,
+              o.longitude + EquatorDegrees(metres * std::cos(angle)) / std::cos(latitude),
+              o.latitude + EquatorDegrees(metres * std::sin(angle)));
+  };
+  struct Case {
+    double degrees[4];  // p, q, r, s
+    double metres[4];
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{5, 30, 180, 270}, {20, 10, 5, 5}, "p"},      // 5 degrees wins though farther
+      {{30, 5, 180, 270}, {10, 20, 5, 5}, "q"},
+      {{8, 5, 180, 270}, {20, 10, 5, 5}, "q"},       // both near: the nearer
+      {{30, 50, 180, 270}, {10, 20, 5, 5}, "p"},     // none near: the best aligned
+      {{70, 100, 180, 270}, {10, 20, 5, 5}, ""},     // none within 60 degrees
+      {{-5, 30, 180, 270}, {20, 10, 5, 5}, "p"},
+  };
+  for (const Case& c : cases) {
+    const char names[] = {'p', 'q', 'r', 's'};
+    for (int i = 0; i < 4; ++i) place(names[i], c.degrees[i], c.metres[i]);
+    FakeNetworkService network;
+    AreaConnectivityGraph graph(&holder_);
+    map.ServeCentre(&network, config_, o.longitude, o.latitude, map.PageOf('o'));
+    graph.Update(CameraAt(o), nullptr, &network);
+    graph.Update(CameraAt(o), nullptr, &network);
+    const double lng = o.longitude * kDegreesToRadians;
+    const Vector3d east = {-std::sin(lng), std::cos(lng), 0};
+    const PhotoTarget found = graph.FindRailTarget(o, Scale(east, 7));
+    EXPECT_EQ(found.id.GetId(), c.expected) << c.expected;
+    if (*c.expected == '\0') {
+      EXPECT_TRUE(found.id.IsEmpty());
+      EXPECT_EQ(found.altitude, -kEarthRadiusMeters);
+    }
+    EXPECT_TRUE(graph.FindRailTarget(o, Vector3d()).id.IsEmpty());  // no direction
+  }
+}
+
+}  // namespace
+}  // namespace geo_imagery_viewer_lib_render

@@ -1,0 +1,38 @@
+// PhotoSearchRequest: one single-image search of the renderer, answered on a Java thread
+// through its container; the frame takes the found photo's metadata once it sees state 3.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_PHOTO_SEARCH_REQUEST_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_PHOTO_SEARCH_REQUEST_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "imagery/viewer/api/platform_services.h"
+#include "imagery/viewer/api/requests.h"
+#include "imagery/viewer/render/photo_metadata_request.h"
+#include "proto/photo/metadataservice.pb.h"
+
+namespace geo_imagery_viewer_lib_render {
+
+class PhotoSearchRequest : public api::NetworkRequest {
+ public:
+  // `callback` is borrowed and may be null.
+  PhotoSearchRequest(const std::string& url, api::Callback* callback)
+      : api::NetworkRequest(url), callback(callback) {}
+  ~PhotoSearchRequest() override;
+
+  void OnRequestScheduled() override { state = kRequestScheduled; }
+  // State 3 with `metadata` for a SingleImageSearchResponse holding a photo; anything else
+  // (no bytes, unparsable, no photo, longer than 2^31 - 1 bytes) is state 2.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override { state = kRequestFailed; }
+
+  std::atomic<int32_t> state{kRequestNone};
+  std::unique_ptr<geo_photo_service::PhotoMetadata> metadata;
+  api::Callback* callback;
+};
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_PHOTO_SEARCH_REQUEST_H_

@@ -1,0 +1,108 @@
+// The mesh tiles of the Quillmesh surface: QuillmeshNode, the network request that fetches one
+// node and decodes its body (a NodeData message) into QuillmeshMesh records, and
+// QuillmeshTextureRequest, the decode and upload of one mesh's embedded image.
+//
+// Threads: a node's answer is decoded on the network service's thread, under the request's
+// mutex; the node publishes state 3 with release ordering once its mesh list is complete, and
+// the GL thread reads the matrix and the meshes only after it has seen state 3 (acquire).
+// Texture states are written by the image service's threads and by the GL thread (uploads).
+// The byte layouts of the mesh fields are described in doc/formats/quillmesh_payload.md.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_QUILLMESH_NODE_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_QUILLMESH_NODE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagery/viewer/api/gl_texture.h"
+#include "imagery/viewer/api/requests.h"
+#include "imagery/viewer/gl/gl_buffer.h"
+#include "imagery/viewer/gl/math/vector_math.h"
+
+namespace geo_orbimund_proto_quillmesh {
+class Mesh;
+}
+
+namespace geo_imagery_viewer_lib_render {
+
+// The most vertices one mesh may have: its indices are 16-bit.
+inline constexpr int kMaxMeshVertices = 65536;
+// The most layer counts that add up to a mesh's index count.
+inline constexpr uint64_t kMaxLayerCounts = 24;
+
+class QuillmeshTextureRequest : public api::ImageRequest {
+ public:
+  // State 0 with `encodedBytes` to be decoded by the platform.
+  QuillmeshTextureRequest(const std::string& url, std::string encodedBytes);
+  ~QuillmeshTextureRequest() override;
+
+  void OnRequestScheduled() override { state = kScheduled; }
+  void OnFailure(int code) override { state = kFailed; }
+  void OnDecodeComplete() override { state = kDecoded; }
+
+  // Takes the request out of its container so that it can be handed to the service afresh.
+  void Detach() { DetachFromContainer(); }
+
+  static constexpr int32_t kNew = 0;
+  static constexpr int32_t kScheduled = 1;
+  static constexpr int32_t kFailed = 2;
+  static constexpr int32_t kDecoded = 3;
+  static constexpr int32_t kUploaded = 4;
+
+  std::atomic<int32_t> state{kNew};
+  std::unique_ptr<GlTexture> texture;  // GL thread only
+  std::string encodedBytes;
+};
+
+// One decoded mesh: n vertices, one triangle strip over them, and its texture.
+struct QuillmeshMesh {
+  int vertexCount() const { return static_cast<int>(vertices.size() / 3); }
+
+  std::vector<float> vertices;            // n (x, y, z) triples, each coordinate 0..255
+  std::vector<uint16_t> indices;          // the strip
+  std::vector<float> textureCoordinates;  // n (u, v) pairs in units of the mesh's moduli
+  float uvOffset[2] = {0, 0};
+  float uvScale[2] = {0, 0};
+  std::unique_ptr<QuillmeshTextureRequest> texture;
+  // Made by the first draw on a surface; GL thread only.
+  std::unique_ptr<GlBuffer> vertexBuffer;
+  std::unique_ptr<GlBuffer> texCoordBuffer;
+};
+
+// Decodes `mesh`, the mesh at `index` of the node fetched from `nodeUrl`. Null when the mesh
+// is unusable (see the format page); the caller skips it. On success the last image of the
+// mesh's first texture is moved out of `mesh` into the texture request, whose URL is
+// nodeUrl + "_mesh_" + index. Nothing is allocated for a mesh before its counts are checked.
+std::unique_ptr<QuillmeshMesh> DecodeQuillmeshMesh(geo_orbimund_proto_quillmesh::Mesh* mesh,
+                                                   const std::string& nodeUrl, int index);
+
+class QuillmeshNode : public api::NetworkRequest {
+ public:
+  // State 0, a zero matrix, no meshes.
+  explicit QuillmeshNode(const std::string& url);
+  ~QuillmeshNode() override;
+
+  // Moves a new node to state 1; a node already answered keeps its state.
+  void OnRequestScheduled() override;
+  // Decodes the body. A missing or unparsable body, or one whose meshes come with fewer than
+  // 16 matrix values, fails the node (state 2); otherwise every usable mesh is kept and the
+  // node becomes decoded (state 3), also when none was usable. An answer to a node already
+  // decoded or failed is ignored.
+  void OnSuccess(const char* bytes, int64_t length) override;
+  void OnFailure(int code) override { state = kFailed; }
+
+  static constexpr int32_t kNew = 0;
+  static constexpr int32_t kScheduled = 1;
+  static constexpr int32_t kFailed = 2;
+  static constexpr int32_t kDecoded = 3;
+
+  std::atomic<int32_t> state{kNew};
+  Matrix4d matrix;  // mesh coordinates to world
+  std::vector<std::unique_ptr<QuillmeshMesh>> meshes;
+};
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_QUILLMESH_NODE_H_

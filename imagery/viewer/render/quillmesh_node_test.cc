@@ -1,0 +1,324 @@
+#include "imagery/viewer/render/quillmesh_node.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "imagery/viewer/api/request_containers.h"
+#include "imagery/viewer/testing/mesh_writer.h"
+#include "proto/mesh/quillmesh.pb.h"
+
+namespace geo_imagery_viewer_lib_render {
+namespace {
+
+using geo_orbimund_proto_quillmesh::Mesh;
+using geo_orbimund_proto_quillmesh::NodeData;
+using testing::AppendVarint;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+std::string Varints(std::initializer_list<uint64_t> values) {
+  std::string out;
+  for (uint64_t v : values) AppendVarint(v, &out);
+  return out;
+}
+
+// A usable mesh of `n` vertices at the origin: moduli 256, no strip.
+Mesh RawMesh(size_t n) {
+  Mesh mesh;
+  mesh.set_vertices(std::string(3 * n, '\0'));
+  mesh.set_texture_coordinates(Bytes({255, 0, 255, 0}) + std::string(4 * n, '\0'));
+  mesh.set_index_counts(Varints({0}));
+  mesh.set_indices(Varints({0}));
+  auto* texture = mesh.add_textures();
+  texture->add_data("image");
+  return mesh;
+}
+
+std::unique_ptr<QuillmeshMesh> Decode(Mesh mesh, int index = 0) {
+  return DecodeQuillmeshMesh(&mesh, "http://node", index);
+}
+
+TEST(QuillmeshMeshTest, PositionsAccumulateModulo256PerPlane) {
+  struct Case {
+    std::string planes;
+    std::vector<float> vertices;
+  };
+  const Case cases[] = {
+      {Bytes({1, 2, 3}), {1, 2, 3}},
+      // The second y wraps: 20 + 250 = 270 -> 14.
+      {Bytes({10, 5, 20, 250, 0, 10}), {10, 20, 0, 15, 14, 10}},
+  };
+  for (const Case& c : cases) {
+    Mesh mesh = RawMesh(c.planes.size() / 3);
+    mesh.set_vertices(c.planes);
+    auto decoded = Decode(mesh);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->vertices, c.vertices);
+  }
+}
+
+TEST(QuillmeshMeshTest, RejectsVertexLengthsOutsideOneTo65536Triples) {
+  struct Case {
+    size_t length;
+    bool accepted;
+  };
+  const Case cases[] = {{4, false}, {0, false}, {3 * 65537, false}, {3 * 65536, true}, {3, true}};
+  for (const Case& c : cases) {
+    Mesh mesh = RawMesh(c.length / 3 == 0 ? 1 : c.length / 3);
+    mesh.set_vertices(std::string(c.length, '\x01'));
+    EXPECT_EQ(Decode(mesh) != nullptr, c.accepted) << c.length;
+  }
+}
+
+TEST(QuillmeshMeshTest, TextureCoordinatesWrapAtTheirModuli) {
+  // U = 9, V = 300; u deltas 7 and 5 (high 0), v deltas 0x0102 and 0.
+  Mesh mesh = RawMesh(2);
+  mesh.set_texture_coordinates(Bytes({9, 0, 0x2C, 0x01, 7, 5, 2, 0, 0, 0, 1, 0}));
+  auto decoded = Decode(mesh);
+  ASSERT_NE(decoded, nullptr);
+  // u: 7, then (7 + 5) mod 10 = 2; v: 258, then 258.
+  EXPECT_EQ(decoded->textureCoordinates, (std::vector<float>{7, 258, 2, 258}));
+  EXPECT_FLOAT_EQ(decoded->uvScale[0], 0.1f);
+  EXPECT_FLOAT_EQ(decoded->uvScale[1], 1.0f / 301);
+
+  // Exactly 4 (n + 1) bytes, no more and no fewer.
+  mesh.set_texture_coordinates(Bytes({9, 0, 9, 0}) + std::string(7, '\0'));
+  EXPECT_EQ(Decode(mesh), nullptr);
+  mesh.set_texture_coordinates(Bytes({9, 0, 9, 0}) + std::string(9, '\0'));
+  EXPECT_EQ(Decode(mesh), nullptr);
+}
+
+TEST(QuillmeshMeshTest, OffsetAndScaleAreNoneOrFourValues) {
+  auto defaults = Decode(RawMesh(1));
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_EQ(defaults->uvOffset[0], 0.5f);
+  EXPECT_EQ(defaults->uvOffset[1], 0.5f);
+  EXPECT_EQ(defaults->uvScale[0], 1.0f / 256);
+  EXPECT_EQ(defaults->uvScale[1], 1.0f / 256);
+
+  Mesh four = RawMesh(1);
+  for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) four.add_uv_offset_and_scale(v);
+  auto given = Decode(four);
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(given->uvOffset[0], 1.0f);
+  EXPECT_EQ(given->uvOffset[1], 2.0f);
+  EXPECT_EQ(given->uvScale[0], 3.0f);
+  EXPECT_EQ(given->uvScale[1], 4.0f);
+
+  Mesh two = RawMesh(1);
+  two.add_uv_offset_and_scale(1);
+  two.add_uv_offset_and_scale(2);
+  EXPECT_EQ(Decode(two), nullptr);
+}
+
+TEST(QuillmeshMeshTest, IndexCountIsTheLayerSumCappedByTheStatedCount) {
+  std::vector<uint64_t> thirty = {30};
+  for (int i = 0; i < 30; ++i) thirty.push_back(1);
+  std::string thirtyCounts;
+  for (uint64_t v : thirty) AppendVarint(v, &thirtyCounts);
+  std::string manyZeros = Varints({40});
+  manyZeros.append(40, '\0');
+  struct Case {
+    const char* name;
+    std::string counts;
+    std::string indices;
+    int expected;  // -1: rejected
+  };
+  const Case cases[] = {
+      {"K = 30 uses the first 24 counts", thirtyCounts, manyZeros, 24},
+      {"K = 0 gives no indices", Varints({0}), manyZeros, 0},
+      {"stated count below the layer sum", Varints({2, 3, 4}), Varints({5, 0, 0, 0, 0, 0}), 5},
+      {"layer count missing", Varints({3, 1, 1}), manyZeros, -1},
+      {"no layer counts at all", "", manyZeros, -1},
+      {"no stated count", Varints({1, 1}), "", -1},
+      {"codes run out", Varints({1, 3}), Varints({3, 0, 0}), -1},
+      {"truncated varint code", Varints({1, 2}), Varints({2, 0}) + Bytes({0x80}), -1},
+  };
+  for (const Case& c : cases) {
+    Mesh mesh = RawMesh(40);
+    mesh.set_index_counts(c.counts);
+    mesh.set_indices(c.indices);
+    auto decoded = Decode(mesh);
+    if (c.expected < 0) {
+      EXPECT_EQ(decoded, nullptr) << c.name;
+    } else {
+      ASSERT_NE(decoded, nullptr) << c.name;
+      EXPECT_EQ(decoded->indices.size(), static_cast<size_t>(c.expected)) << c.name;
+    }
+  }
+}
+
+TEST(QuillmeshMeshTest, RejectsIndexCountsTheFieldCannotHoldBeforeSizing) {
+  // Negative as a signed 32-bit count, and far beyond the one code byte present.
+  for (uint64_t count : {uint64_t{0x80000000u}, uint64_t{0xFFFFFFFFu}, uint64_t{1000000000}}) {
+    Mesh mesh = RawMesh(4);
+    mesh.set_index_counts(Varints({1, count}));
+    mesh.set_indices(Varints({count, 0}));
+    EXPECT_EQ(Decode(mesh), nullptr) << count;
+  }
+}
+
+TEST(QuillmeshMeshTest, StripCodes) {
+  struct Case {
+    std::vector<uint64_t> codes;
+    std::vector<uint16_t> indices;  // empty: rejected
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 2, 0}, {0, 1, 2, 1, 3}},
+      {{0, 0, 1, 0}, {0, 1, 1, 2}},
+      {{1}, {}},           // before any vertex: -1
+      {{0, 0, 0, 0, 0}, {}},  // the fifth vertex of four
+      {{0, 2}, {}},        // two places back from vertex 1
+  };
+  for (const Case& c : cases) {
+    Mesh mesh = RawMesh(4);
+    std::string indices = Varints({c.codes.size()});
+    for (uint64_t code : c.codes) AppendVarint(code, &indices);
+    mesh.set_indices(indices);
+    mesh.set_index_counts(Varints({1, c.codes.size()}));
+    auto decoded = Decode(mesh);
+    if (c.indices.empty()) {
+      EXPECT_EQ(decoded, nullptr);
+    } else {
+      ASSERT_NE(decoded, nullptr);
+      EXPECT_EQ(decoded->indices, c.indices);
+    }
+  }
+}
+
+TEST(QuillmeshMeshTest, TextureIsTheLastImageOfTheFirstFormat1Texture) {
+  Mesh noTexture = RawMesh(1);
+  noTexture.clear_textures();
+  EXPECT_EQ(Decode(noTexture), nullptr);
+
+  Mesh format2 = RawMesh(1);
+  format2.mutable_textures(0)->set_format(geo_orbimund_proto_quillmesh::TEXTURE_FORMAT_2);
+  EXPECT_EQ(Decode(format2), nullptr);
+
+  Mesh noData = RawMesh(1);
+  noData.mutable_textures(0)->clear_data();
+  EXPECT_EQ(Decode(noData), nullptr);
+
+  Mesh three = RawMesh(1);
+  three.mutable_textures(0)->clear_data();
+  for (const char* image : {"one", "two", "three"}) three.mutable_textures(0)->add_data(image);
+  three.add_textures()->add_data("second texture");
+  auto decoded = DecodeQuillmeshMesh(&three, "http://node/7", 5);
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_NE(decoded->texture, nullptr);
+  EXPECT_EQ(decoded->texture->encodedBytes, "three");
+  EXPECT_EQ(decoded->texture->GetUrl(), "http://node/7_mesh_5");
+  EXPECT_EQ(decoded->texture->state, QuillmeshTextureRequest::kNew);
+  ASSERT_EQ(three.textures(0).data_size(), 2);  // taken out of the message
+  EXPECT_EQ(three.textures(0).data(1), "two");
+}
+
+TEST(QuillmeshMeshTest, TextureRequestStatesThroughTheContainer) {
+  QuillmeshTextureRequest request("u", "bytes");
+  api::ImageRequestContainer container(&request);
+  container.OnRequestScheduled();
+  EXPECT_EQ(request.state, QuillmeshTextureRequest::kScheduled);
+  container.OnDecodeComplete();
+  EXPECT_EQ(request.state, QuillmeshTextureRequest::kDecoded);
+  container.OnFailure(3);
+  EXPECT_EQ(request.state, QuillmeshTextureRequest::kFailed);
+}
+
+// The node's answer: the matrix, the meshes kept in order, the failures.
+int Answer(QuillmeshNode& node, const std::string& bytes) {
+  api::NetworkRequestContainer container(&node);
+  container.OnRequestScheduled();
+  container.OnSuccess(bytes.empty() ? nullptr : bytes.data(), static_cast<int64_t>(bytes.size()));
+  return node.state.load(std::memory_order_acquire);
+}
+
+TEST(QuillmeshNodeTest, AnswersFailOrCompleteTheNode) {
+  NodeData noMeshes;  // a transform only: the matrix stays zero
+  for (int i = 0; i < 16; ++i) noMeshes.add_mesh_transform(1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int state;
+  };
+  const Case cases[] = {
+      {"zero bytes", "", QuillmeshNode::kFailed},
+      {"not a message", Bytes({0x0A, 0x05, 1}), QuillmeshNode::kFailed},
+      {"no meshes", noMeshes.SerializeAsString(), QuillmeshNode::kDecoded},
+      {"a mesh but 15 matrix values",
+       testing::WriteNodeData(std::vector<double>(15, 1.0), {testing::MeshSpec{}}),
+       QuillmeshNode::kFailed},
+  };
+  for (const Case& c : cases) {
+    QuillmeshNode node("http://n");
+    EXPECT_EQ(Answer(node, c.bytes), c.state) << c.name;
+    EXPECT_TRUE(node.meshes.empty()) << c.name;
+    EXPECT_EQ(node.matrix, Matrix4d()) << c.name;
+  }
+
+  QuillmeshNode failed("http://n");
+  api::NetworkRequestContainer(&failed).OnFailure(500);
+  EXPECT_EQ(failed.state, QuillmeshNode::kFailed);
+}
+
+TEST(QuillmeshNodeTest, RejectedMeshesAreSkippedAndStillCounted) {
+  testing::MeshSpec good;
+  good.positions = {{1, 2, 3}, {4, 5, 6}};
+  good.uv = {{0, 0}, {1, 1}};
+  good.indices = {0, 1, 0};
+  testing::MeshSpec bad = good;
+  bad.format = geo_orbimund_proto_quillmesh::TEXTURE_FORMAT_2;
+  std::vector<double> matrix;
+  for (int i = 0; i < 17; ++i) matrix.push_back(i);
+  QuillmeshNode node("http://n");
+  ASSERT_EQ(Answer(node, testing::WriteNodeData(matrix, {bad, good, bad, good})),
+            QuillmeshNode::kDecoded);
+  ASSERT_EQ(node.meshes.size(), 2u);
+  EXPECT_EQ(node.meshes[0]->texture->GetUrl(), "http://n_mesh_1");
+  EXPECT_EQ(node.meshes[1]->texture->GetUrl(), "http://n_mesh_3");
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(node.matrix[k], k);  // the first sixteen values
+
+  // Only bad meshes: decoded, nothing to draw.
+  QuillmeshNode none("http://n");
+  EXPECT_EQ(Answer(none, testing::WriteNodeData(matrix, {bad})), QuillmeshNode::kDecoded);
+  EXPECT_TRUE(none.meshes.empty());
+  // A second answer is ignored.
+  EXPECT_EQ(Answer(node, testing::WriteNodeData(matrix, {good})), QuillmeshNode::kDecoded);
+  EXPECT_EQ(node.meshes.size(), 2u);
+}
+
+TEST(QuillmeshNodeTest, RandomMeshesDecodeBackExactly) {
+  std::mt19937 random(96);
+  for (int vertexCount : {1, 2, 7, 300, 4096, 65536}) {
+    const testing::MeshSpec spec = testing::RandomMesh(&random, vertexCount);
+    QuillmeshNode node("http://r");
+    ASSERT_EQ(Answer(node, testing::WriteNodeData(testing::IdentityMatrixValues(), {spec})),
+              QuillmeshNode::kDecoded);
+    ASSERT_EQ(node.meshes.size(), 1u) << vertexCount;
+    const QuillmeshMesh& mesh = *node.meshes[0];
+    ASSERT_EQ(mesh.vertexCount(), vertexCount);
+    for (int k = 0; k < vertexCount; ++k) {
+      for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_EQ(mesh.vertices[3 * k + axis], spec.positions[k][axis]) << k;
+      }
+      ASSERT_EQ(mesh.textureCoordinates[2 * k], spec.uv[k][0]) << k;
+      ASSERT_EQ(mesh.textureCoordinates[2 * k + 1], spec.uv[k][1]) << k;
+    }
+    EXPECT_EQ(mesh.indices, spec.indices);
+    if (spec.uvOffsetAndScale.empty()) {
+      EXPECT_EQ(mesh.uvScale[0], 1.0f / (spec.maxU + 1.0f));
+    } else {
+      EXPECT_EQ(mesh.uvScale[1], spec.uvOffsetAndScale[3]);
+    }
+    EXPECT_EQ(mesh.texture->encodedBytes, spec.images.back());
+  }
+}
+
+}  // namespace
+}  // namespace geo_imagery_viewer_lib_render

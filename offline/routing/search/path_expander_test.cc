@@ -1,0 +1,381 @@
+#include "offline/routing/search/path_expander.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offline/routing/search/route_search.h"
+#include "offline/routing/search/search_test_store_internal.h"
+#include "offline/routing/search/shortcut_search.h"
+#include "offline/routing/testing/road_network.h"
+
+namespace zud {
+namespace {
+
+using search_testing::kLevel;
+using search_testing::Point;
+using search_testing::SearchStore;
+
+constexpr int kSlots = 3;
+
+std::vector<RoadSegmentId> Ids(const SearchStore& s, const std::vector<int>& segments) {
+  std::vector<RoadSegmentId> out;
+  for (int id : segments) out.push_back(s.ids.at(id));
+  return out;
+}
+
+std::vector<int> NetworkIds(const SearchStore& s, const std::vector<RoadSegmentId>& path) {
+  std::vector<int> out;
+  for (RoadSegmentId id : path) out.push_back(s.network_ids.at(id));
+  return out;
+}
+
+std::vector<int> ParseRoute(const std::string& route) {
+  std::vector<int> out;
+  std::istringstream words(route);
+  std::string word;
+  while (words >> word) out.push_back(std::stoi(word.substr(1)));
+  return out;
+}
+
+// Chains of a network for its shortcuts: random walks without U-turns inside one tile (for
+// middle shortcuts, nested ones included) and unique cheapest routes inside one tile (for
+// block shortcuts, confined to the lowest block that holds them).
+struct ChainPicker {
+  const SearchStore& plain;
+  std::map<int, std::vector<int>> successors;
+  std::mt19937 random;
+
+  ChainPicker(const SearchStore& s, uint32_t seed) : plain(s), random(seed) {
+    for (const roadnet::Arc& arc : roadnet::Arcs(s.network)) {
+      if (s.segments.at(arc.from_segment).road == s.segments.at(arc.to_segment).road) continue;
+      successors[arc.from_segment].push_back(arc.to_segment);
+    }
+  }
+  TileKey TileOfSegment(int id) const { return SegmentTileKey(plain.ids.at(id)); }
+  std::vector<int> Walk(int length) {
+    std::vector<int> ids;
+    for (const auto& [id, unused] : plain.segments) ids.push_back(id);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      std::vector<int> chain = {ids[random() % ids.size()]};
+      while (static_cast<int>(chain.size()) < length) {
+        const auto& next = successors[chain.back()];
+        if (next.empty()) break;
+        const int n = next[random() % next.size()];
+        if (TileOfSegment(n) != TileOfSegment(chain[0]) ||
+            std::count(chain.begin(), chain.end(), n)) {
+          break;
+        }
+        chain.push_back(n);
+      }
+      if (static_cast<int>(chain.size()) == length) return chain;
+    }
+    return {};
+  }
+  uint32_t BlockOf(int id) {
+    uint32_t index;
+    RoadGraphTile* tile = LookupSegment(plain.graph.get(), plain.ids.at(id), &index);
+    return tile->array(kArraySegments).Locate(index).first;
+  }
+  // A unique cheapest route of at least three segments from a walk's start (left at its end)
+  // to its end (entered at its start), inside the tile that holds the first one's end point.
+  std::vector<int> CheapestInTile() {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+      const std::vector<int> walk = Walk(4);
+      if (walk.empty()) continue;
+      const roadnet::Segment& first = plain.segments.at(walk.front());
+      const auto [x, y] = roadnet::TileOf(plain.network.intersections[first.to], kLevel);
+      const TileKey tile = TileOfSegment(walk.front());
+      if (static_cast<uint32_t>(x) != TileKeyX(tile) || static_cast<uint32_t>(y) != TileKeyY(tile)) {
+        continue;
+      }
+      const auto [cost, route] =
+          const_cast<SearchStore&>(plain).Oracle(Point(walk.front(), 1.0), Point(walk.back(), 0.0));
+      const std::vector<int> chain = ParseRoute(route);
+      if (cost == "none" || chain.size() < 3) continue;
+      bool inside = true;
+      for (int id : chain) inside &= TileOfSegment(id) == tile;
+      if (inside) return chain;
+    }
+    return {};
+  }
+};
+
+// A grid over several tiles with middle shortcuts (single and nested) and block shortcuts.
+struct ShortcutFixture {
+  std::unique_ptr<SearchStore> plain;
+  std::unique_ptr<SearchStore> with;
+  std::vector<roadnet::Shortcut> shortcuts;
+
+  explicit ShortcutFixture(uint32_t seed) {
+    roadnet::TileOptions options;
+    options.slot_count = kSlots;
+    roadnet::RoadNetwork network = roadnet::MakeGrid(8, 2500, seed);
+    plain = std::make_unique<SearchStore>(network, options);
+    ChainPicker picker(*plain, seed);
+    std::set<std::pair<int, int>> ends;
+    auto add = [&](const roadnet::Shortcut& shortcut) {
+      if (shortcut.chain.size() < 2 ||
+          !ends.insert({shortcut.chain.front(), shortcut.chain.back()}).second) {
+        return false;
+      }
+      shortcuts.push_back(shortcut);
+      return true;
+    };
+    for (int k = 0; k < 6; ++k) add({picker.Walk(3)});
+    for (int k = 0; k < 3; ++k) {
+      // [a b c d e] over its middle c, with [a b c] and [c d e] beneath it.
+      const std::vector<int> chain = picker.Walk(5);
+      if (chain.empty()) continue;
+      const roadnet::Shortcut low{{chain[0], chain[1], chain[2]}};
+      const roadnet::Shortcut high{{chain[2], chain[3], chain[4]}};
+      if (ends.count({chain[0], chain[2]}) || ends.count({chain[2], chain[4]}) ||
+          ends.count({chain[0], chain[4]})) {
+        continue;
+      }
+      add(low);
+      add(high);
+      add({chain});
+    }
+    {
+      // [a b c d] over its middle c: a nested shortcut on one side only.
+      const std::vector<int> chain = picker.Walk(4);
+      if (!chain.empty() && !ends.count({chain[0], chain[2]}) && !ends.count({chain[0], chain[3]})) {
+        add({{chain[0], chain[1], chain[2]}});
+        add({chain});
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      const std::vector<int> chain = picker.CheapestInTile();
+      if (chain.empty()) continue;
+      uint32_t block = 0;
+      for (int id : chain) block = std::max(block, picker.BlockOf(id));
+      add({chain, false, static_cast<int>(block)});
+    }
+    network.shortcuts = shortcuts;
+    with = std::make_unique<SearchStore>(network, options);
+  }
+};
+
+TEST(PathExpanderTest, ShortcutsUnfoldToTheirChains) {
+  ShortcutFixture f(21);
+  int middle = 0, block = 0, nested = 0;
+  for (const roadnet::Shortcut& shortcut : f.shortcuts) {
+    ASSERT_GE(roadnet::ShortcutCost(f.with->network, shortcut), 0);
+    std::string trace = shortcut.middle ? "middle" : "block " + std::to_string(shortcut.block);
+    for (int id : shortcut.chain) trace += " s" + std::to_string(id);
+    SCOPED_TRACE(trace);
+    std::vector<RoadSegmentId> out;
+    EXPECT_TRUE(PathExpander::ExpandAll(
+        f.with->graph.get(), Ids(*f.with, {shortcut.chain.front(), shortcut.chain.back()}), &out));
+    EXPECT_EQ(NetworkIds(*f.with, out), shortcut.chain);
+    (shortcut.middle ? middle : block) += 1;
+    nested += shortcut.middle && shortcut.chain.size() > 3;
+  }
+  EXPECT_GE(middle, 6);
+  EXPECT_GE(nested, 2);
+  EXPECT_GE(block, 2);
+}
+
+// The route search over shortcut arcs finds the cost of the search over plain arcs, and the
+// expanded path is a plain path, equal to the oracle's route where that is unique.
+TEST(PathExpanderTest, SearchOverShortcutsExpandsToPlainRoutes) {
+  ShortcutFixture f(22);
+  std::set<std::pair<int, int>> plain_arcs;
+  for (const roadnet::Arc& arc : roadnet::Arcs(f.with->network)) {
+    plain_arcs.insert({arc.from_segment, arc.to_segment});
+  }
+  std::vector<std::pair<int, int>> queries;
+  for (const roadnet::Shortcut& shortcut : f.shortcuts) {
+    queries.push_back({shortcut.chain.front(), shortcut.chain.back()});
+  }
+  std::mt19937 random(5);
+  std::vector<int> ids;
+  for (const auto& [id, unused] : f.with->segments) ids.push_back(id);
+  for (int k = 0; k < 8; ++k) queries.push_back({ids[random() % ids.size()], ids[random() % ids.size()]});
+  RouteSearch over_shortcuts, over_plain;
+  over_shortcuts.SetGraph(f.with->graph.get());
+  over_plain.SetGraph(f.plain->graph.get());
+  int used = 0;
+  for (const auto& [src, dst] : queries) {
+    SCOPED_TRACE(Point(src, 0.5) + " -> " + Point(dst, 0.5));
+    over_shortcuts.Reset();
+    over_shortcuts.AddSource(0, {f.with->ids.at(src)}, 0, 0, 0.5);
+    over_shortcuts.AddSource(1, {f.with->ids.at(dst)}, 0, 1, 0.5);
+    over_plain.Reset();
+    over_plain.AddSource(0, {f.plain->ids.at(src)}, 0, 0, 0.5);
+    over_plain.AddSource(1, {f.plain->ids.at(dst)}, 0, 1, 0.5);
+    SearchLegResult a, b;
+    const bool found = over_shortcuts.Run(&a);
+    ASSERT_EQ(found, over_plain.Run(&b));
+    if (!found) continue;
+    EXPECT_EQ(a.total, b.total);
+    std::vector<RoadSegmentId> out;
+    ASSERT_TRUE(PathExpander::ExpandAll(f.with->graph.get(), a.path, &out));
+    const std::vector<int> expanded = NetworkIds(*f.with, out);
+    used += expanded.size() > a.path.size();
+    for (size_t k = 0; k + 1 < expanded.size(); ++k) {
+      EXPECT_TRUE(plain_arcs.count({expanded[k], expanded[k + 1]})) << expanded[k] << " " << expanded[k + 1];
+    }
+    const auto [cost, route] = f.with->Oracle(Point(src, 0.5), Point(dst, 0.5));
+    EXPECT_EQ(std::to_string(a.total), cost);
+    if (!route.empty()) {
+      EXPECT_EQ(expanded, ParseRoute(route));
+    }
+  }
+  EXPECT_GT(used, 0);
+}
+
+TEST(PathExpanderTest, EdgeCases) {
+  SearchStore s(roadnet::MakeGrid(4, 2500, 3));
+  const roadnet::Arc arc = roadnet::Arcs(s.network).front();
+  const RoadSegmentId a = s.ids.at(arc.from_segment);
+  const RoadSegmentId b = s.ids.at(arc.to_segment);
+  // A segment not joined to `a` by any arc.
+  std::set<int> joined;
+  for (const roadnet::Arc& other : roadnet::Arcs(s.network)) {
+    if (other.from_segment == arc.from_segment) joined.insert(other.to_segment);
+  }
+  int unjoined = -1;
+  for (const auto& [id, unused] : s.segments) {
+    if (!joined.count(id) && id != arc.from_segment) unjoined = id;
+  }
+  ASSERT_NE(unjoined, -1);
+  const RoadSegmentId absent = MakeRoadSegmentId(SegmentTileKey(a), 100000);
+  const struct {
+    const char* name;
+    std::vector<RoadSegmentId> route;
+    bool ok;
+    std::vector<RoadSegmentId> out;
+  } cases[] = {
+      {"empty route", {}, true, {}},
+      {"one segment", {a}, true, {a}},
+      {"plain join", {a, b}, true, {a, b}},
+      {"absent first segment", {absent}, false, {}},
+      {"absent later segment", {a, absent}, false, {a}},
+      {"no join", {a, s.ids.at(unjoined)}, false, {a}},
+  };
+  for (const auto& c : cases) {
+    std::vector<RoadSegmentId> out;
+    EXPECT_EQ(PathExpander::ExpandAll(s.graph.get(), c.route, &out), c.ok) << c.name;
+    EXPECT_EQ(out, c.out) << c.name;
+  }
+  PathExpander failed(s.graph.get(), {a, absent});
+  failed.Advance();
+  EXPECT_TRUE(failed.failed());
+  EXPECT_TRUE(failed.done());
+}
+
+TEST(ShortcutSearchTest, TargetsOnTheSourceSegment) {
+  SearchStore s(roadnet::MakeGrid(4, 2500, 3));
+  const int seg = s.segments.begin()->first;
+  const RoadSegmentId id = s.ids.at(seg);
+  const int32_t c = s.segments.at(seg).cost;
+  auto part = [c](double f) { return static_cast<int32_t>(std::llrint(f * c)); };
+  ShortcutSearch search;
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {id}, 4, 7, 0.5);
+  search.AddSource(1, {id}, 6, 8, 0.75);
+  SearchLegResult ahead;
+  ASSERT_TRUE(search.Run(&ahead));
+  EXPECT_EQ(ahead.path, std::vector<RoadSegmentId>{id});
+  EXPECT_EQ(ahead.total, 4 - part(0.5) + 6 + part(0.75));
+  EXPECT_EQ(ahead.meeting_index, 0);
+  EXPECT_EQ(ahead.source_candidate, 7);
+  EXPECT_EQ(ahead.destination_candidate, 8);
+  // The only target is taken: a second run finds nothing and leaves the result alone.
+  SearchLegResult next = ahead;
+  EXPECT_FALSE(search.Run(&next));
+  EXPECT_EQ(next.total, ahead.total);
+  EXPECT_EQ(search.GetStats()->runs, 2);
+
+  // A target behind the source is reached only by leaving the segment and coming back.
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {id}, 0, 0, 0.75);
+  search.AddSource(1, {id}, 0, 1, 0.25);
+  SearchLegResult behind;
+  const bool found = search.Run(&behind);
+  const auto [cost, unused] = s.Oracle(Point(seg, 0.75), Point(seg, 0.25));
+  ASSERT_EQ(found, cost != "none");
+  if (found) {
+    EXPECT_EQ(std::to_string(behind.total), cost);
+    EXPECT_GT(behind.path.size(), 1u);
+    EXPECT_EQ(behind.path.front(), id);
+    EXPECT_EQ(behind.path.back(), id);
+  }
+
+  // Two segments joined by an arc: the result is only the two end segments.
+  const roadnet::Arc arc = roadnet::Arcs(s.network).front();
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {s.ids.at(arc.from_segment)}, 0, 0, 1.0);
+  search.AddSource(1, {s.ids.at(arc.to_segment)}, 0, 0, 0.0);
+  SearchLegResult two;
+  ASSERT_TRUE(search.Run(&two));
+  const auto [two_cost, two_route] = s.Oracle(Point(arc.from_segment, 1.0), Point(arc.to_segment, 0.0));
+  EXPECT_EQ(std::to_string(two.total), two_cost);
+  if (two_route ==
+      "s" + std::to_string(arc.from_segment) + " s" + std::to_string(arc.to_segment)) {
+    EXPECT_EQ(two.path, Ids(s, {arc.from_segment, arc.to_segment}));
+  }
+
+  // A missing source segment only counts missing; a restriction to nothing but the targets
+  // still reaches a target one arc away.
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {MakeRoadSegmentId(SegmentTileKey(id), 100000)}, 0, 0, 0.0);
+  EXPECT_EQ(search.GetStats()->missing, 1);
+  search.AddSource(0, {s.ids.at(arc.from_segment)}, 0, 0, 1.0);
+  search.AddSource(1, {s.ids.at(arc.to_segment)}, 0, 0, 0.0);
+  search.SetRestriction(SegmentTileKey(id), 0);
+  SearchLegResult restricted;
+  ASSERT_TRUE(search.Run(&restricted));
+  EXPECT_EQ(restricted.path, Ids(s, {arc.from_segment, arc.to_segment}));
+  search.SetRestriction(kNoTileKey, -1);
+}
+
+// Two routes of equal cost around a square: the one whose chain, walked back from the
+// target, meets the smaller segment id first wins.
+TEST(ShortcutSearchTest, EqualCostsPreferSmallerSegmentChains) {
+  std::map<char, int> at;
+  roadnet::RoadNetwork network = roadnet::ParseAsciiMap({"E-A-B",
+                                                         "  | |",
+                                                         "  C-D-F"},
+                                                        500, &at);
+  for (roadnet::Road& road : network.roads) road.cost = 10;
+  network.turn_cost = 0;
+  SearchStore s(network);
+  auto segment = [&](char from, char to) {
+    for (const auto& [id, seg] : s.segments) {
+      if (seg.from == at.at(from) && seg.to == at.at(to)) return id;
+    }
+    ADD_FAILURE() << from << to;
+    return -1;
+  };
+  const std::vector<int> north = {segment('E', 'A'), segment('A', 'B'), segment('B', 'D'),
+                                  segment('D', 'F')};
+  const std::vector<int> south = {segment('E', 'A'), segment('A', 'C'), segment('C', 'D'),
+                                  segment('D', 'F')};
+  // Walk both back from the target: the first differing segment decides.
+  bool north_wins = false;
+  for (int k = 3; k >= 0; --k) {
+    if (north[k] == south[k]) continue;
+    north_wins = RoadSegmentIdLess(s.ids.at(north[k]), s.ids.at(south[k]));
+    break;
+  }
+  ShortcutSearch search;
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {s.ids.at(north.front())}, 0, 0, 1.0);
+  search.AddSource(1, {s.ids.at(north.back())}, 0, 0, 0.0);
+  SearchLegResult result;
+  ASSERT_TRUE(search.Run(&result));
+  EXPECT_EQ(result.total, 20);
+  EXPECT_EQ(NetworkIds(s, result.path), north_wins ? north : south);
+}
+
+}  // namespace
+}  // namespace zud

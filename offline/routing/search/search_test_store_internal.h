@@ -1,0 +1,109 @@
+// Test helper of the route-search tests: a generated network tiled into a store in a
+// temporary directory, its road graph, the ids of its segments both ways, and the route oracle
+// over its edge list. Test-only; not thread-safe.
+#ifndef ZUD_OFFLINE_ROUTING_SEARCH_SEARCH_TEST_STORE_INTERNAL_H_
+#define ZUD_OFFLINE_ROUTING_SEARCH_SEARCH_TEST_STORE_INTERNAL_H_
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "offline/routing/search/road_graph_search.h"
+#include "offline/routing/store/road_graph.h"
+#include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/testing/road_network.h"
+
+namespace zud {
+namespace search_testing {
+
+constexpr int kLevel = 12;
+constexpr int kVersion = 5;
+
+// A store of a tiled network with its road graph, and the network ids of its segments.
+struct SearchStore {
+  TestStore store;
+  roadnet::RoadNetwork network;
+  std::unique_ptr<RoadGraph> graph;
+  std::map<int, RoadSegmentId> ids;
+  std::map<RoadSegmentId, int> network_ids;
+  std::map<int, roadnet::Segment> segments;
+  std::vector<roadnet::TiledCell> cells;
+
+  explicit SearchStore(roadnet::RoadNetwork n,
+                       const roadnet::TileOptions& options = roadnet::TileOptions())
+      : network(std::move(n)) {
+    cells = roadnet::TileNetwork(network, kLevel, kVersion, options);
+    for (const auto& cell : cells) store.AddTile(cell.cell, kVersion, 1, options.slot_count);
+    store.AddDataset(kVersion, kLevel, options.slot_count);
+    graph = std::make_unique<RoadGraph>(store.dir(), store.index());
+    int32_t layer = 0;
+    FixtureCheck(graph->AddDataset(kVersion, &layer));
+    for (const auto& cell : cells) {
+      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(),
+                                      static_cast<uint32_t>(layer));
+      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
+        ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
+        network_ids[MakeRoadSegmentId(key, i)] = cell.segment_ids[i];
+      }
+    }
+    for (const roadnet::Segment& s : roadnet::Segments(network)) segments[s.id] = s;
+  }
+
+  // The twins of a segment: the same direction of the roads on its road's intersections
+  // that are twins of it or of which it is a twin (or twins of the same road).
+  std::vector<int> Twins(int id) const {
+    const roadnet::Segment& segment = segments.at(id);
+    auto root = [this](int road) {
+      return network.roads[road].twin_of >= 0 ? network.roads[road].twin_of : road;
+    };
+    std::vector<int> out;
+    for (const auto& [other, seg] : segments) {
+      if (other != id && root(seg.road) == root(segment.road) && seg.reversed == segment.reversed) {
+        out.push_back(other);
+      }
+    }
+    return out;
+  }
+
+  // The oracle's first line (cost or "none") and its unique route, if any.
+  std::pair<std::string, std::string> Oracle(const std::string& from, const std::string& to) {
+    const std::string edges = store.dir() + "/edges.txt";
+    std::ofstream(edges) << roadnet::EdgeList(network);
+    const std::string command =
+        std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " + edges + " " + from + " " + to;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    std::istringstream lines(output);
+    std::string cost, route;
+    std::getline(lines, cost);
+    std::getline(lines, route);
+    return {cost, route};
+  }
+
+  std::string Route(const SearchLegResult& result) {
+    std::string out;
+    for (RoadSegmentId id : result.path) {
+      out += (out.empty() ? "s" : " s") + std::to_string(network_ids.at(id));
+    }
+    return out;
+  }
+};
+
+inline std::string Point(int segment, double fraction) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "s%d:%.17g", segment, fraction);
+  return text;
+}
+
+}  // namespace search_testing
+}  // namespace zud
+
+#endif  // ZUD_OFFLINE_ROUTING_SEARCH_SEARCH_TEST_STORE_INTERNAL_H_
