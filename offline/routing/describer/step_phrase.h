@@ -60,6 +60,10 @@ class Phrase {
   // Appends message `id` with its placeholders filled from `args`.
   void AppendMessage(int32_t id, std::initializer_list<std::string_view> args,
                      std::string* out) const;
+  // Appends message `id` filled with the texts of `args` that are not empty, in order (at most
+  // four are used).
+  void AppendPresentMessage(int32_t id, std::initializer_list<const std::string*> args,
+                            std::string* out) const;
 
   const Localizer* localizer;
   uint32_t reserved = 0;
