@@ -43,8 +43,9 @@ int OnForm(bool stay, const std::string& signs, const std::string& merge) {
 
 void KeepPhrase::LongText(const RenderRequest& request, std::string* out) {
   const std::string on = RoadList(request, on_roads);
-  const std::string sign_list =
-      signs.names().empty() ? std::string() : SignListMarkup(localizer, request, signs, kAllSigns);
+  const std::string sign_list = signs.names().empty()
+                                    ? std::string()
+                                    : SignListMarkup(localizer, request, signs, kAllSigns);
   const std::string toward = RoadList(request, next_roads);
   const std::string merge_onto = merge ? toward : std::string();
   const bool stay = StayOnSameRoad(from_roads, on_roads);
@@ -130,8 +131,9 @@ void InterchangePhrase::LongText(const RenderRequest& request, std::string* out)
   const std::string sign_list = AnySignIsNotToward(signs)
                                     ? SignListMarkup(localizer, request, signs, kSignsNotToward)
                                     : std::string();
-  const std::string toward =
-      AnySignIsToward(signs) ? SignListMarkup(localizer, request, signs, kSignsToward) : std::string();
+  const std::string toward = AnySignIsToward(signs)
+                                 ? SignListMarkup(localizer, request, signs, kSignsToward)
+                                 : std::string();
   const int column = side() == kTurnSideLeft ? 0 : side() == kTurnSideRight ? 1 : 2;
   const int row = sign_list.empty() ? (toward.empty() ? 3 : 2) : (toward.empty() ? 1 : 0);
   AppendPresentMessage(kInterchangeMessages[name.empty() ? 1 : 0][column][row],

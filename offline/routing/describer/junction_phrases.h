@@ -16,7 +16,9 @@ class KeepPhrase : public StepPhrase {
  public:
   using StepPhrase::StepPhrase;
 
-  uint32_t ManeuverType() const override { return fork ? kManeuverFork : static_cast<uint32_t>(kManeuverTurn); }
+  uint32_t ManeuverType() const override {
+    return fork ? kManeuverFork : static_cast<uint32_t>(kManeuverTurn);
+  }
   void LongText(const RenderRequest& request, std::string* out) override;
   // Names neither signs nor merge targets, except "Follow signs for" without a side.
   void ShortText(const RenderRequest& request, std::string* out) override;
