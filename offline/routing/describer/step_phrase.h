@@ -34,6 +34,9 @@ constexpr uint32_t kManeuverOnRamp = 5;
 constexpr uint32_t kManeuverOffRamp = 6;
 constexpr uint32_t kManeuverFork = 7;
 constexpr uint32_t kManeuverMerge = 8;
+constexpr uint32_t kManeuverEnterCircle = 9;
+constexpr uint32_t kManeuverExitCircle = 10;
+constexpr uint32_t kManeuverCircle = 11;
 constexpr uint32_t kManeuverStraight = 12;
 
 class Phrase {
