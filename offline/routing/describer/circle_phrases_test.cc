@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/name_rows.h"
+#include "offline/routing/describer/testing/phrase_markup.h"
 
 namespace zud {
 namespace {
@@ -32,14 +33,10 @@ struct Circle {
 class CirclePhraseTest : public ::testing::Test {
  protected:
   static std::string Markup(StepPhrase& phrase, uint32_t form) {
-    RenderRequest request;
-    request.form = form;
-    std::string out;
-    phrase.StepMarkup(request, false, &out);
-    return out;
+    return PhraseMarkup(phrase, form);
   }
   static std::string Step(const std::string& maneuver, const std::string& body) {
-    return "<step maneuver='" + maneuver + "' meters='100'>" + body + "</step>";
+    return ExpectedStep(maneuver, body);
   }
   SignSet Signs(const Circle& c) {
     std::vector<NameRow> rows;

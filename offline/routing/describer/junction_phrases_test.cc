@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/name_rows.h"
+#include "offline/routing/describer/testing/phrase_markup.h"
 
 namespace zud {
 namespace {
@@ -24,14 +25,10 @@ const std::string kRight = "Keep <turn side='RIGHT' type='KEEP'>right</turn>";
 class JunctionPhraseTest : public ::testing::Test {
  protected:
   static std::string Markup(StepPhrase& phrase, uint32_t form) {
-    RenderRequest request;
-    request.form = form;
-    std::string out;
-    phrase.StepMarkup(request, false, &out);
-    return out;
+    return PhraseMarkup(phrase, form);
   }
   static std::string Step(const std::string& maneuver, const std::string& body) {
-    return "<step maneuver='" + maneuver + "' meters='100'>" + body + "</step>";
+    return ExpectedStep(maneuver, body);
   }
   // Zurich without and Bern with the toward flag, as selected.
   SignSet Signs(bool plain, bool toward) {
@@ -73,16 +70,16 @@ TEST_F(JunctionPhraseTest, KeepSentences) {
        fork_right + " to stay on " + kMain},
       {"continue on, no fork", 1, false, false, false, false, true, false, false, false, "TURN",
        kLeft + " to continue on " + kMain, kLeft + " to continue on " + kMain},
-      {"signs of every kind, no on roads", 1, false, false, false, false, false, true, true,
-       false, "TURN", kLeft + ", follow signs for " + kBothSigns, kLeft},
+      {"signs of every kind, no on roads", 1, false, false, false, false, false, true, true, false,
+       "TURN", kLeft + ", follow signs for " + kBothSigns, kLeft},
       {"merge only", 2, false, false, true, false, false, false, false, true, "TURN",
        kRight + " and merge onto " + kA1, kRight},
       {"toward only", 1, true, false, false, false, false, false, false, true, "FORK",
        kLeft + " at the fork to continue toward " + kA1, kLeft + " at the fork"},
-      {"17302 whatever the signs", 1, false, false, false, false, false, true, false, false,
-       "TURN", kLeft + ", follow signs for " + kZurichSign, kLeft},
-      {"plain stay on, signs, merge", 3, false, false, true, true, true, true, false, true,
-       "TURN", "Stay on " + kMain + ", follow signs for " + kZurichSign + " and merge onto " + kA1,
+      {"17302 whatever the signs", 1, false, false, false, false, false, true, false, false, "TURN",
+       kLeft + ", follow signs for " + kZurichSign, kLeft},
+      {"plain stay on, signs, merge", 3, false, false, true, true, true, true, false, true, "TURN",
+       "Stay on " + kMain + ", follow signs for " + kZurichSign + " and merge onto " + kA1,
        "Follow signs for " + kZurichSign},
       {"plain continue on", 3, false, false, false, false, true, false, false, false, "TURN",
        "Continue on " + kMain, "Continue on " + kMain},
@@ -119,9 +116,8 @@ TEST_F(JunctionPhraseTest, MergeAndInterchangeSentences) {
   EXPECT_EQ(Markup(*merge, 1), Step("MERGE", "Merge onto " + kA1));
   // Merges keep their signpost.
   auto signed_merge = Make<MergePhrase>(Signs(false, true), 3);
-  EXPECT_EQ(Markup(*signed_merge, 0),
-            Step("MERGE", "Merge onto the road <signpost>(signs for " + kBernSign +
-                              ")</signpost>"));
+  EXPECT_EQ(Markup(*signed_merge, 0), Step("MERGE", "Merge onto the road <signpost>(signs for " +
+                                                        kBernSign + ")</signpost>"));
 
   const std::string at = "At the interchange";
   const std::string named_at =
@@ -135,13 +131,12 @@ TEST_F(JunctionPhraseTest, MergeAndInterchangeSentences) {
   };
   const std::vector<Case> cases = {
       {"left, both signs", 1, false, true, true,
-       at + ", keep <turn side='LEFT' type='KEEP'>left</turn> and follow signs for " +
-           kZurichSign + " toward " + kBernSign},
+       at + ", keep <turn side='LEFT' type='KEEP'>left</turn> and follow signs for " + kZurichSign +
+           " toward " + kBernSign},
       {"right, named, plain signs", 2, true, true, false,
        named_at + ", keep <turn side='RIGHT' type='KEEP'>right</turn> and follow signs for " +
            kZurichSign},
-      {"25623: toward signs only", 3, false, false, true,
-       at + ", follow signs for " + kBernSign},
+      {"25623: toward signs only", 3, false, false, true, at + ", follow signs for " + kBernSign},
       {"named, nothing else", 3, true, false, false, named_at + ", continue straight"},
       {"left, nothing", 1, false, false, false,
        at + ", keep <turn side='LEFT' type='KEEP'>left</turn>"},
@@ -180,23 +175,15 @@ TEST_F(JunctionPhraseTest, FrameworkRows) {
   EXPECT_EQ(interchange->TurnCount(nullptr), 1u);
   EXPECT_FALSE(interchange->HasSignpost());
 
-  std::vector<NameRef> refs;
-  auto roles = [&refs] {
-    std::vector<uint32_t> out;
-    for (const NameRef& ref : refs) out.push_back(ref.role);
-    return out;
-  };
-  keep->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(), (std::vector<uint32_t>{kRoleSigns, kRoleOnto, kRoleToward}));
+  EXPECT_EQ(NameRefRoles(*keep), (std::vector<uint32_t>{kRoleSigns, kRoleOnto, kRoleToward}));
   keep->fork = true;
   keep->ramp = true;
+  EXPECT_EQ(NameRefRoles(*keep), (std::vector<uint32_t>{kRoleSigns, kRoleOnto, kRoleRampTarget}));
+  std::vector<NameRef> refs;
   keep->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(), (std::vector<uint32_t>{kRoleSigns, kRoleOnto, kRoleRampTarget}));
   EXPECT_EQ(refs[2].names, &keep->next_roads);
-  merge->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(), (std::vector<uint32_t>{kRoleSigns, kRoleOnto}));
-  interchange->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(), (std::vector<uint32_t>{kRoleSigns}));
+  EXPECT_EQ(NameRefRoles(*merge), (std::vector<uint32_t>{kRoleSigns, kRoleOnto}));
+  EXPECT_EQ(NameRefRoles(*interchange), (std::vector<uint32_t>{kRoleSigns}));
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TurnMarkup ExitPhraseBase::Turn() const {
   return turn;
 }
 
-void ExitPhraseBase::MarkupTurnTag(std::string *out) const { AppendRampTurnTag(Turn(), out); }
+void ExitPhraseBase::MarkupTurnTag(std::string* out) const { AppendRampTurnTag(Turn(), out); }
 
-void ExitPhraseBase::DecorateTurnTag(std::string *out) const { DecorateRampTurnTag(Turn(), out); }
+void ExitPhraseBase::DecorateTurnTag(std::string* out) const { DecorateRampTurnTag(Turn(), out); }
 
 bool ExitPhraseBase::HasTowardText() const {
   if (!signs.names().empty()) return AnySignIsToward(signs);
@@ -74,12 +74,12 @@ bool ExitPhraseBase::HasTowardText() const {
   return !target_roads.IsEmptyForDisplay();
 }
 
-std::string ExitPhraseBase::TowardText(const RenderRequest &request) const {
+std::string ExitPhraseBase::TowardText(const RenderRequest& request) const {
   if (!signs.names().empty()) return SignListMarkup(localizer, request, signs, kSignsToward);
   return RoadList(request, target_roads);
 }
 
-ExitPhraseBase::Arguments ExitPhraseBase::SharedArguments(const RenderRequest &request) const {
+ExitPhraseBase::Arguments ExitPhraseBase::SharedArguments(const RenderRequest& request) const {
   Arguments args;
   if (merge) args.merge = RoadList(request, target_roads);
   if (!merge && AnySignIsNotToward(signs)) {
@@ -92,7 +92,7 @@ ExitPhraseBase::Arguments ExitPhraseBase::SharedArguments(const RenderRequest &r
   return args;
 }
 
-void ExitPhraseBase::AddClassNameRefs(std::vector<NameRef> *records) const {
+void ExitPhraseBase::AddClassNameRefs(std::vector<NameRef>* records) const {
   records->push_back({start_role ? kRoleOnto : kRoleRampFrom, nullptr, &first_roads, nullptr});
   records->push_back({kRoleRampTarget, nullptr, &target_roads, nullptr});
 }
@@ -104,7 +104,7 @@ int OnRampPhrase::TurnColumn() const {
   return static_cast<int>(turn - 1) * 2 + (side() == kTurnSideRight ? 1 : 0);
 }
 
-void OnRampPhrase::LongText(const RenderRequest &request, std::string *out) {
+void OnRampPhrase::LongText(const RenderRequest& request, std::string* out) {
   const Arguments args = SharedArguments(request);
   const int turn = TurnColumn();
   if (turn >= 0) {
@@ -114,14 +114,14 @@ void OnRampPhrase::LongText(const RenderRequest &request, std::string *out) {
         args.merge.empty() ? RampAfterTurnMessage(turn, row) : kMergeAfterTurnMessages[turn][row];
     return AppendPresentMessage(id, {&at, &args.merge, &args.signs, &args.toward}, out);
   }
-  const auto &ids = args.merge.empty() ? kTakeRampMessages : kMergeViaRampMessages;
+  const auto& ids = args.merge.empty() ? kTakeRampMessages : kMergeViaRampMessages;
   AppendPresentMessage(ids[Row({!args.signs.empty(), !args.toward.empty()})][args.column],
                        {&args.merge, &args.signs, &args.toward}, out);
 }
 
-void OnRampPhrase::ShortText(const RenderRequest &request, std::string *out) {
+void OnRampPhrase::ShortText(const RenderRequest& request, std::string* out) {
   const Arguments args = SharedArguments(request);
-  const std::string &named = args.signs.empty() ? args.toward : args.signs;
+  const std::string& named = args.signs.empty() ? args.toward : args.signs;
   const int turn = TurnColumn();
   if (turn >= 0) {
     // The rows without AT: SIGNS alone, TOWARD alone, nothing.
@@ -132,16 +132,16 @@ void OnRampPhrase::ShortText(const RenderRequest &request, std::string *out) {
   AppendPresentMessage(kTakeRampMessages[row][args.column], {&named}, out);
 }
 
-uint32_t OnRampPhrase::TurnCount(const uint32_t * /*argument*/) const {
+uint32_t OnRampPhrase::TurnCount(const uint32_t* /*argument*/) const {
   return static_cast<uint32_t>(RampTurnCount(Turn()));
 }
 
-void OnRampPhrase::AddClassNameRefs(std::vector<NameRef> *records) const {
+void OnRampPhrase::AddClassNameRefs(std::vector<NameRef>* records) const {
   ExitPhraseBase::AddClassNameRefs(records);
   records->push_back({kRoleIntersecting, &intersecting, nullptr, nullptr});
 }
 
-void OffRampPhrase::LongText(const RenderRequest &request, std::string *out) {
+void OffRampPhrase::LongText(const RenderRequest& request, std::string* out) {
   const Arguments args = SharedArguments(request);
   const std::string exit =
       exit_numbers_known ? ExitListMarkup(localizer, first_roads, request) : std::string();
@@ -178,7 +178,7 @@ void OffRampPhrase::LongText(const RenderRequest &request, std::string *out) {
   AppendPresentMessage(kPlainExitMessages[Row({toward})][column], {&args.toward}, out);
 }
 
-void OffRampPhrase::ShortText(const RenderRequest &request, std::string *out) {
+void OffRampPhrase::ShortText(const RenderRequest& request, std::string* out) {
   const Arguments args = SharedArguments(request);
   const std::string exit =
       exit_numbers_known ? ExitListMarkup(localizer, first_roads, request) : std::string();
@@ -195,7 +195,7 @@ void OffRampPhrase::ShortText(const RenderRequest &request, std::string *out) {
   AppendMessage(kPlainExitMessages[1][2], {}, out);
 }
 
-uint32_t OffRampPhrase::TurnCount(const uint32_t *argument) const {
+uint32_t OffRampPhrase::TurnCount(const uint32_t* argument) const {
   return argument != nullptr && side() == argument[0] ? 2 : 1;
 }
 

@@ -20,16 +20,16 @@ class ExitPhraseBase : public StepPhrase {
 
   bool HasSignpost() const override { return false; }
   // "<turn side='...'/>" when the no-side flag is set and the step has a side.
-  void MarkupTurnTag(std::string *out) const override;
+  void MarkupTurnTag(std::string* out) const override;
   // The SLIGHT or SHARP type of the turn element.
-  void DecorateTurnTag(std::string *out) const override;
+  void DecorateTurnTag(std::string* out) const override;
 
   // Whether the step has a destination to word: the toward signs when there are
   // signs; else the target roads unless they are merged onto.
   bool HasTowardText() const;
   // The toward signs when there are signs, else the road list of the target
   // roads.
-  std::string TowardText(const RenderRequest &request) const;
+  std::string TowardText(const RenderRequest& request) const;
 
   // Exit numbers or names (off-ramps) or the road the ramp starts from
   // (on-ramps).
@@ -48,9 +48,9 @@ class ExitPhraseBase : public StepPhrase {
     std::string toward;
     int column;
   };
-  Arguments SharedArguments(const RenderRequest &request) const;
+  Arguments SharedArguments(const RenderRequest& request) const;
   TurnMarkup Turn() const;
-  void AddClassNameRefs(std::vector<NameRef> *records) const override;
+  void AddClassNameRefs(std::vector<NameRef>* records) const override;
   // The whole step is decorated only when no turn of the ramp is worded.
   bool DecoratesAfterMarkup() const override { return !HasTurnToMark(Turn()); }
 };
@@ -60,16 +60,16 @@ class OnRampPhrase : public ExitPhraseBase {
   using ExitPhraseBase::ExitPhraseBase;
 
   uint32_t ManeuverType() const override { return kManeuverOnRamp; }
-  void LongText(const RenderRequest &request, std::string *out) override;
+  void LongText(const RenderRequest& request, std::string* out) override;
   // Never names the crossing or the merge target.
-  void ShortText(const RenderRequest &request, std::string *out) override;
+  void ShortText(const RenderRequest& request, std::string* out) override;
   // 2 with a worded turn of severity 1 to 3, else 1.
-  uint32_t TurnCount(const uint32_t * /*argument*/) const override;
+  uint32_t TurnCount(const uint32_t* /*argument*/) const override;
 
   IntersectionSet intersecting;
 
  protected:
-  void AddClassNameRefs(std::vector<NameRef> *records) const override;
+  void AddClassNameRefs(std::vector<NameRef>* records) const override;
 
  private:
   // The column of the turn tables (Slight, Turn, Sharp; left, right), or -1
@@ -82,12 +82,12 @@ class OffRampPhrase : public ExitPhraseBase {
   using ExitPhraseBase::ExitPhraseBase;
 
   uint32_t ManeuverType() const override { return kManeuverOffRamp; }
-  void LongText(const RenderRequest &request, std::string *out) override;
+  void LongText(const RenderRequest& request, std::string* out) override;
   // Never names the merge target.
-  void ShortText(const RenderRequest &request, std::string *out) override;
+  void ShortText(const RenderRequest& request, std::string* out) override;
   bool IsTakeExitWording() const override { return take_exit_wording; }
   // 2 when the step's side is the first word of the record, else 1.
-  uint32_t TurnCount(const uint32_t *argument) const override;
+  uint32_t TurnCount(const uint32_t* argument) const override;
 
   // Unnumbered exits that merge read "Take the exit" rather than "Exit".
   bool take_exit_wording = false;

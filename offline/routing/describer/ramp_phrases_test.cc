@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/name_rows.h"
+#include "offline/routing/describer/testing/phrase_markup.h"
 
 namespace zud {
 namespace {
@@ -40,18 +41,18 @@ struct Ramp {
 
 class RampPhraseTest : public ::testing::Test {
  protected:
-  static std::string Markup(StepPhrase &phrase, uint32_t form) {
+  static std::string Markup(StepPhrase& phrase, uint32_t form) {
     RenderRequest request;
     request.form = form;
     std::string out;
     phrase.StepMarkup(request, false, &out);
     return out;
   }
-  static std::string Step(const std::string &maneuver, const std::string &body) {
+  static std::string Step(const std::string& maneuver, const std::string& body) {
     return "<step maneuver='" + maneuver + "' meters='100'>" + body + "</step>";
   }
   template <typename T>
-  std::unique_ptr<T> Make(const Ramp &r) {
+  std::unique_ptr<T> Make(const Ramp& r) {
     std::vector<NameRow> signs;
     if (r.plain_sign) signs.push_back({"Zurich", "de"});
     if (r.toward_sign) signs.push_back({"Bern", "de", kNameFlagToward});
@@ -64,13 +65,13 @@ class RampPhraseTest : public ::testing::Test {
     if (r.target) phrase->target_roads = rows_.Set({{"A1"}});
     return phrase;
   }
-  std::unique_ptr<OnRampPhrase> OnRamp(const Ramp &r) {
+  std::unique_ptr<OnRampPhrase> OnRamp(const Ramp& r) {
     auto phrase = Make<OnRampPhrase>(r);
     phrase->first_roads = rows_.Set({{"Main St"}});
     if (r.at) phrase->intersecting = rows_.Intersection({{"Elm St"}});
     return phrase;
   }
-  std::unique_ptr<OffRampPhrase> OffRamp(const Ramp &r) {
+  std::unique_ptr<OffRampPhrase> OffRamp(const Ramp& r) {
     auto phrase = Make<OffRampPhrase>(r);
     phrase->first_roads = rows_.Set({{"12", "und", kNameFlagExitNumber}});
     phrase->exit_numbers_known = r.exit_number;
@@ -85,7 +86,7 @@ class RampPhraseTest : public ::testing::Test {
 };
 
 struct Case {
-  const char *label;
+  const char* label;
   Ramp ramp;
   std::string long_text;
   std::string short_text;
@@ -146,7 +147,7 @@ TEST_F(RampPhraseTest, OnRampSentences) {
        "Take the ramp onto " + kA1,
        "Take the ramp"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto phrase = OnRamp(c.ramp);
     EXPECT_EQ(Markup(*phrase, 0), Step("ON_RAMP", c.long_text));
@@ -207,7 +208,7 @@ TEST_F(RampPhraseTest, OffRampSentences) {
        "Take the exit" + kOnLeft,
        "Take the exit"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto phrase = OffRamp(c.ramp);
     EXPECT_EQ(Markup(*phrase, 0), Step("OFF_RAMP", c.long_text));
@@ -236,17 +237,10 @@ TEST_F(RampPhraseTest, TurnElementsAndFrameworkRows) {
   sharp->take_exit_wording = true;
   EXPECT_TRUE(sharp->IsTakeExitWording());
 
-  std::vector<NameRef> refs;
-  auto roles = [&refs] {
-    std::vector<uint32_t> out;
-    for (const NameRef &ref : refs) out.push_back(ref.role);
-    return out;
-  };
-  sharp->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(), (std::vector<uint32_t>{kRoleSigns, kRoleRampFrom, kRoleRampTarget}));
+  EXPECT_EQ(NameRefRoles(*sharp),
+            (std::vector<uint32_t>{kRoleSigns, kRoleRampFrom, kRoleRampTarget}));
   worded->start_role = true;
-  worded->CollectNameRefs(&refs);
-  EXPECT_EQ(roles(),
+  EXPECT_EQ(NameRefRoles(*worded),
             (std::vector<uint32_t>{kRoleSigns, kRoleOnto, kRoleRampTarget, kRoleIntersecting}));
 }
 
