@@ -7,33 +7,16 @@ terminating zero byte that the parse leaves out.
 Usage: viewport_boost_model.py <table.tsv> <output.h>
 Python standard library only.
 """
+import os
 import re
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'wire'))
+from wire_format import length_delimited, tag, varint  # noqa: E402
+
 CLASSES = {'L': 1, 'R': 2, 'C': 3, 'A': 0}
 KEY = re.compile(r'^(\d*)([LRCA])([fc])$')
-
-
-def varint(value):
-    out = bytearray()
-    value &= (1 << 64) - 1
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
-def tag(field, wire_type):
-    return varint((field << 3) | wire_type)
-
-
-def length_delimited(field, payload):
-    return tag(field, 2) + varint(len(payload)) + payload
 
 
 def bucket(key):

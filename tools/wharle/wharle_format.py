@@ -7,9 +7,14 @@ the regular fields. What it writes is what the library's own classes write for t
 content, so tests can compare bytes both ways. Python 3 with numpy.
 """
 
+import os
 import struct
+import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wire"))
+from wire_format import tag, varint  # noqa: E402
 
 # Extension numbers of the layer parameter messages on OperatorProto.
 EXTENSIONS = {
@@ -34,34 +39,16 @@ PADDING_VALID, PADDING_SAME, PADDING_EXPLICIT = 1, 2, 3
 _VARINT, _FIXED32, _LENGTH = 0, 5, 2
 
 
-def varint(value):
-    """Base-128 varint; negative numbers as their 64-bit two's complement (ten bytes)."""
-    value &= (1 << 64) - 1
-    out = bytearray()
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
-def _tag(number, wire_type):
-    return varint((number << 3) | wire_type)
-
-
 def int_field(number, value):
-    return b"" if value is None else _tag(number, _VARINT) + varint(int(value))
+    return b"" if value is None else tag(number, _VARINT) + varint(int(value))
 
 
 def bool_field(number, value):
-    return b"" if value is None else _tag(number, _VARINT) + varint(1 if value else 0)
+    return b"" if value is None else tag(number, _VARINT) + varint(1 if value else 0)
 
 
 def float_field(number, value):
-    return b"" if value is None else _tag(number, _FIXED32) + np.float32(value).tobytes()
+    return b"" if value is None else tag(number, _FIXED32) + np.float32(value).tobytes()
 
 
 def bytes_field(number, value):
@@ -69,7 +56,7 @@ def bytes_field(number, value):
         return b""
     if isinstance(value, str):
         value = value.encode("utf-8")
-    return _tag(number, _LENGTH) + varint(len(value)) + value
+    return tag(number, _LENGTH) + varint(len(value)) + value
 
 
 def message_field(number, body):

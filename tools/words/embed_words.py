@@ -15,7 +15,11 @@ and its size. Python 3 standard library only.
 """
 
 import argparse
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wire"))
+from wire_format import varint  # noqa: E402
 
 POSITIONS = {"before": (True, False), "after": (False, True), "both": (True, True)}
 
@@ -26,25 +30,13 @@ class WordListError(Exception):
 
 # --- serialized constraint sets ------------------------------------------------------------
 
-def _varint(value):
-    out = bytearray()
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
 def _string_field(number, text):
     data = text.encode("utf-8")
-    return _varint(number << 3 | 2) + _varint(len(data)) + data
+    return varint(number << 3 | 2) + varint(len(data)) + data
 
 
 def _bool_field(number, value):
-    return _varint(number << 3) + _varint(1 if value else 0)
+    return varint(number << 3) + varint(1 if value else 0)
 
 
 def special_constraint_set(constraints):
@@ -57,7 +49,7 @@ def special_constraint_set(constraints):
         if language:
             body += _string_field(2, language)
         body += _bool_field(3, before) + _bool_field(4, after)
-        out += _varint(1 << 3 | 2) + _varint(len(body)) + body
+        out += varint(1 << 3 | 2) + varint(len(body)) + body
     return out
 
 
@@ -70,7 +62,7 @@ def stopword_constraint_set(constraints):
             body += _string_field(1, country)
         if language:
             body += _string_field(2, language)
-        out += _varint(1 << 3 | 2) + _varint(len(body)) + body
+        out += varint(1 << 3 | 2) + varint(len(body)) + body
     return out
 
 

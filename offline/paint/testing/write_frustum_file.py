@@ -9,22 +9,14 @@ sizes), or one of the broken forms in BROKEN_FORMS, each of which breaks one thi
 Standard library only.
 """
 
+import os
 import struct
 import sys
 import zlib
 
-
-def varint(value):
-    value &= (1 << 64) - 1
-    out = bytearray()
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "tools", "wire"))
+from wire_format import varint  # noqa: E402
 
 
 def field_varint(number, value):
