@@ -53,21 +53,6 @@ constexpr int32_t kTowardLine = 4110;
 constexpr int32_t kStayOnLine = 4111;
 constexpr int32_t kHeadingOnRoadLine = 4112;
 
-// Appends message `id` with the present texts of `args`, in order.
-void AppendPresent(const Phrase& phrase, int32_t id, std::initializer_list<const std::string*> args,
-                   std::string* out) {
-  std::vector<std::string_view> present;
-  for (const std::string* arg : args) {
-    if (!arg->empty()) present.push_back(*arg);
-  }
-  switch (present.size()) {
-    case 0: phrase.AppendMessage(id, {}, out); break;
-    case 1: phrase.AppendMessage(id, {present[0]}, out); break;
-    case 2: phrase.AppendMessage(id, {present[0], present[1]}, out); break;
-    default: phrase.AppendMessage(id, {present[0], present[1], present[2]}, out); break;
-  }
-}
-
 }  // namespace
 
 int TurnPhrase::Column() const {
@@ -254,7 +239,7 @@ void DepartPhrase::LongText(const RenderRequest& request, std::string* out) {
                                  : RoadList(request, toward_roads);
   const int32_t id = kDepartMessageBase + (direction.empty() ? 4 : 0) + (on.empty() ? 2 : 0) +
                      (toward.empty() ? 1 : 0);
-  AppendPresent(*this, id, {&direction, &on, &toward}, out);
+  AppendPresentMessage(id, {&direction, &on, &toward}, out);
 }
 
 void DepartPhrase::PrepareMultiline() {

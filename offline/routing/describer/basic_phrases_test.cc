@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/name_rows.h"
+#include "offline/routing/describer/testing/phrase_markup.h"
 #include "offline/routing/describer/testing/test_catalogs.h"
 
 namespace zud {
@@ -25,14 +26,10 @@ class PhraseTest : public ::testing::Test {
  protected:
   // The full markup of the long (form 0) or short (form 1) sentence.
   static std::string Markup(StepPhrase& phrase, uint32_t form) {
-    RenderRequest request;
-    request.form = form;
-    std::string out;
-    phrase.StepMarkup(request, false, &out);
-    return out;
+    return PhraseMarkup(phrase, form);
   }
   static std::string Step(const std::string& maneuver, const std::string& body) {
-    return "<step maneuver='" + maneuver + "' meters='100'>" + body + "</step>";
+    return ExpectedStep(maneuver, body);
   }
   template <typename T>
   std::unique_ptr<T> Make() {

@@ -29,7 +29,8 @@ using LazyPattern = LazyQuorl;
 // has none.
 class LanguageRules {
  public:
-  LanguageRules(std::string language, bool extend) : language_(std::move(language)), extend_(extend) {}
+  LanguageRules(std::string language, bool extend)
+      : language_(std::move(language)), extend_(extend) {}
   virtual ~LanguageRules() = default;
   virtual void Reserved() {}
   virtual void Extend(std::string* /*text*/) {}

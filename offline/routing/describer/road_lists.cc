@@ -211,14 +211,15 @@ std::string RoadListMarkup(const Localizer* localizer, const RenderRequest& requ
 }
 
 std::string ExitListMarkup(const Localizer* localizer, const RoadNameSet& set,
-                           const RenderRequest& request) {
+                           const RenderRequest& request, std::string_view list_tag,
+                           std::string_view item_tag) {
   NameSet selected;
   set.SelectForDisplay(localizer, false, &request, &selected);
   NameListOptions options(localizer, request);
   options.escape = true;
   options.exit_label = false;
   std::string out;
-  FormatNameListMarkup(options, "exitlist", "exit", selected, &out);
+  FormatNameListMarkup(options, list_tag, item_tag, selected, &out);
   return out;
 }
 

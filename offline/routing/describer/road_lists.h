@@ -74,8 +74,10 @@ std::string JoinNameSetTexts(const NameListOptions& options, const NameSet& name
 // of the request (its form and variant).
 std::string RoadListMarkup(const Localizer* localizer, const RenderRequest& request,
                            const RoadNameSet& set);
+// The exit list can be written under other tags (the names of an interchange).
 std::string ExitListMarkup(const Localizer* localizer, const RoadNameSet& set,
-                           const RenderRequest& request);
+                           const RenderRequest& request, std::string_view list_tag = "exitlist",
+                           std::string_view item_tag = "exit");
 std::string IntersectionListMarkup(const Localizer* localizer, const RenderRequest& request,
                                    const IntersectionSet& set);
 std::string SignListMarkup(const Localizer* localizer, const RenderRequest& request,

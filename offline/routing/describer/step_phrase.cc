@@ -17,6 +17,21 @@ void Phrase::AppendMessage(int32_t id, std::initializer_list<std::string_view> a
   zud::AppendMessage(out, Message(id), args);
 }
 
+void Phrase::AppendPresentMessage(int32_t id, std::initializer_list<const std::string*> args,
+                                  std::string* out) const {
+  std::vector<std::string_view> present;
+  for (const std::string* arg : args) {
+    if (!arg->empty()) present.push_back(*arg);
+  }
+  switch (present.size()) {
+    case 0: return AppendMessage(id, {}, out);
+    case 1: return AppendMessage(id, {present[0]}, out);
+    case 2: return AppendMessage(id, {present[0], present[1]}, out);
+    case 3: return AppendMessage(id, {present[0], present[1], present[2]}, out);
+    default: return AppendMessage(id, {present[0], present[1], present[2], present[3]}, out);
+  }
+}
+
 StepPhrase::StepPhrase(const Localizer* localizer, const SignSet& signs) : Phrase(localizer) {
   this->signs = signs;
 }

@@ -34,6 +34,9 @@ constexpr uint32_t kManeuverOnRamp = 5;
 constexpr uint32_t kManeuverOffRamp = 6;
 constexpr uint32_t kManeuverFork = 7;
 constexpr uint32_t kManeuverMerge = 8;
+constexpr uint32_t kManeuverEnterCircle = 9;
+constexpr uint32_t kManeuverExitCircle = 10;
+constexpr uint32_t kManeuverCircle = 11;
 constexpr uint32_t kManeuverStraight = 12;
 
 class Phrase {
@@ -60,6 +63,10 @@ class Phrase {
   // Appends message `id` with its placeholders filled from `args`.
   void AppendMessage(int32_t id, std::initializer_list<std::string_view> args,
                      std::string* out) const;
+  // Appends message `id` filled with the texts of `args` that are not empty, in order (at most
+  // four are used).
+  void AppendPresentMessage(int32_t id, std::initializer_list<const std::string*> args,
+                            std::string* out) const;
 
   const Localizer* localizer;
   uint32_t reserved = 0;
