@@ -19,6 +19,8 @@ constexpr int32_t kTollRoad = 0;
 constexpr int32_t kTollZone = 1;
 constexpr double kNearEndMeters = 200.0;
 constexpr int32_t kTollNoteKind = 4;
+constexpr int32_t kBorderNoteKind = 3;
+constexpr int32_t kFeatureNoteKind = 7;
 
 std::string Formatted(const NoteContext& context, const MessageWording& message,
                       std::string_view arg) {
@@ -322,6 +324,30 @@ bool RestrictedRunNearEnd(NoteContext& context, bool from_end, int32_t stop) {
     if (sum > kNearEndMeters) return false;
   }
   return true;
+}
+
+bool FillBorderRecord(RoadSegmentHandle& segment, BorderRecord* record) {
+  std::unique_ptr<NoteCursor> cursor = segment.NewNoteCursor(kBorderNoteKind);
+  if (cursor == nullptr || cursor->Done()) return false;
+  record->names = cursor->BorderLocationName();
+  record->country_code = segment.GetCountryCode();
+  return true;
+}
+
+void UpdateBorderRecord(const BorderRecord& source, BorderRecord* record) {
+  bool same = source.names.name_size() == record->names.name_size();
+  for (int i = 0; same && i < source.names.name_size(); ++i) {
+    same = source.names.name(i).SerializeAsString() == record->names.name(i).SerializeAsString();
+  }
+  if (same && !source.changed) return;
+  *record = source;
+}
+
+std::string SegmentFeatureName(RoadSegmentHandle& segment) {
+  std::unique_ptr<NoteCursor> cursor = segment.NewNoteCursor(kFeatureNoteKind);
+  if (cursor == nullptr || cursor->Done()) return {};
+  const std::string& first = cursor->Name().text();
+  return first.empty() ? cursor->SecondName().text() : first;
 }
 
 }  // namespace zud

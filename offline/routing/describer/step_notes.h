@@ -50,7 +50,18 @@ constexpr int32_t kNoticeRestricted = 8;
 struct BorderRecord {
   corvid::BorderLocationName names;
   std::string country_code;
+  bool changed = false;  // copied over the current record even with the same names
 };
+
+// Copies the border data of the segment's border note (its names and the segment's country
+// code) into *record; false when the segment has none.
+bool FillBorderRecord(RoadSegmentHandle& segment, BorderRecord* record);
+// Copies `source` into *record unless both hold the same country names and `source` is not
+// marked changed.
+void UpdateBorderRecord(const BorderRecord& source, BorderRecord* record);
+// The name of the segment's feature note: its first name's text, or the second name's text
+// when the first is empty; empty without the note.
+std::string SegmentFeatureName(RoadSegmentHandle& segment);
 
 // Runs of consecutive restricted segments; starts inclusive, ends exclusive.
 struct RestrictedRuns {

@@ -17,6 +17,7 @@ constexpr int32_t kTollNoteKind = 4;
 // A cursor over at most one toll note.
 class TollCursor : public NoteCursor {
  public:
+  TollCursor() : done_(false) {}
   explicit TollCursor(int toll) : done_(toll < 0) {
     toll_.set_toll(static_cast<corvid::TollValue>(toll));
   }
@@ -30,17 +31,18 @@ class TollCursor : public NoteCursor {
   const corvid::PDataName& Name() override { return name_; }
   const corvid::PDataSign& Sign() override { return sign_; }
   const corvid::BorderLocationName& BorderLocationName() override { return border_; }
-  const corvid::PDataName& SecondName() override { return name_; }
+  const corvid::PDataName& SecondName() override { return second_name_; }
   const RepeatedPtrField<corvid::ManeuverAttributes>& ManeuverAttributes() override {
     return attributes_;
   }
   const corvid::PDataToll& Toll() override { return toll_; }
   const corvid::PDataName& ThirdName() override { return name_; }
 
- private:
+ public:
   bool done_;
   corvid::PDataToll toll_;
   corvid::PDataName name_;
+  corvid::PDataName second_name_;
   corvid::PDataSign sign_;
   corvid::BorderLocationName border_;
   RepeatedPtrField<corvid::ManeuverAttributes> attributes_;
@@ -51,7 +53,14 @@ struct FakeSegment : public RoadSegmentHandle {
   float length = 100.0f;
   int toll = -1;
   std::vector<int32_t> kinds;
+  std::unique_ptr<TollCursor> other;  // the cursor of note kinds 3 and 7
   std::unique_ptr<NoteCursor> NewNoteCursor(int32_t number) override {
+    if (number == 3 || number == 7) {
+      auto cursor = std::make_unique<TollCursor>();
+      if (other != nullptr) *cursor = *other;
+      cursor->done_ = other == nullptr;
+      return cursor;
+    }
     return std::make_unique<TollCursor>(number == kTollNoteKind ? toll : -1);
   }
   bool HasNoteOfKind(int32_t number) override {
@@ -62,6 +71,7 @@ struct FakeSegment : public RoadSegmentHandle {
     return false;
   }
   float GetLengthMeters() override { return length; }
+  std::string GetCountryCode() override { return "BE"; }
 };
 
 class FakePath : public ExpandedPath {
@@ -409,6 +419,37 @@ TEST_F(StepNotesTest, TollZoneBoundaries) {
   EXPECT_EQ((*inside.notes)[1].text,
             "Entering toll zone in <distance meters='300'>300.000000&#160;m</distance>");
   EXPECT_EQ(asked, std::vector<int32_t>{3});
+}
+
+TEST_F(StepNotesTest, BorderRecordHelpers) {
+  FakeSegment plain;
+  BorderRecord record = Country("FR", "France");
+  EXPECT_FALSE(FillBorderRecord(plain, &record));
+  EXPECT_EQ(record.country_code, "FR");
+  EXPECT_EQ(SegmentFeatureName(plain), "");
+
+  FakeSegment border;
+  border.other = std::make_unique<TollCursor>();
+  *border.other->border_.add_name() = Name("Belgium", "en", 1);
+  border.other->name_.set_text("");
+  border.other->second_name_.set_text("Bridge");
+  ASSERT_TRUE(FillBorderRecord(border, &record));
+  EXPECT_EQ(record.country_code, "BE");
+  EXPECT_EQ(LocalizedBorderNameOf(&english_, record.names.name()), "Belgium");
+  EXPECT_EQ(SegmentFeatureName(border), "Bridge");
+  border.other->name_.set_text("Tunnel");
+  EXPECT_EQ(SegmentFeatureName(border), "Tunnel");
+
+  // Same names: kept unless the source is marked changed.
+  BorderRecord current = Country("BE", "Belgium", "Flanders");
+  BorderRecord source = Country("BE", "Belgium", "Wallonia");
+  UpdateBorderRecord(source, &current);
+  EXPECT_EQ(LocalizedBorderNameOf(&english_, current.names.secondary_name()), "Flanders");
+  source.changed = true;
+  UpdateBorderRecord(source, &current);
+  EXPECT_EQ(LocalizedBorderNameOf(&english_, current.names.secondary_name()), "Wallonia");
+  UpdateBorderRecord(Country("NL", "Netherlands"), &current);
+  EXPECT_EQ(current.country_code, "NL");
 }
 
 TEST_F(StepNotesTest, RouteLengthBetween) {
