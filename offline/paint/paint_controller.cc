@@ -128,10 +128,6 @@ Status PaintController::ProcessTileFrustum(const std::string& resource_id,
   return in_transaction_.load() ? Status() : region_manager_->Commit();
 }
 
-}  // namespace zud
-
-namespace zud {
-
 StatusOr<std::string> PaintController::FetchTile(const FetchTileRequest& request) {
   if (request.tiles_size() == 0) return Status(kCodeFailure, 0);
   const TileCoordinateProto key = request.tiles(0);

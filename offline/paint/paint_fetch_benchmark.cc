@@ -41,10 +41,12 @@ std::vector<TileCoordinateProto> AllTiles() {
   return tiles;
 }
 
-// A controller over scratch directories holding the frustum of one processed region.
+// A controller over scratch directories holding the frustum of one processed region; the
+// frustum file is encrypted when the two directories differ.
 struct Store {
-  Store() {
-    controller = std::make_unique<PaintController>(primary.path(), tiles.path());
+  explicit Store(bool encrypted = true) {
+    controller = std::make_unique<PaintController>(primary.path(),
+                                                   encrypted ? tiles.path() : primary.path());
     FrustumPayloadSpec spec;
     spec.id = kFrustum;
     spec.tile_bytes = TileBytes;
@@ -84,8 +86,9 @@ void BM_FetchWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchWarm)->Unit(benchmark::kMicrosecond);
 
+// Argument 1: the frustum file is encrypted; 0: stored plain.
 void BM_FetchCold(benchmark::State& state) {
-  Store store;
+  Store store(state.range(0) != 0);
   const std::vector<TileCoordinateProto> tiles = AllTiles();
   if (!store.ok) state.SkipWithError("store not built");
   size_t i = 0;
@@ -100,7 +103,7 @@ void BM_FetchCold(benchmark::State& state) {
   }
   state.SetLabel("per tile");
 }
-BENCHMARK(BM_FetchCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FetchCold)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteSelect(benchmark::State& state) {
   ScratchDirectory dir;

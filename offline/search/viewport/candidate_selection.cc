@@ -78,15 +78,20 @@ std::vector<uint64_t> SelectCandidates(QueryNode* root, const std::vector<Candid
   return output;
 }
 
+std::vector<uint64_t> SelectCandidates(AddressInterpreter& interpreter,
+                                       const std::vector<CandidateBoost>& boosts, bool per_group) {
+  return SelectCandidates(interpreter.GetQueryNode(), boosts, per_group);
+}
+
 StatusOr<std::unique_ptr<ScoredInterpretationIterator>> ExecuteInterpretations(
-    const CandidateInterpreter& interpreter, bool suggest, const ViewportRanker* ranker,
-    CandidateFilter* filter, const std::vector<uint64_t>& candidates) {
+    AddressInterpreter& interpreter, bool suggest, const ViewportRanker* ranker,
+    const DuplicateFeatureFilter* filter, const std::vector<uint64_t>& candidates) {
   if (candidates.empty()) return MakeScoredInterpretationIterator({});
   std::vector<RankedInterpretation> records;
   records.reserve(candidates.size());
   for (uint64_t key : candidates) {
-    ZUD_ASSIGN_OR_RETURN(std::vector<QueryInterpretation> interpretations,
-                         interpreter.Interpret(key));
+    ZUD_ASSIGN_OR_RETURN(InterpretationSet set, interpreter.Interpret(key));
+    std::vector<QueryInterpretation>& interpretations = set.interpretations;
     if (interpretations.empty()) continue;
     size_t best = 0;
     RankScore best_rank;
@@ -100,13 +105,15 @@ StatusOr<std::unique_ptr<ScoredInterpretationIterator>> ExecuteInterpretations(
     records.push_back({std::move(interpretations[best]), best_rank});
   }
 
-  RankedCandidateMap map;
-  for (const RankedInterpretation& record : records) map.emplace(&record, record.rank.total);
+  CandidateMap map;
+  for (const RankedInterpretation& record : records) {
+    map.emplace(&record.interpretation, record.rank.total);
+  }
   ZUD_RETURN_IF_ERROR(filter->Filter(suggest, &map));
 
   std::set<RankScore*> survivors;
   for (RankedInterpretation& record : records) {
-    if (map.count(&record) != 0) survivors.insert(&record.rank);
+    if (map.count(&record.interpretation) != 0) survivors.insert(&record.rank);
   }
   ZUD_RETURN_IF_ERROR(ranker->Adjust(&survivors));
 

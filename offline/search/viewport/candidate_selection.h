@@ -9,11 +9,12 @@
 #define ZUD_OFFLINE_SEARCH_VIEWPORT_CANDIDATE_SELECTION_H_
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "offline/search/duplicate_feature_filter.h"
+#include "offline/search/query/address_interpreter.h"
 #include "offline/search/query/query_interpretation.h"
 #include "offline/search/query/query_node.h"
 #include "offline/search/query/result_iterator.h"
@@ -57,6 +58,9 @@ struct CandidateBucket {
 // the tile key (upper 32 bits) changes. The output is the concatenation of the flushes.
 std::vector<uint64_t> SelectCandidates(QueryNode* root, const std::vector<CandidateBoost>& boosts,
                                        bool per_group);
+// The same over the interpreter's retrieval node.
+std::vector<uint64_t> SelectCandidates(AddressInterpreter& interpreter,
+                                       const std::vector<CandidateBoost>& boosts, bool per_group);
 
 // Appends to `output`, in ascending key order, the keys that fill each bucket's capacity in
 // turn from its best pairs (a key already taken counts once), and empties the buckets.
@@ -68,28 +72,13 @@ struct RankedInterpretation {
   RankScore rank;
 };
 
-// Candidates by record, ordered by address (records lie in one array), with their scores.
-using RankedCandidateMap = std::map<const RankedInterpretation*, double>;
-
-// The readings of a candidate document (the query's address interpreter).
-class CandidateInterpreter {
- public:
-  virtual ~CandidateInterpreter() = default;
-  virtual StatusOr<std::vector<QueryInterpretation>> Interpret(uint64_t document_key) const = 0;
-};
-
-// Removes duplicate features from the candidates (the duplicate feature filter).
-class CandidateFilter {
- public:
-  virtual ~CandidateFilter() = default;
-  virtual Status Filter(bool suggest, RankedCandidateMap* candidates) = 0;
-};
-
 // The survivors of `candidates`, best first. Any failure of the interpreter, the ranker or the
 // filter is returned; nothing partial.
+// The filter's candidate map is keyed by each record's interpretation, the record's first
+// member, so address order is record order.
 StatusOr<std::unique_ptr<ScoredInterpretationIterator>> ExecuteInterpretations(
-    const CandidateInterpreter& interpreter, bool suggest, const ViewportRanker* ranker,
-    CandidateFilter* filter, const std::vector<uint64_t>& candidates);
+    AddressInterpreter& interpreter, bool suggest, const ViewportRanker* ranker,
+    const DuplicateFeatureFilter* filter, const std::vector<uint64_t>& candidates);
 
 }  // namespace zud
 

@@ -148,26 +148,38 @@ TEST(SelectCandidatesTest, QuotasAndEdges) {
 
   // A bucket of capacity 0 takes nothing.
   EXPECT_TRUE(Select(equal, {0}, false).empty());
+
+  // Through an interpreter: its retrieval node is the stream.
+  AddressInterpreter interpreter(nullptr, std::make_unique<VectorQueryNode>(equal.docs), nullptr);
+  got = SelectCandidates(interpreter, {{nullptr, 100}}, false);
+  ASSERT_EQ(got.size(), 100u);
+  EXPECT_EQ(got.front(), 1u);
 }
 
-class ScriptedInterpreter final : public CandidateInterpreter {
+class ScriptedInterpreter final : public AddressInterpreter {
  public:
-  StatusOr<std::vector<QueryInterpretation>> Interpret(uint64_t key) const override {
+  ScriptedInterpreter() : AddressInterpreter(nullptr, MakeEmptyQueryNode(), nullptr) {}
+
+  StatusOr<InterpretationSet> Interpret(uint64_t key) override {
     if (key == fail_key) return Status(kCodeFailure, 0, "interpreter");
+    InterpretationSet set;
+    set.doc_id = key;
     auto it = readings.find(key);
-    if (it == readings.end()) return std::vector<QueryInterpretation>();
-    return it->second;
+    if (it != readings.end()) set.interpretations = it->second;
+    return set;
   }
   std::map<uint64_t, std::vector<QueryInterpretation>> readings;
   uint64_t fail_key = ~uint64_t{0};
 };
 
 // Drops the candidates whose head document is listed.
-class DroppingFilter final : public CandidateFilter {
+class DroppingFilter final : public DuplicateFeatureFilter {
  public:
-  Status Filter(bool, RankedCandidateMap* candidates) override {
+  DroppingFilter() : DuplicateFeatureFilter(nullptr, nullptr, nullptr) {}
+
+  Status Filter(bool, CandidateMap* candidates) const override {
     for (auto it = candidates->begin(); it != candidates->end();) {
-      it = drop.count(it->first->interpretation.HeadDocId()) ? candidates->erase(it) : ++it;
+      it = drop.count(it->first->HeadDocId()) ? candidates->erase(it) : ++it;
     }
     return fail ? Status(kCodeFailure, 0, "filter") : Status();
   }
@@ -183,7 +195,7 @@ QueryInterpretation DocReading(uint64_t head, const char* text) {
 }
 
 TEST(ExecuteInterpretationsTest, BestReadingPerCandidateBestFirst) {
-  FakeFeatureLookup features;
+  FakeFeatureStore features;
   for (uint64_t key = 1; key <= 5; ++key) {
     FakeFeatureData data;
     data.hits["a"] = {{0, 0.5f}};

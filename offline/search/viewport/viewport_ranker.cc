@@ -46,13 +46,13 @@ double RangeScore(const HouseNumberCandidate& candidate) {
 }  // namespace
 
 std::unique_ptr<ViewportRanker> ViewportRanker::Create(
-    const FeatureLookup* features, std::unique_ptr<CameraViewport> camera_scorer,
+    FeatureStore* features, std::unique_ptr<CameraViewport> camera_scorer,
     std::unique_ptr<CameraViewport> context_scorer, bool suggest) {
   return std::make_unique<ViewportRanker>(features, std::move(camera_scorer),
                                           std::move(context_scorer), suggest);
 }
 
-ViewportRanker::ViewportRanker(const FeatureLookup* features,
+ViewportRanker::ViewportRanker(FeatureStore* features,
                                std::unique_ptr<CameraViewport> camera_scorer,
                                std::unique_ptr<CameraViewport> context_scorer, bool suggest)
     : features_(features),
@@ -64,7 +64,7 @@ StatusOr<double> ViewportRanker::TermScore(const QueryInterpretation& interpreta
                                            const TermMatch& term) const {
   switch (term.kind) {
     case kDocTerm: {
-      ZUD_ASSIGN_OR_RETURN(std::unique_ptr<Feature> feature,
+      ZUD_ASSIGN_OR_RETURN(std::shared_ptr<const Feature> feature,
                            features_->GetFeature(term.payload.doc().doc_id));
       NameQuery query;
       query.term = term.payload.doc().text;
@@ -107,7 +107,7 @@ StatusOr<RankScore> ViewportRanker::Score(const QueryInterpretation& interpretat
   }
   result.category = !has_category ? 0 : (has_document ? 2 : 1);
 
-  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<Feature> head,
+  ZUD_ASSIGN_OR_RETURN(std::shared_ptr<const Feature> head,
                        features_->GetFeature(interpretation.HeadDocId()));
   const double penalty = head->TermPenalty();
   double sum = 0;

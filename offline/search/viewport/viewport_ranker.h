@@ -12,6 +12,7 @@
 #include <set>
 
 #include "offline/search/index/feature.h"
+#include "offline/search/index/feature_store.h"
 #include "offline/search/query/query_interpretation.h"
 #include "offline/search/viewport/camera_viewport.h"
 #include "proto/client/viewport_boost.h"
@@ -23,13 +24,6 @@
 #include "util/statusor.h"
 
 namespace zud {
-
-// The features of the loaded shards by document key (the searcher's feature store).
-class FeatureLookup {
- public:
-  virtual ~FeatureLookup() = default;
-  virtual StatusOr<std::unique_ptr<Feature>> GetFeature(uint64_t document_key) const = 0;
-};
 
 // What the ranker makes of one interpretation.
 struct RankScore {
@@ -50,12 +44,12 @@ class ViewportRanker {
   static constexpr int kTopCandidates = 5;
 
   // Takes both scorers (either may be null). `features` is borrowed.
-  static std::unique_ptr<ViewportRanker> Create(const FeatureLookup* features,
+  static std::unique_ptr<ViewportRanker> Create(FeatureStore* features,
                                                 std::unique_ptr<CameraViewport> camera_scorer,
                                                 std::unique_ptr<CameraViewport> context_scorer,
                                                 bool suggest);
 
-  ViewportRanker(const FeatureLookup* features, std::unique_ptr<CameraViewport> camera_scorer,
+  ViewportRanker(FeatureStore* features, std::unique_ptr<CameraViewport> camera_scorer,
                  std::unique_ptr<CameraViewport> context_scorer, bool suggest);
   virtual ~ViewportRanker() = default;
 
@@ -77,7 +71,7 @@ class ViewportRanker {
   StatusOr<double> TermScore(const QueryInterpretation& interpretation,
                              const TermMatch& term) const;
 
-  const FeatureLookup* features_;
+  FeatureStore* features_;
   std::unique_ptr<CameraViewport> camera_scorer_;
   std::unique_ptr<CameraViewport> context_scorer_;
   bool suggest_;
@@ -87,7 +81,7 @@ class ViewportRanker {
 // boost table) are borrowed.
 class RankerFactory {
  public:
-  RankerFactory(const FeatureLookup* features, const ViewportBoostFunctionTable* table)
+  RankerFactory(FeatureStore* features, const ViewportBoostFunctionTable* table)
       : features_(features), table_(table) {}
   virtual ~RankerFactory() = default;
 
@@ -106,7 +100,7 @@ class RankerFactory {
   std::unique_ptr<ViewportRanker> Make(const lumo_shared::geom::Camera* camera,
                                        const S2LatLngRect& context_viewport, bool suggest) const;
 
-  const FeatureLookup* features_;
+  FeatureStore* features_;
   const ViewportBoostFunctionTable* table_;
 };
 

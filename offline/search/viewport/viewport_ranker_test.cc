@@ -45,7 +45,7 @@ class ViewportRankerTest : public ::testing::Test {
     return ViewportRanker(&features_, nullptr, nullptr, suggest);
   }
 
-  FakeFeatureLookup features_;
+  FakeFeatureStore features_;
 };
 
 TEST_F(ViewportRankerTest, ScoresOfTermKinds) {
@@ -181,7 +181,7 @@ TEST_F(ViewportRankerTest, EqualTotalsAmongTheFiveBestTakeSetOrder) {
 }
 
 TEST(RankerFactoryTest, ScorersFromRequestsAndContext) {
-  FakeFeatureLookup features;
+  FakeFeatureStore features;
   const ViewportBoostFunctionTable table(ParseViewportBoostModel());
   RankerFactory factory(&features, &table);
   zud::VelkinSearchRequestProto search;

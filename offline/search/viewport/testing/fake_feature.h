@@ -1,5 +1,5 @@
 // Test-only features for the ranking code: a type, a location, a term penalty and name hits
-// per query text, and a lookup of such features by document key.
+// per query text, and a feature store of such features by document key.
 #ifndef ZUD_OFFLINE_SEARCH_VIEWPORT_TESTING_FAKE_FEATURE_H_
 #define ZUD_OFFLINE_SEARCH_VIEWPORT_TESTING_FAKE_FEATURE_H_
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "offline/search/index/feature.h"
-#include "offline/search/viewport/viewport_ranker.h"
+#include "offline/search/index/feature_store.h"
 
 namespace zud {
 
@@ -51,15 +51,18 @@ class NamedFakeFeature final : public Feature {
   FakeFeatureData data_;
 };
 
-// Features by key; an unknown key fails with code 5.
-class FakeFeatureLookup final : public FeatureLookup {
+// A feature store of such features by key, without sources; an unknown key fails with
+// code 5.
+class FakeFeatureStore final : public FeatureStore {
  public:
+  FakeFeatureStore() : FeatureStore(nullptr, nullptr) {}
+
   void Add(uint64_t key, FakeFeatureData data) { features_[key] = std::move(data); }
 
-  StatusOr<std::unique_ptr<Feature>> GetFeature(uint64_t key) const override {
+  StatusOr<std::shared_ptr<const Feature>> GetFeature(uint64_t key) override {
     auto it = features_.find(key);
     if (it == features_.end()) return Status(kCodeNotFound, 0, "no feature");
-    return std::unique_ptr<Feature>(std::make_unique<NamedFakeFeature>(key, it->second));
+    return std::shared_ptr<const Feature>(std::make_shared<NamedFakeFeature>(key, it->second));
   }
 
  private:
