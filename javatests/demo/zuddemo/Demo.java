@@ -42,6 +42,28 @@ public final class Demo {
     mapGeometry();
     classifier();
     paint();
+    viewer();
+  }
+
+  /** The imagery viewer: a fixture photo prepared and drawn offscreen through its Java API. */
+  private static void viewer() throws IOException {
+    try {
+      Path fixtures = zudtests.ViewerFixtures.write();
+      zudtests.ViewerFixtures.Drawing drawing = zudtests.ViewerFixtures.drawPhoto(fixtures);
+      int[] icon = zudtests.ViewerFixtures.drawIcon(fixtures);
+      zudtests.ViewerFixtures.remove(fixtures);
+      System.out.println("imagery viewer (ApiSwigJNI, PlatformGlueSwigJNI): photo prepared with"
+          + " status " + drawing.statuses + ", " + drawing.network.size()
+          + " metadata request answered, " + drawing.uploads + " tiles uploaded");
+      System.out.printf("  drew a 16 x 16 frame: centre pixel #%08x, the fixture tile's colour #%08x%n",
+          drawing.centre, drawing.tileColour);
+      System.out.printf("  icon renderer: an icon 50 m ahead drawn over the centre: #%08x (its image #%08x)%n",
+          icon[0], icon[1]);
+    } catch (IOException e) {
+      throw e;
+    } catch (Exception e) {
+      throw new IOException("the viewer demo failed", e);
+    }
   }
 
   /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */
