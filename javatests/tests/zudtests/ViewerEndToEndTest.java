@@ -19,9 +19,20 @@ public final class ViewerEndToEndTest {
     runner.test("a prepared photo is drawn in its tiles' colour", () -> {
       ViewerFixtures.Drawing drawing = ViewerFixtures.drawPhoto(dir);
       checkEquals(List.of(0), drawing.statuses, "onComplete statuses");
-      checkEquals(1, drawing.network.size(), "one metadata request");
-      check(drawing.network.get(0).startsWith("answered "), drawing.network.get(0));
+      for (String request : drawing.network) check(request.startsWith("answered "), request);
+      check(drawing.network.size() >= 3, "metadata, search and area pages: " + drawing.network);
+      checkEquals(List.of(0), drawing.searchStatuses, "the search's statuses");
+      checkEquals(List.of("c"), drawing.searchIds, "the photo found");
+      checkEquals(List.of(true), drawing.searchMetadata, "its metadata comes along");
       check(drawing.uploads > 0, "tiles were uploaded");
+      // locateRail writes two screen points back (four doubles, in the lower half) and no more.
+      check(drawing.railLocated, "a rail located");
+      double[] r = drawing.rail;
+      for (int i = 0; i < 4; i++) {
+        check(Math.abs(r[i]) <= 1, "rail point coordinate " + i + " of " + java.util.Arrays.toString(r));
+      }
+      check(r[1] < 0, "the nearest point is below the centre");
+      checkEquals(9.0, r[4], "the fifth element is left alone");
       checkEquals(Integer.toHexString(drawing.tileColour), Integer.toHexString(drawing.centre),
           "the centre pixel");
     });
@@ -30,6 +41,13 @@ public final class ViewerEndToEndTest {
       int[] drawn = ViewerFixtures.drawIcon(dir);
       checkEquals(Integer.toHexString(drawn[1]), Integer.toHexString(drawn[0]), "the centre pixel");
       checkEquals(1, drawn[2], "one upload");
+    });
+
+    runner.test("a mesh node is fetched, its image decoded, and drawn over the centre", () -> {
+      int[] drawn = ViewerFixtures.drawMesh(dir);
+      checkEquals(Integer.toHexString(drawn[1]), Integer.toHexString(drawn[0]), "the centre pixel");
+      checkEquals(1, drawn[2], "one decode request");
+      checkEquals(1, drawn[3], "one upload");
     });
 
     // The double answers only requests whose bpb decodes to the bytes the writer expected.

@@ -72,7 +72,9 @@ public final class ViewerFixtures {
     }
 
     static byte[] bpb(String url) {
-      for (String parameter : URI.create(url).getRawQuery().split("&")) {
+      String query = URI.create(url).getRawQuery();
+      if (query == null) return null;
+      for (String parameter : query.split("&")) {
         if (parameter.startsWith("bpb=")) return Base64.getUrlDecoder().decode(parameter.substring(4));
       }
       return null;
@@ -86,8 +88,9 @@ public final class ViewerFixtures {
       PlatformGlueSwigJNI.NetworkRequestContainer_onRequestScheduled(container, null);
       try {
         String[] row = answers.get(url);
-        byte[] expected = row == null ? null : Files.readAllBytes(dir.resolve(row[2]));
-        if (expected != null && Arrays.equals(expected, bpb(url))) {
+        boolean expected = row != null && (row[2].equals("-") ? bpb(url) == null
+            : Arrays.equals(Files.readAllBytes(dir.resolve(row[2])), bpb(url)));
+        if (expected) {
           byte[] answer = Files.readAllBytes(dir.resolve(row[1]));
           PlatformGlueSwigJNI.NetworkRequestContainer_onSuccess(container, null, answer, answer.length);
           log.add("answered " + url);
@@ -110,20 +113,34 @@ public final class ViewerFixtures {
   public static final class FixtureImages extends AndroidPlatformImageService {
     private final Path dir;
     private final Map<String, String[]> tiles;
+    private final Map<String, String[]> decoded;
     private final Map<Integer, byte[]> images = new HashMap<>();
     private final Map<Integer, int[]> sizes = new HashMap<>();
     public int uploads;
+    public int decodes;
 
     FixtureImages(Path dir) throws IOException {
       this.dir = dir;
       this.tiles = table(dir.resolve("images.tsv"));
+      this.decoded = table(dir.resolve("decode.tsv"));
     }
 
     @Override
     public void performImageRequest(ImageRequest request) {
       long container = PlatformGlueSwigJNI.new_ImageRequestContainer(ImageRequest.getCPtr(request), request);
-      String url = PlatformGlueSwigJNI.NetworkRequestContainer_getUrl(container, null);
-      String[] row = tiles.get(url);
+      answer(container, tiles.get(PlatformGlueSwigJNI.NetworkRequestContainer_getUrl(container, null)));
+    }
+
+    /** A decode request: its bytes name the image (decode.tsv). */
+    @Override
+    public void performDecodeRequest(ImageRequest request, byte[] data) {
+      long container = PlatformGlueSwigJNI.new_ImageRequestContainer(ImageRequest.getCPtr(request), request);
+      decodes++;
+      answer(container, decoded.get(new String(data, java.nio.charset.StandardCharsets.ISO_8859_1)));
+    }
+
+    /** Hands the image of `row` (or a failure) to the container's request, then deletes it. */
+    private void answer(long container, String[] row) {
       try {
         if (row == null) {
           PlatformGlueSwigJNI.NetworkRequestContainer_onFailure(container, null, 404);
@@ -198,21 +215,72 @@ public final class ViewerFixtures {
 
   static final class RecordingCallback extends Callback {
     final List<Integer> statuses = new ArrayList<>();
+    final List<String> ids = new ArrayList<>();
+    final List<Boolean> withMetadata = new ArrayList<>();
 
     @Override
     public void onComplete(int status, PhotoId id, PhotoMetadata metadata) {
       statuses.add(status);
+      ids.add(ApiSwigJNI.PhotoId_getId(PhotoId.getCPtr(id), id));
+      withMetadata.add(metadata != null);
+    }
+  }
+
+  /**
+   * Pushes the fixture mesh node and draws it: {the centre pixel, the mesh image's colour,
+   * decode requests, uploads}.
+   */
+  public static int[] drawMesh(Path dir) throws Exception {
+    ApiSwigJNI.ensureInitialised();
+    PlatformGlueSwigJNI.ensureInitialised();
+    long gl = ViewerProbe.createGlContext(SURFACE, SURFACE);
+    if (gl == 0) throw new IllegalStateException("no EGL context");
+    FixtureNetwork network = new FixtureNetwork(dir);
+    FixtureImages images = new FixtureImages(dir);
+    QueuedScheduling scheduling = new QueuedScheduling();
+    long context = PlatformGlueSwigJNI.new_PlatformContextImpl();
+    PlatformGlueSwigJNI.PlatformContextImpl_setNetworkService(context, null, NetworkService.getCPtr(network), network);
+    PlatformGlueSwigJNI.PlatformContextImpl_setImageService(
+        context, null, AndroidPlatformImageService.getCPtr(images), null);
+    PlatformGlueSwigJNI.PlatformContextImpl_setSchedulingService(
+        context, null, SchedulingService.getCPtr(scheduling), scheduling);
+    long mesh = ApiSwigJNI.Quillmesh_create(context, null);
+    byte[] located = Files.readAllBytes(dir.resolve("camera.located"));
+    try {
+      ApiSwigJNI.Quillmesh_onSurfaceCreated(mesh, null);
+      ApiSwigJNI.Quillmesh_pushBackNode(mesh, null, Files.readAllLines(dir.resolve("mesh.tsv")).get(0));
+      for (int i = 0; i < 3; i++) {
+        ApiSwigJNI.Quillmesh_onDrawFrame(mesh, null, located, 0.1, 100);
+        scheduling.runAll();
+      }
+      return new int[] {ViewerProbe.pixelAt(gl, SURFACE / 2, SURFACE / 2),
+          firstPixel(dir.resolve("mesh.rgba")), images.decodes, images.uploads};
+    } finally {
+      scheduling.dropAll();
+      ApiSwigJNI.delete_Quillmesh(mesh);
+      PlatformGlueSwigJNI.delete_PlatformContextImpl(context);
+      for (Object service : new Object[] {network, images, scheduling}) {
+        service.getClass().getMethod("delete").invoke(service);
+      }
+      ViewerProbe.destroyGlContext(gl);
     }
   }
 
   /** What drawing the fixture photo did. */
   public static final class Drawing {
     public List<Integer> statuses;
+    /** The search's callback: statuses, ids found, whether metadata came with them. */
+    public List<Integer> searchStatuses;
+    public List<String> searchIds;
+    public List<Boolean> searchMetadata;
     public List<String> network;
     public int uploads;
     /** The centre pixel of the surface as 0xRRGGBBAA, and the fixture tile's colour. */
     public int centre;
     public int tileColour;
+    /** locateRail's answer and its array (five elements, 9 before the call). */
+    public boolean railLocated;
+    public double[] rail;
   }
 
   static final int SURFACE = 16;
@@ -277,7 +345,7 @@ public final class ViewerFixtures {
           com.vexora.geo.imagery.viewer.jni.ServicesConfig.class, String.class)
           .invoke(null, config, null, row.length > 1 ? row[1] : "");
     }
-    long renderer = ApiSwigJNI.Renderer_createRenderer(config, null, context, null, false, 8);
+    long renderer = ApiSwigJNI.Renderer_createRenderer(config, null, context, null, true, 8);
     long options = ApiSwigJNI.new_RenderOptions();
     ApiSwigJNI.RenderOptions_setPhotoAOpacity(options, null, 1);
     ApiSwigJNI.RenderOptions_setPhotoBOpacity(options, null, 0);
@@ -295,6 +363,21 @@ public final class ViewerFixtures {
         ApiSwigJNI.Renderer_onDrawFrame(renderer, null, unlocated, options, null);
         scheduling.runAll();
       }
+      // A search near the photo under another id finds it.
+      String[] search = Files.readAllLines(dir.resolve("search.tsv")).get(0).split("\t");
+      long query = ApiSwigJNI.PhotoId_fromImageKey(Files.readAllBytes(dir.resolve(search[0])));
+      RecordingCallback found = new RecordingCallback();
+      ApiSwigJNI.Renderer_search(renderer, null, query, null, Callback.getCPtr(found), found,
+          Double.parseDouble(search[1]), Double.parseDouble(search[2]), Double.parseDouble(search[3]));
+      for (int i = 0; i < 4 && found.statuses.isEmpty(); i++) {
+        ApiSwigJNI.Renderer_onDrawFrame(renderer, null, unlocated, options, null);
+        scheduling.runAll();
+      }
+      drawing.searchStatuses = found.statuses;
+      drawing.searchIds = found.ids;
+      drawing.searchMetadata = found.withMetadata;
+      ApiSwigJNI.delete_PhotoId(query);
+      found.delete();
       ApiSwigJNI.Renderer_setPhotos__SWIG_0(renderer, null, photo, null);
       for (int i = 0; i < 4; i++) {
         ApiSwigJNI.Renderer_onDrawFrame(renderer, null, located, options, null);
@@ -305,6 +388,17 @@ public final class ViewerFixtures {
       drawing.uploads = images.uploads;
       drawing.centre = ViewerProbe.pixelAt(gl, SURFACE / 2, SURFACE / 2);
       drawing.tileColour = firstPixel(dir.resolve("tile0.rgba"));
+
+      // With the rails shown, the area pages come and a rail is located below the camera.
+      ApiSwigJNI.RenderOptions_setUiSwipeRailOpacity(options, null, 1);
+      ApiSwigJNI.RenderOptions_setRailWidthMeters(options, null, 1);
+      byte[] rail = Files.readAllBytes(dir.resolve("camera.rail"));
+      for (int i = 0; i < 4; i++) {
+        ApiSwigJNI.Renderer_onDrawFrame(renderer, null, rail, options, null);
+        scheduling.runAll();
+      }
+      drawing.rail = new double[] {9, 9, 9, 9, 9};
+      drawing.railLocated = ApiSwigJNI.Renderer_locateRail(renderer, null, rail, options, null, drawing.rail);
     } finally {
       scheduling.dropAll();
       ApiSwigJNI.delete_Renderer(renderer);
