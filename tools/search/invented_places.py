@@ -19,6 +19,7 @@ import argparse
 import math
 import random
 import sys
+import unicodedata
 
 SYLLABLES = {
     "latin": ["ka", "lo", "mé", "ri", "sa", "to", "vu", "ne", "pa", "di", "bö", "ze", "lu",
@@ -51,6 +52,12 @@ DIRECTIONALS = {"en": ["north", "south", "east", "west"], "nl": ["noord", "zuid"
 CATEGORIES = ["cafe", "bakery", "pharmacy", "museum", "library", "hotel"]
 
 
+def fold(word):
+    """The word as a search reads it: lower case, without diacritics."""
+    decomposed = unicodedata.normalize("NFD", word.lower())
+    return "".join(c for c in decomposed if not unicodedata.combining(c))
+
+
 class Names:
     def __init__(self, rng):
         self.rng = rng
@@ -59,12 +66,16 @@ class Names:
 
     def word(self, script):
         for _ in range(1000):
-            parts = self.rng.sample(SYLLABLES[script], self.rng.choice([2, 3]))
+            # Greek and Cyrillic words may be read in Latin letters: theirs are longer than
+            # any Latin word, so no two words read alike.
+            count = {"latin": 2, "greek": 3, "cyrillic": 3}.get(script, self.rng.choice([2, 3]))
+            parts = self.rng.sample(SYLLABLES[script], count)
             w = "".join(parts)
             if script == "latin":
                 w = w[0].upper() + w[1:]
-            if w.lower() not in self.words:
-                self.words.add(w.lower())
+            key = fold(w)
+            if key not in self.words:
+                self.words.add(key)
                 return w
         raise RuntimeError("no fresh word")
 
