@@ -165,13 +165,13 @@ def main():
         emit("region", id=region, country=country, lang=lang, lat="%.6f" % lat0,
              lng="%.6f" % lng0, paged=r % 2, grouped=(r // 2) % 2, priority=10 + r, tiles=tiles)
         city_fp = fresh_fp()
-        emit("place", region=region, fp="%x" % city_fp, kind="city", type="0x21",
+        emit("place", region=region, fp="%x" % city_fp, kind="city", type="0x31",
              name=names.name("latin"), lat="%.6f" % lat0, lng="%.6f" % lng0, tile=0)
         districts = []
         for i in range(3):
             fp = fresh_fp()
             districts.append(fp)
-            emit("place", region=region, fp="%x" % fp, kind="district", type="0x215",
+            emit("place", region=region, fp="%x" % fp, kind="district", type="0x312",
                  name=names.name(next_script()), lat="%.6f" % (lat0 + 0.01 * i),
                  lng="%.6f" % (lng0 - 0.01 * i), tile=0, within="%x" % city_fp)
         for s in range(args.streets):
@@ -231,7 +231,7 @@ def main():
                 if (s + p) % 3 == 0:
                     cats = CATEGORIES[(s + p) % len(CATEGORIES)]
                 cached = 1 if s % 13 == 1 and p == 0 else 0
-                emit("place", region=region, fp="%x" % fresh_fp(), kind="poi", type="0x21a",
+                emit("place", region=region, fp="%x" % fresh_fp(), kind="poi", type="0x52",
                      name=names.name(next_script()),
                      lat="%.6f" % (slat + rng.uniform(-0.002, 0.002)),
                      lng="%.6f" % (slng + rng.uniform(-0.002, 0.002)), tile=tile,

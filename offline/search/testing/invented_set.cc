@@ -153,6 +153,10 @@ StatusOr<std::vector<TestFeature>> RegionFeatures(const InventedSet& set,
   std::map<uint16_t, uint32_t> next;
   for (const InventedSetPlace* p : places) document[p->fingerprint] = {p->tile, ++next[p->tile]};
 
+  std::string city_name = region.id;
+  for (const InventedSetPlace* p : places) {
+    if (p->kind == "city") city_name = p->name;
+  }
   std::vector<TestFeature> features(places.size());
   std::map<uint16_t, std::vector<InventedPlace>> by_tile;
   std::map<std::pair<uint16_t, uint32_t>, size_t> feature_of;
@@ -220,7 +224,12 @@ StatusOr<std::vector<TestFeature>> RegionFeatures(const InventedSet& set,
       f.polyline = line;
     }
     f.names.push_back({title, "", name_terms});
-    f.address_sets.push_back(MakeTestAddressSet({{MakeLiteralTermProto(title)}}));
+    // The place itself on the first line, its region's city on the next.
+    lumo_zud_offline::search::AddressSetProto::Term self = MakeReferenceTermProto(number);
+    self.mutable_reference()->set_flag4(true);
+    lumo_zud_offline::search::AddressSetProto::Term city = MakeLiteralTermProto(city_name);
+    city.mutable_literal()->set_flag6(true);
+    f.address_sets.push_back(MakeTestAddressSet({{self, MakeNewLineTermProto(5), city}}));
     for (const std::string& term : FingerprintBucketTerms(p.fingerprint)) {
       f.index.push_back({"fprint", term, 1.0f, {}});
     }
