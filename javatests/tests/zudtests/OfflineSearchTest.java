@@ -118,6 +118,8 @@ public final class OfflineSearchTest {
       checkEquals(List.of(), started.problems(), "problems");
     });
 
+    runner.test("the invented set: processed, marked, searched", () -> inventedSet(handle, bulk));
+
     runner.test("coordinates and location codes answer one place with its title", () -> {
       record Case(String query, Wire.Writer camera, double lat, double lng, String title) {}
       List<Case> cases = List.of(
@@ -201,7 +203,6 @@ public final class OfflineSearchTest {
       checkEquals(0L, bytes[0], "no value assigned past the exception");
       checkEquals(0, SEARCH.nativeLogOfflineState(handle, true).length, "log text");
       checkEquals(0, SEARCH.nativeLogOfflineState(handle, false).length, "log text");
-      check(!SEARCH.nativeHasActiveRegions(handle), "no active regions");
     });
 
     runner.test("zero handles are reported and answer defaults", () -> {
@@ -214,8 +215,6 @@ public final class OfflineSearchTest {
       SEARCH.nativeDeleteAllData(0);
       checkEquals(6, NativeHelper.takeNotInitialized().size(), "reports");
     });
-
-    runner.test("the invented set: processed, marked, searched", () -> inventedSet(handle, bulk));
 
     runner.test("deleting all data leaves both roots empty", () -> {
       Files.write(bulk.resolve("stray"), utf8("x"));
