@@ -17,6 +17,7 @@
 #include "offline/search/search_processor.h"
 #include "offline/search/testing/invented_set.h"
 #include "offline/search/testing/temp_directory.h"
+#include "offline/search/viewport/viewport_boost_model.h"
 #include "util/geometry/s2latlng.h"
 
 namespace zud {
@@ -69,10 +70,15 @@ class Loaded {
     searcher_ = std::make_unique<OfflineSearcher>(&tokenizer_, &cameras_, nullptr);
     load_ = LoadSearchShards(searcher_.get(), NewLocalDirectory(secure_.c_str()),
                              NewLocalDirectory(bulk_.c_str()), processor.descriptor());
+    // The same roots once more, scored by the embedded viewport boost model.
+    boosted_ = std::make_unique<OfflineSearcher>(&tokenizer_, &cameras_, &table_);
+    boosted_load_ = LoadSearchShards(boosted_.get(), NewLocalDirectory(secure_.c_str()),
+                                     NewLocalDirectory(bulk_.c_str()), processor.descriptor());
   }
 
-  bool ok() const { return searcher_ != nullptr && load_.ok(); }
+  bool ok() const { return searcher_ != nullptr && load_.ok() && boosted_load_.ok(); }
   OfflineSearcher& searcher() { return *searcher_; }
+  OfflineSearcher& boosted() { return *boosted_; }
   const InventedSet& set() const { return set_; }
 
   zud::VelkinSearchResponseProto Search(const std::string& query, Status* status = nullptr) {
@@ -113,6 +119,9 @@ class Loaded {
   ResponseCameraBuilder cameras_;
   std::unique_ptr<OfflineSearcher> searcher_;
   Status load_;
+  ViewportBoostFunctionTable table_{ParseViewportBoostModel()};
+  std::unique_ptr<OfflineSearcher> boosted_;
+  Status boosted_load_;
   RequestContext context_;
 };
 
@@ -503,6 +512,39 @@ TEST_P(InventedSearchTest, BadQueriesAnswerOkWithoutResultsOrFail) {
     status = l.searcher().ResolveWaypoints(l.context(), waypoint, &waypoints);
     EXPECT_TRUE(acceptable(status, waypoints.places_size()));
   }
+}
+
+TEST_P(InventedSearchTest, CategoryQueriesPreferTheUsersSurroundingsAndTheMapView) {
+  Loaded& l = loaded();
+  ASSERT_TRUE(l.ok());
+  int asked = 0;
+  for (const InventedSetPlace& p : l.set().places) {
+    if (p.categories != std::vector<std::string>{"cafe"} || asked >= 6) continue;
+    ++asked;
+    RequestContext context;
+    context.set_field_6(true);  // category readings
+    auto* at = context.mutable_location()->mutable_latlng();
+    at->set_latitude_e7(static_cast<int32_t>(std::lround(p.lat * 1e7)));
+    at->set_longitude_e7(static_cast<int32_t>(std::lround(p.lng * 1e7)));
+    zud::VelkinSearchRequestProto request;
+    request.set_query("cafe");
+    auto* camera = request.mutable_camera();
+    camera->mutable_location()->set_lat_degrees(p.lat);
+    camera->mutable_location()->set_lng_degrees(p.lng);
+    camera->mutable_location()->set_altitude(800);
+    camera->mutable_size()->set_width(1080);
+    camera->mutable_size()->set_height(1920);
+    camera->set_field_of_view(30);
+    for (OfflineSearcher* searcher : {&l.searcher(), &l.boosted()}) {
+      zud::VelkinSearchResponseProto response;
+      ASSERT_TRUE(searcher->Search(context, request, &response, nullptr).ok());
+      ASSERT_GT(response.places_size(), 0);
+      if (searcher == &l.boosted()) {
+        EXPECT_EQ(response.places(0).feature_id(), IdText(p.fingerprint)) << p.name;
+      }
+    }
+  }
+  EXPECT_GT(asked, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roots, InventedSearchTest, ::testing::Bool(),

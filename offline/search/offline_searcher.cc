@@ -1,6 +1,5 @@
 #include "offline/search/offline_searcher.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -23,23 +22,15 @@ using ::lumo_zud_offline::search::WaypointResponseProto;
 // 1000 m on the 6,371,010 m sphere.
 constexpr double kSurroundingsRadians = 0.0001569609842081554;
 
-std::string PlaceIdText(uint64_t fingerprint) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x0:0x%llx", static_cast<unsigned long long>(fingerprint));
-  return text;
+CachedHit ToCachedHit(const SearchHit& hit) {
+  return {hit.place, hit.score, hit.matched_length, hit.indexed_feature};
 }
 
 std::vector<CachedHit> ToCachedHits(const std::vector<SearchHit>& hits) {
   std::vector<CachedHit> out;
   out.reserve(hits.size());
-  for (const SearchHit& hit : hits) {
-    out.push_back({hit.place, hit.score, hit.matched_length, hit.indexed_feature});
-  }
+  for (const SearchHit& hit : hits) out.push_back(ToCachedHit(hit));
   return out;
-}
-
-CachedHit ToCachedHit(const SearchHit& hit) {
-  return {hit.place, hit.score, hit.matched_length, hit.indexed_feature};
 }
 
 std::unique_ptr<CachedPlaceWriter> NewCachedWriter() {
@@ -277,7 +268,7 @@ Status OfflineSearcher::GetPlaceDetails(const RequestContext& context,
   ZUD_ASSIGN_OR_RETURN(std::unique_ptr<SearchResultIterator> results,
                        RetrieveResults(query_context, search, nullptr));
   if (results->Done()) return Status();
-  return result_writer_factory_->FillPlaceDetails(*results, PlaceIdText(fingerprint), response);
+  return result_writer_factory_->FillPlaceDetails(*results, FeatureIdText(fingerprint), response);
 }
 
 Status OfflineSearcher::GetLocationDetails(const RequestContext& /*context*/,
@@ -347,7 +338,7 @@ Status OfflineSearcher::ResolveWaypoints(const RequestContext& context,
   if (all.Done()) return Status();
   if (request.has_feature_id()) {
     ZUD_ASSIGN_OR_RETURN(const auto id, ParseFeatureIdPair(request.feature_id()));
-    return result_writer_factory_->FillWaypoints(1, all, PlaceIdText(id.second), response);
+    return result_writer_factory_->FillWaypoints(1, all, FeatureIdText(id.second), response);
   }
   return result_writer_factory_->FillWaypoints(kMaxWaypoints, all, "", response);
 }
