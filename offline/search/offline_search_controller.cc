@@ -56,7 +56,7 @@ bool HasUndeclaredKind(const WaypointQuery& query) {
   return false;
 }
 
-// Tracking state of one request: the event id and the counter, which starts at 1.
+// The suggestion entries in order on one counter from 1, then the contents' event id.
 void StampSuggestions(const std::string& event_id, SuggestionContentsProto* contents) {
   int counter = 1;
   for (SuggestionEntryProto& entry : *contents->mutable_suggestion_entry()) {
