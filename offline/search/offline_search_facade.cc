@@ -112,6 +112,20 @@ Status OfflineSearchFacade::ResolveWaypoints(
   return controller_->ResolveWaypoints(context, request, response, internal);
 }
 
+Status OfflineSearchFacade::LookupWaypoints(
+    const RequestContext& context, const directions::VelkinDirectionsRequestProto& request,
+    directions::VelkinDirectionsResponseProto* response,
+    lumo_zud_offline::routing::InternalDirectionsRequestData* internal) {
+  return controller_->LookupWaypoints(context, request, response, internal);
+}
+
+void OfflineSearchFacade::AnnotateSubElementTracking(const std::string& tracking_text,
+                                                     const lumo_velkin::LoggingParams& logging,
+                                                     directions::DirectionsResponse* response,
+                                                     int* counter) {
+  controller_->AnnotateSubElementTracking(tracking_text, logging, response, counter);
+}
+
 Status OfflineSearchFacade::InitializeSearchFromIndexDescriptor(const std::string& secure_path,
                                                                 const std::string& bulk_path) {
   std::unique_ptr<LocalDirectory> secure = NewLocalDirectory(secure_path.c_str());

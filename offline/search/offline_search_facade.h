@@ -4,6 +4,10 @@
 // step runs under one processing lock, and every step that changes what a search may see ends
 // by loading the index again into the controller.
 //
+// The Java handle is the facade's address, and the routing natives read that same handle as the
+// route engine's WaypointLookup: WaypointLookup is therefore the facade's first base (at the
+// object's own address), and its operations forward to the controller.
+//
 // Thread-safety: processing operations take the processing lock for their whole run; search
 // operations never take it (the controller serialises them). Lock order: the processing lock,
 // then the controller's.
@@ -18,13 +22,14 @@
 #include "base/port/mutex.h"
 #include "base/thread_annotations.h"
 #include "offline/common/io/system_calls.h"
+#include "offline/routing/engine/waypoint_lookup.h"
 #include "offline/search/offline_resource_processor.h"
 #include "offline/search/offline_search_controller.h"
 #include "offline/search/search_processor.h"
 
 namespace zud {
 
-class OfflineSearchFacade : public OfflineResourceProcessor {
+class OfflineSearchFacade : public WaypointLookup, public OfflineResourceProcessor {
  public:
   using RequestContext = lumo_zud_offline::common::RequestContext;
 
@@ -62,6 +67,15 @@ class OfflineSearchFacade : public OfflineResourceProcessor {
                                   const directions::VelkinDirectionsRequestProto& request,
                                   directions::VelkinDirectionsResponseProto* response,
                                   lumo_zud_offline::routing::InternalDirectionsRequestData* internal);
+
+  // WaypointLookup, through the controller.
+  Status LookupWaypoints(const RequestContext& context,
+                         const directions::VelkinDirectionsRequestProto& request,
+                         directions::VelkinDirectionsResponseProto* response,
+                         lumo_zud_offline::routing::InternalDirectionsRequestData* internal) override;
+  void AnnotateSubElementTracking(const std::string& tracking_text,
+                                  const lumo_velkin::LoggingParams& logging,
+                                  directions::DirectionsResponse* response, int* counter) override;
 
   // OfflineResourceProcessor. Steps that change what a search may see (a region processed or
   // deleted, processing finished, all data deleted) re-initialise the search when they

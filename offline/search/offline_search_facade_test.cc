@@ -158,6 +158,24 @@ class ProcessingTest : public ::testing::Test {
   std::unique_ptr<OfflineSearchFacade> facade_;
 };
 
+// The routing natives take the search handle (the facade's address) as the waypoint lookup.
+TEST_F(ProcessingTest, HandleAddressIsTheWaypointLookup) {
+  OfflineSearchFacade* facade = facade_.get();
+  WaypointLookup* lookup = facade;
+  EXPECT_EQ(static_cast<void*>(lookup), static_cast<void*>(facade));
+  directions::VelkinDirectionsRequestProto request;
+  auto* waypoint = request.mutable_directions_request()->add_waypoints();
+  waypoint->set_waypoint_kind(lumo_velkin::directions::WAYPOINT_KIND_2);
+  directions::VelkinDirectionsResponseProto response;
+  lumo_zud_offline::routing::InternalDirectionsRequestData internal;
+  ASSERT_TRUE(lookup->LookupWaypoints(RequestContext(), request, &response, &internal).ok());
+  int counter = 1;
+  lookup->AnnotateSubElementTracking("event", lumo_velkin::LoggingParams(),
+                                     response.mutable_directions_response(), &counter);
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(response.directions_response().event_id(), "event");
+}
+
 TEST_F(ProcessingTest, MissingDescriptorLoadsAnEmptyOne) {
   ASSERT_EQ(loads_.size(), 1u);
   EXPECT_EQ(loads_[0].secure, dir_.PathOf("secure"));
