@@ -9,8 +9,9 @@ Arabic, Han, kana, Hangul and Thai; no two names share a word, so an exact name 
 
 Output, one record per line, fields separated by tabs, each field "key=value":
   region  id country lang lat lng paged grouped priority tiles
-  place   region fp kind type name lat lng [tile street stem street_fp within low high parity
-          number known line code cats cached]
+  place   region fp kind type name lat lng tile [stem street_fp within low high parity number
+          known line cats cached plus4]
+A postal place is named by its code; plus4 is the ZIP+4 extension that queries may add.
 Lists are joined by "|", points are "lat,lng" joined by ";", known numbers "n:lat,lng".
 Every place carries its fingerprint (fp, hexadecimal), unique in the set.
 """
