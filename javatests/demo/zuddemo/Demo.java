@@ -6,6 +6,8 @@ import com.vexora.android.apps.zud.map.offline.NinepatchWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.offline.backends.OfflinePerAccountPaintControllerImpl;
+import com.vexora.android.apps.zud.offline.backends.OfflineReroutingController;
+import com.vexora.android.apps.zud.offline.backends.OfflineRoutingControllerImpl;
 import com.vexora.android.apps.zud.offline.backends.OfflineSearchNativeImpl;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
 import com.vexora.android.apps.zud.ugc.vision.WharleClassifier;
@@ -18,8 +20,10 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Comparator;
+import java.util.ArrayList;
 import java.util.List;
 import java.util.stream.Stream;
+import zudtests.FakeWaypointLookup;
 import zudtests.Wire;
 
 /**
@@ -30,7 +34,7 @@ public final class Demo {
   private static final long MINUTE_MICROS = 60_000_000L;
   private static final long DAY_START_MICROS = 1_798_761_600_000_000L;  // 2027-01-01 00:00 UTC
 
-  public static void main(String[] args) throws IOException {
+  public static void main(String[] args) throws IOException, InterruptedException {
     String path = System.getProperty("zud.library");
     System.load(path);
     System.out.println("loaded " + path + " (JNI_OnLoad accepted JNI 1.6)");
@@ -47,6 +51,7 @@ public final class Demo {
     paint();
     search();
     viewer();
+    routing();
   }
 
   /** The imagery viewer: a fixture photo prepared and drawn offscreen through its Java API. */
@@ -304,6 +309,10 @@ public final class Demo {
     }
     search.nativeDeleteAllData(handle);
     search.nativeDestroyController(handle);
+    deleteTree(root);
+  }
+
+  private static void deleteTree(Path root) throws IOException {
     try (Stream<Path> paths = Files.walk(root)) {
       for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) {
         Files.deleteIfExists(p);
@@ -322,5 +331,74 @@ public final class Demo {
       }
     }
     return kind;
+  }
+
+  /**
+   * A generated region (a 6 x 6 grid of roads, written by the routing fixture writer) loaded
+   * through the routing natives, one route through it, and a snap tile from the rerouting store.
+   * Waypoints are resolved by the fake lookup of the library's test build.
+   */
+  private static void routing() throws IOException, InterruptedException {
+    Path library = Paths.get(System.getProperty("zud.library")).toAbsolutePath();
+    Path writer = library.getParent().getParent()
+        .resolve("offline/routing/controller/routing_fixture_writer");
+    Path root = Files.createTempDirectory("zud_routing_demo");
+    Path fixtures = Files.createDirectories(root.resolve("fixtures"));
+    Path store = Files.createDirectories(root.resolve("store"));
+    Process process = new ProcessBuilder(writer.toString(), fixtures.toString()).inheritIO().start();
+    if (process.waitFor() != 0) {
+      System.out.println("routing: the fixture writer failed");
+      return;
+    }
+    OfflineRoutingControllerImpl routing = new OfflineRoutingControllerImpl();
+    long lookup = FakeWaypointLookup.nativeCreate();
+    long handle = routing.nativeInitRouting(store.toString(), store.toString(), lookup);
+    System.out.println("routing (OfflineRoutingControllerImpl): store empty: "
+        + routing.nativePerformExpensiveInitialization(handle));
+    routing.nativeTransactionBegin(handle);
+    List<byte[]> ids = new ArrayList<>();
+    for (int i = 0; Files.exists(fixtures.resolve("resource-" + i + ".id")); i++) {
+      byte[] id = Files.readAllBytes(fixtures.resolve("resource-" + i + ".id"));
+      ids.add(id);
+      String failure = routing.nativeProcessResourceFile(handle, id,
+          fixtures.resolve("resource-" + i + ".download").toString(), null,
+          Files.readAllBytes(fixtures.resolve("resource-" + i + ".verification")));
+      if (failure != null) System.out.println("  resource " + i + " failed: " + failure);
+    }
+    long bytes = routing.nativeOnRegionProcessed(
+        handle, "region-0".getBytes(StandardCharsets.UTF_8), ids.toArray(new byte[0][]));
+    System.out.println("  processed " + ids.size() + " downloads; region-0 holds " + bytes
+        + " bytes; commit: " + routing.nativeTransactionCommit(handle));
+    byte[] response = routing.nativeGetDirections(
+        handle, new byte[0], Files.readAllBytes(fixtures.resolve("route-0.request")));
+    String oracle = new String(Files.readAllBytes(fixtures.resolve("route-0.txt")),
+        StandardCharsets.UTF_8).trim();
+    System.out.println("  directions: route status " + Wire.varintAt(response, 1, 1, 4)
+        + ", duration " + Wire.varintAt(response, 1, 1, 2, 1, 4, 1) + " (networkx oracle: "
+        + oracle + "), distance " + Wire.varintAt(response, 1, 1, 2, 1, 3, 1) + " m");
+    routing.nativeDestroyRouting(handle);
+    FakeWaypointLookup.nativeDestroy(lookup);
+
+    OfflineReroutingController rerouting = new OfflineReroutingController();
+    Path tiles = Files.createDirectories(root.resolve("tiles"));
+    long reroute = rerouting.nativeInitRerouting(tiles.toString(), tiles.toString());
+    rerouting.nativePerformExpensiveInitialization(reroute);
+    rerouting.nativeBeginRoadGraphTileWork(reroute);
+    rerouting.nativeAddRoadGraphTile(reroute, Files.readAllBytes(fixtures.resolve("snap-0.tile")),
+        1, 100);
+    String[] xy = new String(Files.readAllBytes(fixtures.resolve("snap-0.txt")),
+        StandardCharsets.UTF_8).trim().split(" ");
+    int x = Integer.parseInt(xy[0]);
+    int y = Integer.parseInt(xy[1]);
+    byte[] snap = rerouting.nativeGetLocalizedSnaptile(reroute, "en", "US", x, y, 1);
+    System.out.println("rerouting (OfflineReroutingController): snap tile at " + x + "," + y
+        + ": " + (snap == null ? "none" : snap.length + " bytes") + ", versions there "
+        + java.util.Arrays.toString(rerouting.nativeGetAvailableVersionsForSnaptile(reroute, x, y)));
+    rerouting.nativeExpireAllRoadGraphTilesOlderThan(reroute, 100);
+    System.out.println("  after expiring stamps up to 100: "
+        + rerouting.nativeGetAvailableVersionsForSnaptile(reroute, x, y).length + " versions");
+    rerouting.nativeEndRoadGraphTileWork(reroute);
+    rerouting.nativeDestroyRerouting(reroute);
+    deleteTree(root);
   }
 }

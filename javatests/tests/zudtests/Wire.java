@@ -122,6 +122,33 @@ public final class Wire {
     }
   }
 
+  /** A length-delimited field {@code field} holding {@code body}. */
+  public static byte[] message(int field, byte[] body) {
+    return writer().bytes(field, body).bytes();
+  }
+
+  /**
+   * The value of the first varint field at the end of {@code path} (field numbers of nested
+   * messages, the first occurrence of each), or -1 when a field of the path is absent.
+   */
+  public static long varintAt(byte[] bytes, int... path) {
+    Message message = parse(bytes);
+    for (int depth = 0; depth < path.length; depth++) {
+      boolean last = depth == path.length - 1;
+      Object found = null;
+      for (Object value : message.all(path[depth])) {
+        if (last == (value instanceof Long)) {
+          found = value;
+          break;
+        }
+      }
+      if (found == null) return -1;
+      if (last) return (Long) found;
+      message = parse((byte[]) found);
+    }
+    return -1;
+  }
+
   /** Splits `data` into fields; throws IllegalArgumentException on malformed bytes. */
   public static Message parse(byte[] data) {
     Message message = new Message();

@@ -6,6 +6,9 @@
 #ifndef ZUD_OFFLINE_ROUTING_CONTROLLER_REROUTING_CONTROLLER_H_
 #define ZUD_OFFLINE_ROUTING_CONTROLLER_REROUTING_CONTROLLER_H_
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "offline/routing/controller/routing_controller.h"
@@ -14,20 +17,69 @@
 
 namespace zud {
 
+// What the payload key of downloaded tiles is derived from: a seed text and one factor per
+// key byte, agreed with whoever enciphers the tiles. No values are built in.
+struct RerouteTileKeySeed {
+  std::string seed;
+  std::array<uint8_t, 16> factors{};
+};
+
+// The payload key: a 16-byte seed gives byte i = ((seed[i] | 1) * factors[i]) mod 256; a seed of
+// any other length is the key unchanged.
+std::string DeriveRerouteTileKey(const RerouteTileKeySeed& seed);
+
+// The region that lists every tile of a dataset version: "reroutiles-" + the version.
+std::string RerouteTileRegion(int32_t dataset_version);
+
 class RerouteTileStoreController : public RoutingControllerBase {
  public:
   RerouteTileStoreController(const std::string& metadata_directory,
                              const std::string& data_directory);
   ~RerouteTileStoreController() override;
 
+  // Without a seed (the default) enciphered payloads are refused and plain ones still load.
+  void set_tile_key_seed(std::optional<RerouteTileKeySeed> seed);
+
+  // Stores one downloaded corvid.RoadGraphTileProto of kind 1 (routiles of a cell) or 2 (a
+  // snap tile) under `dataset_version`, stamped `stamp` (0: no stamp), listed in the version's
+  // region; its dataset metadata (when given) becomes the version's dataset entry. A tile
+  // already stored under its key only gets its stamp refreshed. Works in the tile store's
+  // transaction, opened here when needed and committed when the last tile-work period ends.
+  // (kCodeFailure, 0): bytes that do not parse, no tile-work period, another kind, a payload
+  // that cannot be opened (an enciphered one without seed), a snap tile without header;
+  // kStoreBadTileCoordinates, the store's and the index's errors. A failure undoes nothing.
+  Status AddRoadGraphTile(const std::string& bytes, int32_t dataset_version, int64_t stamp);
+  // Removes every tile stamped at or before `limit` (no stamp counts as 0), and the dataset
+  // entry of every version left without a newer tile. (kCodeFailure, 0) outside a tile-work
+  // period; the index's and the store's errors.
+  Status ExpireAllRoadGraphTilesOlderThan(int64_t limit);
+
   RoutingDataStore* data_store() { return &store_; }
 
  protected:
-  // Commits the tile store's open transaction; the flag clears only after a successful commit.
+  // Commits the tile store's open transaction. The flag clears whether or not the commit
+  // succeeds: the store closes its transaction either way, and the next tile work opens a new
+  // one.
   Status OnAllRoadGraphTileWorkEnded() override ZUD_REQUIRES(mu_);
 
+ private:
+  Status OpenStoreTransaction() ZUD_REQUIRES(mu_);
+  Status AddRoutingTile(const corvid::RoadGraphTileProto& tile, const std::string& key,
+                        int32_t dataset_version, int64_t stamp) ZUD_REQUIRES(mu_);
+  Status AddSnapTile(const corvid::RoadGraphTileProto& tile, const std::string& key,
+                     int32_t dataset_version, int64_t stamp) ZUD_REQUIRES(mu_);
+  Status WriteSnapTile(const corvid::Snaptile& snap,
+                       const lumo_zud_offline::routing::RoutilePrimaryKeyProto& key,
+                       int64_t stamp) ZUD_REQUIRES(mu_);
+  // Opens `payload` into *out: false for what ReadRerouteTile refuses and for an enciphered
+  // payload without a key.
+  bool OpenPayload(const corvid::RoadGraphTileProto::EncodedPayload& payload,
+                   const std::string& key, MessageLite* out) const;
+
+ protected:
   RoutingDataStore store_;
   bool store_transaction_ ZUD_GUARDED_BY(mu_) = false;
+  std::optional<RerouteTileKeySeed> key_seed_ ZUD_GUARDED_BY(mu_);
 };
 
 class ReroutingController : public RerouteTileStoreController, public RerouteInterface {

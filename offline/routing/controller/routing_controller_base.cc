@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "util/statusor.h"
+#include "offline/routing/controller/snaptiles.h"
 
 namespace zud {
 
@@ -61,9 +61,77 @@ Status RoutingControllerBase::BeginRoadGraphTileWork() {
 Status RoutingControllerBase::EndRoadGraphTileWork() {
   ReadyLock lock(this);
   if (tile_work_ <= 0) return Status(kCodeFailure, 0);
+  snaptile_localizer_.reset();
   if (--tile_work_ > 0) return Status();
   index_.reset();
   return OnAllRoadGraphTileWorkEnded();
+}
+
+Status RoutingControllerBase::GetAvailableVersionsForSnaptile(int32_t x, int32_t y,
+                                                              std::vector<int32_t>* versions) {
+  ReadyLock lock(this);
+  versions->clear();
+  if (index_ == nullptr) return Status(kCodeFailure, 0);
+  return index_->ForEachCellEntryAt(
+      x, y, [versions](int32_t, int32_t, int32_t version, int32_t, int32_t) {
+        versions->push_back(version);
+        return true;
+      });
+}
+
+StatusOr<std::unique_ptr<corvid::SnaptileDatasetMetadata>>
+RoutingControllerBase::GetSnaptileMetadata(int32_t version) {
+  ReadyLock lock(this);
+  if (index_ == nullptr) return Status(kCodeFailure, 0);
+  lumo_zud_offline::routing::DatasetEntry entry;
+  ZUD_RETURN_IF_ERROR(index_->GetDataset(version, &entry));
+  auto metadata = std::make_unique<corvid::SnaptileDatasetMetadata>();
+  ZUD_RETURN_IF_ERROR(SnaptileMetadataOf(entry, metadata.get()));
+  return metadata;
+}
+
+StatusOr<std::unique_ptr<corvid::Snaptile>> RoutingControllerBase::GetSnaptile(int32_t x,
+                                                                               int32_t y,
+                                                                               int32_t version) {
+  ReadyLock lock(this);
+  return SnaptileLocked(x, y, version);
+}
+
+StatusOr<std::unique_ptr<corvid::Snaptile>> RoutingControllerBase::SnaptileLocked(
+    int32_t x, int32_t y, int32_t version) {
+  if (index_ == nullptr) return Status(kCodeFailure, 0);
+  std::unique_ptr<RoadGraph> graph;
+  ZUD_RETURN_IF_ERROR(CreateRoadGraph(&graph));
+  int32_t layer = 0;
+  ZUD_RETURN_IF_ERROR(graph->AddDataset(version, &layer));
+  lumo_zud_offline::routing::DatasetEntry entry;
+  ZUD_RETURN_IF_ERROR(index_->GetDataset(version, &entry));
+  const int32_t level = entry.tile_level();
+  if (level < 0 || level > 15) return Status(kCodeFailure, 0);
+  RoadGraphTile* tile =
+      graph->FindTileAt(x >> (15 - level), y >> (15 - level), static_cast<uint32_t>(layer));
+  std::unique_ptr<corvid::Snaptile> snap;
+  Status status;
+  if (tile != nullptr) {
+    snap = std::make_unique<corvid::Snaptile>();
+    status = MakeSnaptile(graph.get(), tile, snap.get());
+  }
+  Status deferred = graph->TakeDeferredStatus();
+  if (!deferred.ok()) return deferred;
+  if (!status.ok()) return status;
+  return snap;
+}
+
+StatusOr<std::unique_ptr<corvid::Snaptile>> RoutingControllerBase::GetLocalizedSnaptile(
+    const std::string& language, const std::string& region, int32_t x, int32_t y,
+    int32_t version) {
+  ReadyLock lock(this);
+  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<corvid::Snaptile> snap, SnaptileLocked(x, y, version));
+  if (snap == nullptr) return snap;
+  if (snaptile_localizer_ == nullptr) snaptile_localizer_ = std::make_unique<Localizer>();
+  snaptile_localizer_->SetLocale(language, region);
+  ZUD_RETURN_IF_ERROR(LocalizeSnaptile(*snaptile_localizer_, snap.get()));
+  return snap;
 }
 
 Status RoutingControllerBase::CreateRoadGraph(std::unique_ptr<RoadGraph>* out) {

@@ -1,7 +1,7 @@
 // RoutingControllerBase: what the two routing controllers share: the store's two directories
 // and the index owner, the controller lock with its ready gate, the expensive initialization
-// (opening the index and resetting a stale store), road-graph tile-work periods and the
-// factory of per-request road graphs.
+// (opening the index and resetting a stale store), road-graph tile-work periods, the snap
+// tiles served during them and the factory of per-request road graphs.
 //
 // Thread-safety: every operation takes the controller lock for the whole call. All but
 // PerformExpensiveInitialization first wait, under the lock, until the controller is ready;
@@ -12,13 +12,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/port/mutex.h"
 #include "base/thread_annotations.h"
+#include "offline/routing/describer/localizer.h"
 #include "offline/routing/engine/route_engine.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/road_graph_index.h"
+#include "proto/routing/routile.pb.h"
 #include "util/status.h"
+#include "util/statusor.h"
 
 namespace zud {
 
@@ -40,9 +44,27 @@ class RoutingControllerBase {
 
   // A period of tile work holds the index. Begin opens it when none is held (its failure
   // leaves the count unchanged). End without an open period: (kCodeFailure, 0), nothing
-  // changed; the last End releases the index and returns OnAllRoadGraphTileWorkEnded.
+  // changed; every End drops the snap-tile localizer, the last one releases the index and
+  // returns OnAllRoadGraphTileWorkEnded.
   virtual Status BeginRoadGraphTileWork();
   virtual Status EndRoadGraphTileWork();
+
+  // Snap tiles, served only during a tile-work period (else (kCodeFailure, 0)). x and y are
+  // on the level-15 grid.
+  // The dataset version of every stored tile that contains (x, y), repeats kept, in the
+  // index's order (*versions is cleared first).
+  Status GetAvailableVersionsForSnaptile(int32_t x, int32_t y, std::vector<int32_t>* versions);
+  // The version's snap-tile metadata (SnaptileMetadataOf); the index's lookup errors.
+  StatusOr<std::unique_ptr<corvid::SnaptileDatasetMetadata>> GetSnaptileMetadata(int32_t version);
+  // The snap tile of the version's tile covering (x, y); null (OK) when none does. MakeSnaptile's
+  // errors, the road graph's deferred status.
+  StatusOr<std::unique_ptr<corvid::Snaptile>> GetSnaptile(int32_t x, int32_t y, int32_t version);
+  // GetSnaptile with formatted names in `language` and `region`, through a localizer kept for
+  // the rest of the tile-work period.
+  StatusOr<std::unique_ptr<corvid::Snaptile>> GetLocalizedSnaptile(const std::string& language,
+                                                                   const std::string& region,
+                                                                   int32_t x, int32_t y,
+                                                                   int32_t version);
 
   int32_t tile_work_count() {
     MutexLock lock(&mu_);
@@ -66,6 +88,8 @@ class RoutingControllerBase {
   virtual Status OnAllRoadGraphTileWorkEnded() ZUD_REQUIRES(mu_) { return Status(); }
   // A route engine whose graph factory is this controller's CreateRoadGraph.
   std::unique_ptr<RouteEngine> MakeEngine() ZUD_REQUIRES(mu_);
+  StatusOr<std::unique_ptr<corvid::Snaptile>> SnaptileLocked(int32_t x, int32_t y,
+                                                             int32_t version) ZUD_REQUIRES(mu_);
 
   RoadGraphIndexOwner owner_;
   Mutex mu_;
@@ -75,6 +99,7 @@ class RoutingControllerBase {
   std::unique_ptr<TraceSink> trace_;
   std::shared_ptr<RoadGraphIndex> index_ ZUD_GUARDED_BY(mu_);
   int32_t tile_work_ ZUD_GUARDED_BY(mu_) = 0;
+  std::unique_ptr<Localizer> snaptile_localizer_ ZUD_GUARDED_BY(mu_);
 };
 
 }  // namespace zud

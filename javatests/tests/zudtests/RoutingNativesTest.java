@@ -1,0 +1,300 @@
+package zudtests;
+
+import static zudtests.TestRunner.check;
+import static zudtests.TestRunner.checkEquals;
+
+import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
+import com.vexora.android.apps.zud.map.util.jni.NativeStatusException;
+import com.vexora.android.apps.zud.offline.backends.OfflineReroutingController;
+import com.vexora.android.apps.zud.offline.backends.OfflineRoutingControllerImpl;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.List;
+import java.util.stream.Stream;
+
+/**
+ * The routing natives on real store directories in a temporary folder, fed the downloads,
+ * requests and tiles that the fixture writer (offline/routing/controller/testing/) writes
+ * there. Loads the test build of the library, whose fake waypoint lookup resolves waypoints to
+ * their own positions.
+ */
+public final class RoutingNativesTest {
+  private static OfflineRoutingControllerImpl ROUTING;
+  private static OfflineReroutingController REROUTING;
+  private static Path fixtures;
+  private static Path scratch;
+  private static int directories;
+
+  static byte[] utf8(String s) {
+    return s.getBytes(StandardCharsets.UTF_8);
+  }
+
+  static byte[] fixture(String name) throws IOException {
+    return Files.readAllBytes(fixtures.resolve(name));
+  }
+
+  static String newDirectory() throws IOException {
+    return Files.createDirectories(scratch.resolve("store-" + directories++)).toString();
+  }
+
+  static List<String> names(String prefix, String suffix) throws IOException {
+    List<String> out = new ArrayList<>();
+    for (int i = 0; Files.exists(fixtures.resolve(prefix + i + suffix)); i++) {
+      out.add(prefix + i);
+    }
+    return out;
+  }
+
+  static NativeStatusException failure(TestRunner.Case c) {
+    return Expect.throwsExactly(NativeStatusException.class, c);
+  }
+
+  static void checkCodes(NativeStatusException e, int canonical, int logged, String what) {
+    checkEquals(canonical, e.canonicalCode(), what + " canonical");
+    checkEquals(logged, e.loggedCode(), what + " logged");
+  }
+
+  /** The route status of a serialized directions response (-1 when absent). */
+  static long routeStatus(byte[] response) {
+    return Wire.varintAt(response, 1, 1, 4);
+  }
+
+  /** Duration of the first trip of a serialized directions response. */
+  static long duration(byte[] response) {
+    return Wire.varintAt(response, 1, 1, 2, 1, 4, 1);
+  }
+
+  /** Processes every downloaded resource in one transaction and records region-0. */
+  static void loadRegion(long handle) throws IOException {
+    checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
+    List<byte[]> ids = new ArrayList<>();
+    for (String resource : names("resource-", ".id")) {
+      byte[] id = fixture(resource + ".id");
+      ids.add(id);
+      String path = fixtures.resolve(resource + ".download").toString();
+      checkEquals(null, ROUTING.nativeProcessResourceFile(handle, id, path, null,
+          fixture(resource + ".verification")), resource);
+    }
+    long size = ROUTING.nativeOnRegionProcessed(handle, utf8("region-0"), ids.toArray(new byte[0][]));
+    check(size > 0, "stored bytes of the region: " + size);
+    checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit");
+  }
+
+  static void deleteTree(Path root) throws IOException {
+    if (!Files.exists(root)) return;
+    try (Stream<Path> paths = Files.walk(root)) {
+      for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) Files.deleteIfExists(p);
+    }
+  }
+
+  public static void main(String[] args) throws Exception {
+    TestRunner runner = new TestRunner();
+    Path library = Paths.get(System.getProperty("zud.testing.library")).toAbsolutePath();
+    System.load(library.toString());
+    ROUTING = new OfflineRoutingControllerImpl();
+    REROUTING = new OfflineReroutingController();
+    scratch = Files.createTempDirectory("zud_routing_test");
+    fixtures = Files.createDirectories(scratch.resolve("fixtures"));
+    Path writer = library.getParent().getParent()
+        .resolve("offline/routing/controller/routing_fixture_writer");
+    Process process = new ProcessBuilder(writer.toString(), fixtures.toString())
+        .inheritIO().start();
+    check(process.waitFor() == 0, "the fixture writer failed");
+    byte[] context = new byte[0];
+    byte[] firstRequest = fixture("route-0.request");
+
+    runner.test("both classes register their tables", () -> {
+      check(OfflineRoutingControllerImpl.nativesRegistered(), "routing");
+      check(OfflineReroutingController.nativesRegistered(), "rerouting");
+    });
+
+    runner.test("directions wait for the initialization, then route at the oracle's cost", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      byte[][] early = new byte[1][];
+      Thread caller = new Thread(() -> early[0] = ROUTING.nativeGetDirections(handle, context,
+          firstRequest));
+      caller.start();
+      caller.join(300);
+      check(caller.isAlive(), "the early call waits at the ready gate");
+      check(ROUTING.nativePerformExpensiveInitialization(handle), "an empty store");
+      caller.join();
+      checkEquals(4L, routeStatus(early[0]), "no data, no route");
+
+      loadRegion(handle);
+      for (String route : names("route-", ".txt")) {
+        long cost = Long.parseLong(
+            new String(fixture(route + ".txt"), StandardCharsets.UTF_8).trim());
+        byte[] response = ROUTING.nativeGetDirections(handle, context, fixture(route + ".request"));
+        checkEquals(0L, routeStatus(response), route + " status");
+        // The describer adds each segment's travelled share of its cost and rounds once, so
+        // the trip's duration may differ from the whole-second oracle by one second.
+        long duration = duration(response);
+        check(Math.abs(duration - cost) <= 1,
+            route + " duration " + duration + " within a second of the oracle's " + cost);
+      }
+      ROUTING.nativeDestroyRouting(handle);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
+    runner.test("status texts are null on success and the status text on failure", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      ROUTING.nativePerformExpensiveInitialization(handle);
+      checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
+      checkEquals(" {2001}", ROUTING.nativeTransactionBegin(handle), "begin twice");
+      checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit");
+      checkEquals(" {2021}", ROUTING.nativeDeleteResources(handle, new byte[][] {{(byte) 0xFF}}),
+          "unparsable identifier");
+      checkEquals(null, ROUTING.nativeDeleteRegion(handle, utf8("none")), "delete region");
+      checkEquals(null, ROUTING.nativeDeleteAllData(handle), "delete all");
+      checkEquals(null, ROUTING.nativeOnProcessingFinished(handle), "finished");
+      NativeStatusException e = failure(() -> ROUTING.nativeOnRegionProcessed(
+          handle, utf8("r"), new byte[][] {{(byte) 0xFF}}));
+      checkCodes(e, 2, 2021, "region with an unparsable identifier");
+      ROUTING.nativeDestroyRouting(handle);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
+    runner.test("unparsable requests and a missing lookup raise (2, 0)", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      long rerouting = REROUTING.nativeInitRerouting(newDirectory(), dir);
+      byte[] bad = Expect.bytes(0x0A, 5, 1);
+      byte[] ok = new byte[0];
+      checkCodes(failure(() -> ROUTING.nativeGetDirections(handle, bad, ok)), 2, 0, "context");
+      checkCodes(failure(() -> ROUTING.nativeGetDirections(handle, ok, bad)), 2, 0, "request");
+      for (int k = 0; k < 4; k++) {
+        byte[][] inputs = {ok, ok, ok, ok};
+        inputs[k] = bad;
+        checkCodes(failure(() -> ROUTING.nativeGetReroute(
+            handle, inputs[0], inputs[1], inputs[2], inputs[3], 0)), 2, 0, "reroute " + k);
+        checkCodes(failure(() -> REROUTING.nativeGetReroute(
+            rerouting, inputs[0], inputs[1], inputs[2], inputs[3], 0)), 2, 0, "rerouting " + k);
+      }
+      checkCodes(failure(() -> ROUTING.nativeInitRouting(dir, dir, 0)), 2, 0, "no lookup");
+      checkCodes(failure(() -> REROUTING.nativeAddRoadGraphTile(rerouting, bad, 1, 1)), 2, 0,
+          "tile bytes");
+      ROUTING.nativeDestroyRouting(handle);
+      REROUTING.nativeDestroyRerouting(rerouting);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
+    runner.test("handle 0 reaches onNotInitialized once from every native", () -> {
+      NativeHelper.takeNotInitialized();
+      byte[] bad = Expect.bytes(0x0A, 5, 1);
+      byte[][] list = {bad};
+      check(!ROUTING.nativePerformExpensiveInitialization(0), "initialization");
+      checkEquals(null, ROUTING.nativeGetDirections(0, bad, bad), "directions");
+      ROUTING.nativeDestroyRouting(0);
+      checkEquals(null, ROUTING.nativeTransactionBegin(0), "begin");
+      checkEquals(null, ROUTING.nativeTransactionCommit(0), "commit");
+      checkEquals(null, ROUTING.nativeProcessResourceFile(0, bad, "x", bad, bad), "process");
+      checkEquals(0L, ROUTING.nativeOnRegionProcessed(0, bad, list), "region processed");
+      checkEquals(null, ROUTING.nativeDeleteRegion(0, bad), "delete region");
+      checkEquals(null, ROUTING.nativeDeleteResources(0, list), "delete resources");
+      checkEquals(null, ROUTING.nativeDeleteAllData(0), "delete all");
+      checkEquals(null, ROUTING.nativeOnProcessingFinished(0), "finished");
+      ROUTING.nativeBeginRoadGraphTileWork(0);
+      ROUTING.nativeEndRoadGraphTileWork(0);
+      checkEquals(null, ROUTING.nativeGetAvailableVersionsForSnaptile(0, 1, 1), "versions");
+      checkEquals(null, ROUTING.nativeGetLocalizedSnaptile(0, "en", "US", 1, 1, 1), "localized");
+      checkEquals(null, ROUTING.nativeGetSnaptileMetadata(0, 1), "metadata");
+      checkEquals(null, ROUTING.nativeGetReroute(0, bad, bad, bad, bad, 0), "reroute");
+      List<Object> reported = NativeHelper.takeNotInitialized();
+      checkEquals(17, reported.size(), "routing reports");
+      for (Object receiver : reported) check(receiver == ROUTING, "routing receiver");
+
+      REROUTING.nativeDestroyRerouting(0);
+      check(!REROUTING.nativePerformExpensiveInitialization(0), "rerouting initialization");
+      REROUTING.nativeBeginRoadGraphTileWork(0);
+      REROUTING.nativeEndRoadGraphTileWork(0);
+      checkEquals(null, REROUTING.nativeGetAvailableVersionsForSnaptile(0, 1, 1), "versions");
+      checkEquals(null, REROUTING.nativeGetSnaptile(0, 1, 1, 1), "snap tile");
+      checkEquals(null, REROUTING.nativeGetLocalizedSnaptile(0, "en", "US", 1, 1, 1), "localized");
+      checkEquals(null, REROUTING.nativeGetSnaptileMetadata(0, 1), "metadata");
+      checkEquals(null, REROUTING.nativeGetReroute(0, bad, bad, bad, bad, 0), "reroute");
+      REROUTING.nativeAddRoadGraphTile(0, bad, 1, 1);
+      REROUTING.nativeExpireAllRoadGraphTilesOlderThan(0, 1);
+      reported = NativeHelper.takeNotInitialized();
+      checkEquals(11, reported.size(), "rerouting reports");
+      for (Object receiver : reported) check(receiver == REROUTING, "rerouting receiver");
+    });
+
+    runner.test("snap tiles: stored ones come back, points outside every tile give null", () -> {
+      long handle = REROUTING.nativeInitRerouting(newDirectory(), newDirectory());
+      check(REROUTING.nativePerformExpensiveInitialization(handle), "empty");
+      checkCodes(failure(() -> REROUTING.nativeGetSnaptile(handle, 1, 1, 1)), 2, 0,
+          "outside a tile-work period");
+      REROUTING.nativeBeginRoadGraphTileWork(handle);
+      for (String snap : names("snap-", ".tile")) {
+        REROUTING.nativeAddRoadGraphTile(handle, fixture(snap + ".tile"), 1, 10);
+      }
+      REROUTING.nativeEndRoadGraphTileWork(handle);
+      REROUTING.nativeBeginRoadGraphTileWork(handle);
+      for (String snap : names("snap-", ".tile")) {
+        String[] xy = new String(fixture(snap + ".txt"), StandardCharsets.UTF_8).trim().split(" ");
+        int x = Integer.parseInt(xy[0]);
+        int y = Integer.parseInt(xy[1]);
+        checkEquals("[1]",
+            Arrays.toString(REROUTING.nativeGetAvailableVersionsForSnaptile(handle, x, y)),
+            snap + " versions");
+        check(Arrays.equals(fixture(snap + ".expected"), REROUTING.nativeGetSnaptile(handle, x, y, 1)),
+            snap + " bytes");
+        check(REROUTING.nativeGetLocalizedSnaptile(handle, "de", "DE", x, y, 1) != null,
+            snap + " localized");
+      }
+      checkEquals(0, REROUTING.nativeGetAvailableVersionsForSnaptile(handle, 0, 0).length,
+          "no versions outside");
+      checkEquals(null, REROUTING.nativeGetSnaptile(handle, 0, 0, 1), "no tile outside");
+      checkEquals(null, REROUTING.nativeGetLocalizedSnaptile(handle, "en", "US", 0, 0, 1),
+          "no localized tile outside");
+      byte[] metadata = REROUTING.nativeGetSnaptileMetadata(handle, 1);
+      checkEquals(1L, Wire.varintAt(metadata, 1), "metadata version");
+      REROUTING.nativeExpireAllRoadGraphTilesOlderThan(handle, 10);
+      checkEquals(5, failure(() -> REROUTING.nativeGetSnaptileMetadata(handle, 1)).canonicalCode(),
+          "metadata after expiry");
+      REROUTING.nativeEndRoadGraphTileWork(handle);
+      REROUTING.nativeDestroyRerouting(handle);
+    });
+
+    runner.test("both reroute natives reach the engine through their own controller", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long routing = ROUTING.nativeInitRouting(dir, dir, lookup);
+      ROUTING.nativePerformExpensiveInitialization(routing);
+      loadRegion(routing);
+      byte[] current = ROUTING.nativeGetDirections(routing, context, firstRequest);
+      long rerouting = REROUTING.nativeInitRerouting(newDirectory(), newDirectory());
+      REROUTING.nativePerformExpensiveInitialization(rerouting);
+      REROUTING.nativeBeginRoadGraphTileWork(rerouting);
+      for (String tile : names("routing-", ".tile")) {
+        REROUTING.nativeAddRoadGraphTile(rerouting, fixture(tile + ".tile"), 1, 1);
+      }
+      REROUTING.nativeEndRoadGraphTileWork(rerouting);
+      NativeHelper.ensureBound();
+      byte[] viaRouting = ROUTING.nativeGetReroute(routing, context, new byte[0], firstRequest,
+          current, 0);
+      byte[] viaRerouting = REROUTING.nativeGetReroute(rerouting, context, new byte[0],
+          firstRequest, current, 0);
+      // The engine copies the request's travel mode (0) into the directions first.
+      checkEquals(0L, Wire.varintAt(viaRouting, 1, 1, 29), "routing controller's engine");
+      checkEquals(0L, Wire.varintAt(viaRerouting, 1, 1, 29), "rerouting controller's engine");
+      ROUTING.nativeDestroyRouting(routing);
+      REROUTING.nativeDestroyRerouting(rerouting);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
+    deleteTree(scratch);
+    runner.finish();
+  }
+}

@@ -1,0 +1,155 @@
+// Natives of com.vexora.android.apps.zud.offline.backends.OfflineRoutingControllerImpl: a
+// RoutingController behind a handle. Every native checks its handle: 0 is reported through
+// NativeHelper.onNotInitialized and the native returns its type's default (null, false, 0 or
+// nothing). The String natives return null on success and the failure's Status::ToString
+// text otherwise; the others raise failures as the registered Java exception.
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+#include "offline/routing/controller/controller_natives_internal.h"
+#include "offline/routing/controller/routing_controller.h"
+
+namespace zud {
+namespace {
+
+using namespace controller_natives;  // NOLINT: the shared natives of both tables
+
+ClassSlot routing_controller_class;
+
+RoutingController* Controller(jlong handle) { return FromHandle<RoutingController>(handle); }
+
+std::vector<std::string> ByteArrays(JNIEnv* env, jobjectArray arrays) {
+  std::vector<std::string> out;
+  JavaStringArrayToVector(env, arrays, &out);
+  return out;
+}
+
+jlong NativeInitRouting(JNIEnv* env, jobject /*self*/, jstring first_path, jstring second_path,
+                        jlong lookup) {
+  const std::string metadata = JavaStringToStdString(env, first_path);
+  const std::string data = JavaStringToStdString(env, second_path);
+  if (lookup == 0) {
+    ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
+    return 0;
+  }
+  return ToHandle(new RoutingController(metadata, data, FromHandle<WaypointLookup>(lookup)));
+}
+
+void NativeDestroyRouting(JNIEnv* env, jobject self, jlong handle) {
+  if (ReportIfZeroHandle(env, self, handle)) return;
+  delete Controller(handle);
+}
+
+jbyteArray NativeGetDirections(JNIEnv* env, jobject self, jlong handle, jbyteArray context_bytes,
+                               jbyteArray request_bytes) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  zud::directions::VelkinDirectionsResponseProto response;
+  PrepareResponse(&response);
+  lumo_zud_offline::common::RequestContext context;
+  zud::directions::VelkinDirectionsRequestProto request;
+  if (!JavaBytesToProto(env, context_bytes, &context) ||
+      !JavaBytesToProto(env, request_bytes, &request)) {
+    ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
+    return nullptr;
+  }
+  if (ThrowStatusAsJavaException(
+          env, Controller(handle)->GetDirections(context, request, &response, nullptr))) {
+    return nullptr;
+  }
+  return ProtoToJavaByteArray(env, response);
+}
+
+jstring NativeTransactionBegin(JNIEnv* env, jobject self, jlong handle) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env, Controller(handle)->BeginTransaction());
+}
+
+jstring NativeTransactionCommit(JNIEnv* env, jobject self, jlong handle) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env, Controller(handle)->CommitTransaction());
+}
+
+jstring NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyteArray identifier,
+                                  jstring path, jbyteArray key, jbyteArray verification) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(
+      env, Controller(handle)->ProcessResourceFile(
+               JavaByteArrayToString(env, identifier), JavaStringToStdString(env, path),
+               JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification)));
+}
+
+jlong NativeOnRegionProcessed(JNIEnv* env, jobject self, jlong handle, jbyteArray region,
+                              jobjectArray identifiers) {
+  if (ReportIfZeroHandle(env, self, handle)) return 0;
+  StatusOr<int64_t> size = Controller(handle)->OnRegionProcessed(
+      JavaByteArrayToString(env, region), ByteArrays(env, identifiers));
+  if (!size.ok()) {
+    ThrowStatusOrException(env, size);
+    return -1;
+  }
+  return size.value();
+}
+
+jstring NativeDeleteRegion(JNIEnv* env, jobject self, jlong handle, jbyteArray region) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env,
+                            Controller(handle)->DeleteRegion(JavaByteArrayToString(env, region)));
+}
+
+jstring NativeDeleteResources(JNIEnv* env, jobject self, jlong handle, jobjectArray identifiers) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env,
+                            Controller(handle)->DeleteResources(ByteArrays(env, identifiers)));
+}
+
+jstring NativeDeleteAllData(JNIEnv* env, jobject self, jlong handle) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env, Controller(handle)->DeleteAllData());
+}
+
+jstring NativeOnProcessingFinished(JNIEnv* env, jobject self, jlong handle) {
+  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  return StatusToJavaString(env, Controller(handle)->OnProcessingFinished());
+}
+
+const JNINativeMethod kRoutingControllerMethods[] = {
+    ZUD_JNI_METHOD("nativePerformExpensiveInitialization", "(J)Z",
+                   NativePerformExpensiveInitialization<RoutingController>),
+    ZUD_JNI_METHOD("nativeGetDirections", "(J[B[B)[B", NativeGetDirections),
+    ZUD_JNI_METHOD("nativeInitRouting", "(Ljava/lang/String;Ljava/lang/String;J)J",
+                   NativeInitRouting),
+    ZUD_JNI_METHOD("nativeDestroyRouting", "(J)V", NativeDestroyRouting),
+    ZUD_JNI_METHOD("nativeTransactionBegin", "(J)Ljava/lang/String;", NativeTransactionBegin),
+    ZUD_JNI_METHOD("nativeTransactionCommit", "(J)Ljava/lang/String;", NativeTransactionCommit),
+    ZUD_JNI_METHOD("nativeProcessResourceFile", "(J[BLjava/lang/String;[B[B)Ljava/lang/String;",
+                   NativeProcessResourceFile),
+    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J", NativeOnRegionProcessed),
+    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)Ljava/lang/String;", NativeDeleteRegion),
+    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)Ljava/lang/String;", NativeDeleteResources),
+    ZUD_JNI_METHOD("nativeDeleteAllData", "(J)Ljava/lang/String;", NativeDeleteAllData),
+    ZUD_JNI_METHOD("nativeOnProcessingFinished", "(J)Ljava/lang/String;",
+                   NativeOnProcessingFinished),
+    ZUD_JNI_METHOD("nativeBeginRoadGraphTileWork", "(J)V",
+                   NativeBeginRoadGraphTileWork<RoutingController>),
+    ZUD_JNI_METHOD("nativeEndRoadGraphTileWork", "(J)V",
+                   NativeEndRoadGraphTileWork<RoutingController>),
+    ZUD_JNI_METHOD("nativeGetAvailableVersionsForSnaptile", "(JII)[I",
+                   NativeGetAvailableVersionsForSnaptile<RoutingController>),
+    ZUD_JNI_METHOD("nativeGetLocalizedSnaptile", "(JLjava/lang/String;Ljava/lang/String;III)[B",
+                   NativeGetLocalizedSnaptile<RoutingController>),
+    ZUD_JNI_METHOD("nativeGetSnaptileMetadata", "(JI)[B",
+                   NativeGetSnaptileMetadata<RoutingController>),
+    ZUD_JNI_METHOD("nativeGetReroute", "(J[B[B[B[BI)[B", NativeGetReroute<RoutingController>),
+};
+
+}  // namespace
+}  // namespace zud
+
+extern "C" JNIEXPORT jboolean JNICALL
+Java_com_vexora_android_apps_zud_offline_backends_OfflineRoutingControllerImpl_nativeInitClass(
+    JNIEnv* env, jclass clazz) {
+  return zud::RegisterClassNatives(env, clazz, &zud::routing_controller_class,
+                                   zud::kRoutingControllerMethods);
+}
