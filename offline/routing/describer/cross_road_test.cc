@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "offline/routing/describer/testing/python_oracle.h"
 #include "offline/routing/describer/testing/route_fixture.h"
 
 namespace zud {
