@@ -34,6 +34,10 @@ struct Record {
   bool name_change = false;
   int keep_rule = 1;  // field 14
   uint32_t flags = 0;  // field 15
+  // Border probe offsets (fields 11 and 12); kNoProbe for none.
+  int probe_a = kNoProbe;
+  int probe_b = kNoProbe;
+  static constexpr int kNoProbe = -1000;
 };
 
 corvid::ManeuverAttributes Attributes(const Record& r) {
@@ -46,6 +50,8 @@ corvid::ManeuverAttributes Attributes(const Record& r) {
   a.set_field_13(r.onto);
   a.set_name_change_kind(static_cast<corvid::NameChangeKind>(r.keep_rule));
   a.set_maneuver_flags(r.flags);
+  if (r.probe_a != Record::kNoProbe) a.set_field_11(r.probe_a);
+  if (r.probe_b != Record::kNoProbe) a.set_field_12(r.probe_b);
   return a;
 }
 
@@ -235,6 +241,39 @@ TEST_F(StepFormationTest, KeepRuleTwoTakesTheRecordOnlyOntoAnotherRoad) {
   ASSERT_EQ(plans[1]->drafts.size(), 2u);
   EXPECT_EQ(plans[1]->drafts[1]->maneuver_segment, 1);
   EXPECT_EQ(plans[1]->drafts[1]->onto_segment, 2);
+}
+
+TEST_F(StepFormationTest, BorderProbeKeepsAnOptionalRecordAtABorder) {
+  auto border = [](const std::string& country) {
+    corvid::RoutileNote note;
+    note.set_kind(corvid::ROUTILE_NOTE_KIND_3);
+    note.mutable_border_location_name()->add_name()->set_text(country);
+    return note;
+  };
+  RoadOf('A', 'B').notes = {border("France")};
+  RoadOf('B', 'C').notes = {border("Belgium")};
+  RoadOf('C', 'E').notes = {border("Belgium")};
+  const struct {
+    const char* label;
+    int probe_a, probe_b;
+    size_t plans;
+  } cases[] = {
+      {"names differ", 0, 1, 2},
+      {"same names", 1, 2, 1},
+      {"second probe outside the path", 0, 9, 1},
+      {"first probe outside the path", -5, 1, 2},
+      {"no probe", Record::kNoProbe, Record::kNoProbe, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    network_.maneuvers.clear();
+    Record optional{kKindTurn, 2, 2, 0, 1, true, 1};
+    optional.probe_a = c.probe_a;
+    optional.probe_b = c.probe_b;
+    Note('A', 'B', "CE", {optional});
+    auto described = Describe("ABCE");
+    EXPECT_EQ(described->describer->plans().size(), c.plans);
+  }
 }
 
 TEST_F(StepFormationTest, TrafficCircleExitAngleAndTheRoadAfterIt) {
