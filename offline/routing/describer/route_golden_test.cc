@@ -154,6 +154,31 @@ TEST(RouteGoldenTest, RecordsThatMakeNoStep) {
   ExpectGolden("turn_severity_5", Describe(severe, {"ABD"}));
 }
 
+corvid::RoutileNote SignNote(const std::vector<std::pair<std::string, uint32_t>>& texts) {
+  corvid::RoutileNote note;
+  note.set_kind(static_cast<corvid::RoutileNoteKind>(2));
+  for (const auto& [text, flags] : texts) {
+    corvid::PDataName* name = note.mutable_sign()->add_sign_text();
+    name->set_text(text);
+    name->set_language("en");
+    name->set_name_flags(flags);
+  }
+  return note;
+}
+
+TEST(RouteGoldenTest, SignsBeforeATurnBecomeItsSignpostAndCues) {
+  Drawn drawn(kCorner, kCornerNames);
+  for (roadnet::Road& road : drawn.network.roads) {
+    if (road.name == "Main St" && road.from == drawn.at.at('A')) {
+      // A destination (toward) and a route number, both flagged as sign names: they are the
+      // turn's signpost and also the roads met at it.
+      road.notes.push_back(SignNote({{"Springfield", 8 | 64}, {"I-90", 32 | 64}}));
+    }
+  }
+  drawn.Note("ABD", {Record(0, kTurn, 2, kRight, 1)});
+  ExpectGolden("turn_with_signs", Describe(drawn, {"ABDE"}));
+}
+
 void CountryInMiles(corvid::RoutilesForCell* cell) {
   for (auto& routile : *cell->mutable_routile()) {
     for (auto& country : *routile.mutable_country()) {
