@@ -98,10 +98,13 @@ class PathDescriber {
   std::vector<std::unique_ptr<StepPhrase>>& phrases() { return phrases_; }
   const StepTotals& part_totals() const { return part_totals_; }
   const std::set<std::string>& country_codes() const { return country_codes_; }
+  // The route notices of the part, in the order they were added.
+  const std::vector<RouteNotice>& route_notices() const { return route_notices_; }
   // kArrivalLeft, kArrivalRight or kArrivalUnknown.
   int32_t arrival_side() const { return arrival_side_; }
   int32_t time_scale() const { return time_scale_; }
   const FormattingContext& formatting_context() const { return *formatting_context_; }
+  FormattingContext* mutable_formatting_context() { return formatting_context_.get(); }
   const corvid::PDataDescriberConfig& describer_config() const;
   // Whether a plan crosses a border that the dataset lists as uncertain.
   bool borders_uncertain() const { return borders_uncertain_; }
@@ -139,6 +142,7 @@ class PathDescriber {
   int32_t arrival_side_ = kArrivalUnknown;
   StepTotals part_totals_;
   std::set<std::string> country_codes_;
+  std::vector<RouteNotice> route_notices_;
   icu::Locale locale_;
   std::unique_ptr<FormattingContext> formatting_context_;
   // The area the route is in (from the first border data seen), for crossings.
