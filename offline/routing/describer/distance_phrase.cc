@@ -100,7 +100,7 @@ std::string DistanceRoadName(const DistancePhraseContext& context, const StepPhr
 }  // namespace
 
 const DistanceRuleTable& DistanceRulesForUnitsMode(int units_mode) {
-  return units_mode == 2 ? ImperialDistanceRules() : MetricDistanceRules();
+  return units_mode == 1 ? ImperialDistanceRules() : MetricDistanceRules();
 }
 
 int32_t DistanceSentenceId(DistancePhraseUnit unit, bool with_road_name) {

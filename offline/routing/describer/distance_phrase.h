@@ -25,7 +25,8 @@ struct DistancePhraseContext {
   const DistanceRuleTable* rounding = nullptr;
 };
 
-// The imperial rules for units mode 2, the metric rules for every other mode.
+// The imperial rules for units value 1, the metric rules for every other value: the same rule
+// as the formatting context of the phrases, so guidance and step texts agree.
 const DistanceRuleTable& DistanceRulesForUnitsMode(int units_mode);
 
 // The message id of the distance sentence of `unit`, with or without a road name.

@@ -399,4 +399,37 @@ void RoadTotals::Flush() {
   }
 }
 
+std::string RoadTotals::TakeViaText() {
+  Flush();
+  std::vector<const std::pair<const std::string, Total>*> entries;
+  for (const auto& entry : totals_) entries.push_back(&entry);
+  // Ties are ordered by the names' key so that the text does not depend on hash order.
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+    if (a->second.length != b->second.length) return a->second.length > b->second.length;
+    return a->first < b->first;
+  });
+  const NameListOptions options(localizer_);
+  std::vector<const NameSet*> taken;
+  size_t next = 0;
+  const float largest = entries.empty() ? 0.0f : entries[0]->second.length;
+  while (next < entries.size() && taken.size() < 3 &&
+         entries[next]->second.length >= 0.25f * largest) {
+    taken.push_back(&entries[next++]->second.names);
+  }
+  std::string text = JoinNameList(localizer_, options, taken);
+  while ((taken.empty() || text.empty() || used_via_texts_.count(text) != 0) &&
+         taken.size() < 3 && next < entries.size()) {
+    taken.push_back(&entries[next++]->second.names);
+    text = JoinNameList(localizer_, options, taken);
+  }
+  if (!text.empty()) used_via_texts_.insert(text);
+  totals_.clear();
+  has_run_ = false;
+  run_ = RoadNameSet();
+  run_length_ = 0.0f;
+  index_ = -1;
+  total_length_ = 0.0;
+  return text;
+}
+
 }  // namespace zud

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,6 +130,12 @@ class RoadTotals {
   void AddSegment(const RoadNameSet& names, float length);
   // Adds the current run to the total of its displayed names.
   void Flush();
+  // The via text of a trip summary: after a flush, the roads by length, longest first (ties by
+  // their names), joined while at most three are taken and each has at least a quarter of the
+  // longest one's length; when that gives no text, an empty one or one an earlier trip of the
+  // response used, further roads are added one at a time (three at most) until a new text
+  // results. Then the totals and the run start afresh for the next trip; the used texts stay.
+  std::string TakeViaText();
 
   const std::unordered_map<std::string, Total>& totals() const { return totals_; }
   double total_length() const { return total_length_; }
@@ -141,6 +148,7 @@ class RoadTotals {
   int32_t index_ = -1;
   double total_length_ = 0.0;
   std::unordered_map<std::string, Total> totals_;
+  std::set<std::string> used_via_texts_;
 };
 
 }  // namespace zud

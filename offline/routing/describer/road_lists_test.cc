@@ -307,5 +307,29 @@ TEST(RoadTotalsTest, SumsRunsPerDisplayedRoad) {
   EXPECT_TRUE(unnamed.totals().empty());
 }
 
+TEST(RoadTotalsTest, ViaTextTakesTheLongRoadsAndAvoidsTextsOfEarlierTrips) {
+  NameRows rows;
+  Localizer english;
+  RoadTotals totals(&english);
+  std::vector<RoadNameSet> roads;
+  for (const char* name : {"Main St", "Oak St", "Elm St", "Pine St"}) {
+    roads.push_back(rows.Set({{name}}));
+    roads.back().mutable_road_keys()->insert(roads.size());
+  }
+  const auto trip = [&](const std::vector<std::pair<int, float>>& runs) {
+    for (const auto& [road, length] : runs) totals.AddSegment(roads[road], length);
+    return totals.TakeViaText();
+  };
+  // Elm St is below a quarter of Main St's length; Pine St would be a fourth road.
+  EXPECT_EQ(trip({{0, 1000}, {1, 300}, {2, 100}}), "Main St and Oak St");
+  // The same roads again: the next road joins to make a new text.
+  EXPECT_EQ(trip({{0, 1000}, {1, 300}, {2, 100}, {3, 50}}), "Main St, Oak St and Elm St");
+  // Nothing carries over from the previous trip.
+  EXPECT_EQ(trip({{3, 10}}), "Pine St");
+  // With nothing else to add, a used text stays.
+  EXPECT_EQ(trip({{3, 10}}), "Pine St");
+  EXPECT_EQ(trip({}), "");
+}
+
 }  // namespace
 }  // namespace zud

@@ -1,7 +1,7 @@
 // The records of step formation: a maneuver draft (one maneuver inside a step, with the names
 // and signs gathered for it while the path is described), a step plan (one response step:
 // its drafts, totals and segment range) and the totals of a step. Plain values owned by the
-// path description of one route part.
+// path description of one route part, with the borders crossed inside each step.
 #ifndef ZUD_OFFLINE_ROUTING_DESCRIBER_STEP_PLAN_H_
 #define ZUD_OFFLINE_ROUTING_DESCRIBER_STEP_PLAN_H_
 
@@ -12,6 +12,7 @@
 #include "offline/routing/describer/expanded_path.h"
 #include "offline/routing/describer/road_name_set.h"
 #include "offline/routing/describer/sign_set.h"
+#include "offline/routing/describer/step_notes.h"
 #include "proto/routing/describer.pb.h"
 
 namespace zud {
@@ -42,6 +43,14 @@ struct ManeuverDraft {
   double distance = 0.0;
 };
 
+// A border crossed between path segments `segment` and `segment` + 1: the names of the area
+// left and of the area entered.
+struct BorderCrossing {
+  BorderRecord from;
+  BorderRecord to;
+  int32_t segment = 0;
+};
+
 struct StepPlan {
   // Another step plan starts at the same segment.
   bool chained = false;
@@ -51,6 +60,7 @@ struct StepPlan {
   ExpandedPath* path = nullptr;  // not owned
   int32_t first_segment = 0;
   int32_t end_segment = 0;       // exclusive
+  std::vector<BorderCrossing> crossings;
   bool crossing_pending = false;
 };
 

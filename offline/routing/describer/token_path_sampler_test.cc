@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,8 +13,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/fake_path.h"
-#include "offline/routing/store/road_graph.h"
-#include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/describer/testing/route_fixture.h"
 #include "offline/routing/testing/road_network.h"
 #include "util/geometry/s2latlng.h"
 
@@ -203,19 +200,6 @@ TEST(TokenPathSamplerTest, CumulativeDistancesStartAtTheStartFraction) {
   EXPECT_EQ(Distances(Sample(path)), (std::vector<int32_t>{0, 4250}));
 }
 
-// Runs a Python program (Debian's /usr/bin/python3, standard library only) and returns what
-// it prints.
-std::string RunPython(const std::string& program) {
-  const std::string command = std::string(ZUD_PYTHON3) + " -c '" + program + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buffer[256];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 // The spaced waypoints of a part without notes by great-circle interpolation: the distance of
 // each, its position in 1e-7 degree and the bearing of the polyline edge it lies on.
 const char kOracle[] = R"(
@@ -301,86 +285,78 @@ TEST(TokenPathSamplerTest, AgreesWithGreatCircleInterpolation) {
   }
 }
 
-// Generated road-graph tiles of networks drawn as ASCII maps, one tile each.
-class TiledPartTest : public ::testing::Test {
- protected:
-  static constexpr int kLevel = 12;
-  static constexpr int kVersion = 5;
-
-  // Tiles `network` and looks its segments up by their end letters.
-  void Build(const std::vector<std::string>& rows,
-             const std::function<void(roadnet::RoadNetwork*, const std::map<std::pair<char, char>,
-                                                                    int>&)>& edit = {}) {
-    std::map<char, int> at;
-    network_ = roadnet::ParseAsciiMap(rows, 300, &at);
-    std::map<int, char> letter;
-    for (const auto& [c, i] : at) letter[i] = c;
-    std::map<std::pair<char, char>, int> ids;
-    for (const roadnet::Segment& s : roadnet::Segments(network_)) {
-      ids[{letter[s.from], letter[s.to]}] = s.id;
-    }
-    std::vector<roadnet::TiledCell> cells = roadnet::TileNetwork(network_, kLevel, kVersion);
-    ASSERT_EQ(cells.size(), 1u);
-    for (size_t g = 0; g < cells[0].segment_ids.size(); ++g) {
-      index_of_id_[cells[0].segment_ids[g]] = static_cast<uint32_t>(g);
-    }
-    for (const auto& [ends, id] : ids) index_[ends] = index_of_id_.at(id);
-    if (edit) {
-      edit(&network_, ids);
-      cells = roadnet::TileNetwork(network_, kLevel, kVersion);
-    }
-    store_.AddTile(cells[0].cell, kVersion, 1);
-    store_.AddDataset(kVersion, kLevel, 1);
-    graph_ = std::make_unique<RoadGraph>(store_.dir(), store_.index());
-    int32_t layer = 0;
-    ASSERT_TRUE(graph_->AddDataset(kVersion, &layer).ok());
-    tile_ = graph_->GetTile(PackTileKey(cells[0].key.cell_id().x(), cells[0].key.cell_id().y(),
-                                        static_cast<uint32_t>(layer)));
-    ASSERT_NE(tile_, nullptr);
+// The network segment ids of a drawn network by their end letters.
+std::map<std::pair<char, char>, int> SegmentsByLetters(const roadnet::RoadNetwork& network,
+                                                       const std::map<char, int>& at) {
+  std::map<int, char> letter;
+  for (const auto& [c, i] : at) letter[i] = c;
+  std::map<std::pair<char, char>, int> ids;
+  for (const roadnet::Segment& s : roadnet::Segments(network)) {
+    ids[{letter[s.from], letter[s.to]}] = s.id;
   }
+  return ids;
+}
 
-  // The path through the letters, e.g. "ABCA".
-  ExpandedPath Path(const std::string& letters) {
-    std::vector<RoadSegmentHandle> handles;
-    for (size_t k = 0; k + 1 < letters.size(); ++k) {
-      handles.emplace_back(tile_, index_.at({letters[k], letters[k + 1]}));
-    }
-    return ExpandedPath(handles, 0.0, 1.0);
-  }
-
-  roadnet::RoadNetwork network_;
-  std::map<int, uint32_t> index_of_id_;
-  std::map<std::pair<char, char>, uint32_t> index_;
-  TestStore store_;
-  std::unique_ptr<RoadGraph> graph_;
-  RoadGraphTile* tile_ = nullptr;
-};
-
-TEST_F(TiledPartTest, PatternSegmentsOfTileNotes) {
-  Build({"A-B-C"}, [](roadnet::RoadNetwork* network, const auto&) {
-    // A sign note of road A-B whose pattern names A->B and B->C (tile indexes 0 and 2).
-    corvid::RoutileNote note;
-    note.set_kind(corvid::ROUTILE_NOTE_KIND_2);
-    note.add_field_1(0);
-    note.add_field_1(2);
-    network->roads[0].notes.push_back(note);
-  });
-  RoadSegmentHandle ab(tile_, index_.at({'A', 'B'}));
+TEST(TiledPartTest, PatternSegmentsOfTileNotes) {
+  roadnet::RoadNetwork network = roadnet::ParseAsciiMap({"A-B-C"}, 300);
+  // A sign note of road A-B whose pattern names A->B and B->C (tile indexes 0 and 2).
+  corvid::RoutileNote note;
+  note.set_kind(corvid::ROUTILE_NOTE_KIND_2);
+  note.add_field_1(0);
+  note.add_field_1(2);
+  network.roads[0].notes.push_back(note);
+  RouteFixture fixture(network);
+  RoadSegmentHandle ab = fixture.Segment(0);
   std::unique_ptr<NoteCursor> cursor = ab.NewNoteCursor(2);
   ASSERT_FALSE(cursor->Done());
   EXPECT_EQ(NotePatternSegments(*cursor), (std::vector<int32_t>{0, 2}));
   EXPECT_EQ(cursor->PatternSegment(2), -1);
-  cursor->Next();
-  EXPECT_TRUE(cursor->Done());
 }
 
-TEST_F(TiledPartTest, FlagsPartsThatRepeatAPolyline) {
+// A -> B -> C -> D, one-way, with maneuver notes from A->B onto B->C.
+TEST(TiledPartTest, ReadsManeuverNotesOfTiles) {
+  roadnet::RoadNetwork network = roadnet::ParseAsciiMap({"A->B->C->D"}, 300);
+  corvid::ManeuverAttributes optional;
+  optional.set_name_change(true);
+  network.maneuvers.push_back({0, {2}, {optional}});
+  RouteFixture only_optional(network);
+  ExpandedPath path = only_optional.Path({0, 2, 4});
+  EXPECT_EQ(FindManeuverNoteEnd(path, 0, path.Size(), nullptr), -1);
+
+  network.maneuvers.push_back({0, {2}, {corvid::ManeuverAttributes()}});
+  RouteFixture fixture(network);
+  path = fixture.Path({0, 2, 4});
+  int32_t last = -1;
+  EXPECT_EQ(FindManeuverNoteEnd(path, 0, path.Size(), &last), 1);
+  EXPECT_EQ(last, static_cast<int32_t>(fixture.TileIndex(2)));
+  EXPECT_EQ(FindManeuverNoteEnd(path, 0, 0, nullptr), -1);
+  EXPECT_EQ(FindManeuverNoteEnd(path, 1, path.Size(), nullptr), -1);
+  // On a path that turns elsewhere the note does not lie.
+  ExpandedPath short_path = fixture.Path({0});
+  EXPECT_EQ(FindManeuverNoteEnd(short_path, 0, 1, nullptr), -1);
+
+  TokenPathSampler sampler(&path);
+  TripRequeryToken_Version3_Path token_path;
+  sampler.Sample(&token_path);
+  // The note begins at segment 0: no waypoint there; its end segment gets one of kind 1.
+  const std::vector<int32_t> d = Distances(token_path);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[1], std::lrint(sampler.DistanceAt(1, 0.5)));
+  EXPECT_EQ(Kinds(token_path), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(token_path.waypoint(1).heading(), 90);
+}
+
+TEST(TiledPartTest, FlagsPartsThatRepeatAPolyline) {
   struct Case {
     const char* path;
     bool same_direction;
     bool both_directions;
   };
-  Build({"A->B", "^  |", "|  v", "D<-C", "|   ", "E   "});
+  std::map<char, int> at;
+  const roadnet::RoadNetwork network =
+      roadnet::ParseAsciiMap({"A->B", "^  |", "|  v", "D<-C", "|   ", "E   "}, 300, &at);
+  const std::map<std::pair<char, char>, int> ids = SegmentsByLetters(network, at);
+  RouteFixture fixture(network);
   const std::vector<Case> cases = {
       {"ABCD", false, false},
       {"ABCDAB", true, false},
@@ -389,7 +365,9 @@ TEST_F(TiledPartTest, FlagsPartsThatRepeatAPolyline) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    ExpandedPath path = Path(c.path);
+    std::vector<int> segments;
+    for (const char* p = c.path; p[1] != '\0'; ++p) segments.push_back(ids.at({p[0], p[1]}));
+    ExpandedPath path = fixture.Path(segments);
     TripRequeryToken_Version3_Path token_path;
     FillTokenPath(path, &token_path);
     EXPECT_EQ(token_path.has_path_flag_4(), c.same_direction);

@@ -5,7 +5,6 @@
 
 #include "base/port/get_current_time.h"
 #include "offline/routing/engine/engine_angles_internal.h"
-#include "offline/routing/engine/minimal_route_describer.h"
 #include "offline/routing/search/route_search.h"
 #include "strings/stringprintf.h"
 #include "util/statusor.h"
@@ -20,6 +19,18 @@ constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr int32_t kNoRoute = 4;
 
 Status Failure() { return Status(kCodeFailure, 0); }
+
+// The cost units per second of the layer of `tile_key` (field 1 of the first cost-model entry
+// of its dataset metadata); 1 when the layer has no dataset or no positive entry.
+double LayerCostScale(RoadGraph* graph, TileKey tile_key) {
+  const uint32_t layer = TileKeyLayer(tile_key);
+  if (graph == nullptr || layer >= graph->datasets().size()) return 1.0;
+  const auto& metadata = graph->datasets()[layer].routile_metadata();
+  if (metadata.cost_model_metadata_size() == 0 || metadata.cost_model_metadata(0).field_1() <= 0) {
+    return 1.0;
+  }
+  return static_cast<double>(metadata.cost_model_metadata(0).field_1());
+}
 
 std::string DescribeList(const LocationList& list) {
   std::string out;
@@ -64,10 +75,10 @@ std::unique_ptr<RoadGraphSearch> RouteEngine::CreateRouteSearch() {
 }
 
 std::unique_ptr<RouteDescriber> RouteEngine::CreateDescriber(
-    const lumo_zud_offline::common::RequestContext&, const std::vector<LocationList>&, int32_t,
-    const zud::directions::Options&, zud::directions::VelkinDirectionsResponseProto* response,
-    RoadGraph* graph) {
-  return std::make_unique<MinimalRouteDescriber>(graph, response);
+    const lumo_zud_offline::common::RequestContext& context, const std::vector<LocationList>& lists,
+    int32_t units_mode, const zud::directions::Options& options,
+    zud::directions::VelkinDirectionsResponseProto* response, RoadGraph* graph) {
+  return std::make_unique<RouteDescriber>(&context, &lists, units_mode, options, response, graph);
 }
 
 Status RouteEngine::LoadGraphForWaypoints(std::vector<LocationList>* lists, bool* all_found) {

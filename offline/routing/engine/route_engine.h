@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "offline/routing/engine/route_describer.h"
+#include "offline/routing/describer/route_describer.h"
 #include "offline/routing/engine/waypoint_lookup.h"
 #include "offline/routing/matcher/waypoint_matcher.h"
 #include "offline/routing/search/road_graph_search.h"
@@ -51,8 +51,6 @@ class Stopwatch {
   int64_t start_ = 0;
   int64_t accumulated_ = 0;
 };
-
-using LocationList = std::vector<WaypointLocationRecord>;
 
 // Where a rerouted device rejoins the followed section: `ahead` radians along the section from
 // the device's projection onto it, ahead = max(min_ahead, min(3 x the device's distance,

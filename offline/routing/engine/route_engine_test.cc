@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "offline/routing/engine/minimal_route_describer.h"
 #include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/matcher/waypoint_matcher.h"
 #include "offline/routing/search/route_search.h"
@@ -142,7 +141,9 @@ TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
     ASSERT_EQ(d.polylines_size(), 1);
     const auto& trip = d.trips(0);
     EXPECT_EQ(trip.polyline_index(), 0);
-    EXPECT_EQ(std::to_string(trip.summary().duration().value()), cost);
+    // The describer sums the travelled share of each segment's cost, the oracle whole costs
+    // at the candidates' fractions, each rounded once.
+    EXPECT_NEAR(trip.summary().duration().value(), std::stoi(cost), 1);
     ASSERT_EQ(trip.paths_size(), 1);
     const auto& steps = trip.paths(0).step_group(0).step();
     ASSERT_EQ(steps.size(), 2);
@@ -221,8 +222,11 @@ TEST(RouteEngineTest, ThreeWaypointsMakeTwoLegsFromTheArrival) {
     EXPECT_TRUE(from_arrival);
     const auto& trip = Directions(response).trips(0);
     ASSERT_EQ(trip.paths_size(), 2);
-    EXPECT_EQ(trip.summary().duration().value(),
-              trip.paths(0).summary().duration().value() + trip.paths(1).summary().duration().value());
+    // Each part is rounded on its own.
+    EXPECT_NEAR(trip.summary().duration().value(),
+                trip.paths(0).summary().duration().value() +
+                    trip.paths(1).summary().duration().value(),
+                1);
     EXPECT_EQ(trip.paths(1).step_group(0).step(0).polyline_point_index(),
               trip.paths(0).step_group(0).step(1).polyline_point_index());
   }
@@ -407,13 +411,17 @@ lumo_zud_offline::common::RequestContext DeviceAt(double lat, double lng) {
   return context;
 }
 
-// Rewrites the arrival step of every trip into another maneuver after the stand-in describer.
+// Rewrites the arrival step of every trip into another maneuver after describing.
 class NoArrivalDescriber : public RouteDescriber {
  public:
-  NoArrivalDescriber(RoadGraph* graph, VelkinDirectionsResponseProto* response)
-      : inner_(graph, response), response_(response) {}
+  NoArrivalDescriber(const lumo_zud_offline::common::RequestContext& context,
+                     const std::vector<LocationList>& lists, int32_t units_mode,
+                     const zud::directions::Options& options,
+                     VelkinDirectionsResponseProto* response, RoadGraph* graph)
+      : RouteDescriber(&context, &lists, units_mode, options, response, graph),
+        response_(response) {}
   int32_t Describe() override {
-    const int32_t status = inner_.Describe();
+    const int32_t status = RouteDescriber::Describe();
     for (auto& trip : *response_->mutable_directions_response()->mutable_directions()->mutable_trips()) {
       for (auto& path : *trip.mutable_paths()) {
         for (auto& group : *path.mutable_step_group()) {
@@ -427,10 +435,8 @@ class NoArrivalDescriber : public RouteDescriber {
     }
     return status;
   }
-  ResponseAssembler* CreateAssembler() override { return inner_.CreateAssembler(); }
 
  private:
-  MinimalRouteDescriber inner_;
   VelkinDirectionsResponseProto* response_;
 };
 
@@ -439,12 +445,13 @@ class NoArrivalEngine : public RouteEngine {
   using RouteEngine::RouteEngine;
 
  protected:
-  std::unique_ptr<RouteDescriber> CreateDescriber(const lumo_zud_offline::common::RequestContext&,
-                                                  const std::vector<LocationList>&, int32_t,
-                                                  const zud::directions::Options&,
-                                                  VelkinDirectionsResponseProto* response,
-                                                  RoadGraph* graph) override {
-    return std::make_unique<NoArrivalDescriber>(graph, response);
+  std::unique_ptr<RouteDescriber> CreateDescriber(
+      const lumo_zud_offline::common::RequestContext& context,
+      const std::vector<LocationList>& lists, int32_t units_mode,
+      const zud::directions::Options& options, VelkinDirectionsResponseProto* response,
+      RoadGraph* graph) override {
+    return std::make_unique<NoArrivalDescriber>(context, lists, units_mode, options, response,
+                                                graph);
   }
 };
 

@@ -162,7 +162,12 @@ int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut) {
 }
 
 std::vector<Intersection> SegmentPolyline(const RoadNetwork& network, const Segment& segment) {
-  return {network.intersections[segment.from], network.intersections[segment.to]};
+  const Road& road = network.roads[segment.road];
+  std::vector<Intersection> points = {network.intersections[road.from]};
+  points.insert(points.end(), road.shape.begin(), road.shape.end());
+  points.push_back(network.intersections[road.to]);
+  if (segment.reversed) std::reverse(points.begin(), points.end());
+  return points;
 }
 
 namespace {
@@ -322,8 +327,10 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
       corvid::Routile* routile = cell.cell.add_routile();
       routile->mutable_header()->set_routile_index(slot);
       if (slot == 0) {
-        for (const std::string& code : network.countries) {
-          routile->add_country()->set_country_code(code);
+        for (size_t k = 0; k < network.countries.size(); ++k) {
+          corvid::RoutileCountry* country = routile->add_country();
+          country->set_country_code(network.countries[k]);
+          if (network.left_hand_traffic.count(static_cast<int>(k)) != 0) country->set_field_3(false);
         }
       }
       std::vector<int> roads;
@@ -336,22 +343,24 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
           routile->add_shared_segment()->set_country_index(network.roads[road].country);
         }
       }
-      // One polyline over the slot's shared segments, two points each, zig-zag deltas in
-      // 1e-5 degree.
+      // One polyline over the slot's shared segments (their end points and shape points),
+      // zig-zag deltas in 1e-5 degree.
       if (!roads.empty()) {
         corvid::RoutileMultiPolyline* polyline = routile->add_multi_polyline();
         std::string points;
         int32_t last_lat = 0, last_lng = 0;
         for (size_t k = 0; k < roads.size(); ++k) {
           const Road& road = network.roads[roads[k]];
-          for (int at : {road.from, road.to}) {
-            const Intersection& p = network.intersections[at];
+          std::vector<Intersection> line = {network.intersections[road.from]};
+          line.insert(line.end(), road.shape.begin(), road.shape.end());
+          line.push_back(network.intersections[road.to]);
+          for (const Intersection& p : line) {
             PrefixVarint::Append32(&points, ZigZag(p.lat5 - last_lat));
             PrefixVarint::Append32(&points, ZigZag(p.lng5 - last_lng));
             last_lat = p.lat5;
             last_lng = p.lng5;
           }
-          if (k + 1 < roads.size()) polyline->add_vertex_value(2);
+          if (k + 1 < roads.size()) polyline->add_vertex_value(static_cast<int32_t>(line.size()));
         }
         polyline->set_encoded_polyline(points);
       }
@@ -420,6 +429,23 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
             named = note_set_of_name.insert({road.name, note_sets++}).first;
           }
           segment->set_note_set_kind_1(named->second);
+        }
+        // The segment's maneuver notes: one kind-22 note set of its own.
+        corvid::RoutileNoteSet* maneuver_set = nullptr;
+        for (const ManeuverNote& maneuver : network.maneuvers) {
+          if (maneuver.segment != id) continue;
+          if (maneuver_set == nullptr) {
+            maneuver_set = routile->add_note_set();
+            segment->set_note_set_kind_22(note_sets++);
+          }
+          corvid::RoutileNote* note = routile->add_note();
+          note->set_kind(corvid::ROUTILE_NOTE_KIND_22);
+          note->add_field_1(g);
+          for (int next : maneuver.path) note->add_field_1(target_of(next));
+          for (const corvid::ManeuverAttributes& attributes : maneuver.attributes) {
+            *note->add_maneuver_attributes() = attributes;
+          }
+          maneuver_set->add_note_index(notes++);
         }
         corvid::RoutileNode* node = routile->add_node();
         node->set_segment_cost(s.cost);

@@ -46,6 +46,18 @@ struct Road {
   // follow the name's note in a name set of the road's own; notes of other kinds (signs,
   // tolls, ...) form the road's set of other notes.
   std::vector<corvid::RoutileNote> notes = {};
+  // Inner points of the road's geometry, from `from` towards `to` (none: a straight line).
+  std::vector<Intersection> shape = {};
+};
+
+// A maneuver note (kind 22) of one segment: its pattern is the segment itself followed by
+// `path` (segment ids, consecutive ones joined by arcs), written as the tile-wide indexes of
+// the note's segment list; its records `attributes`. A segment's maneuver notes form its kind-22
+// note set, in list order. The segment must not be a twin.
+struct ManeuverNote {
+  int segment;
+  std::vector<int> path;
+  std::vector<corvid::ManeuverAttributes> attributes;
 };
 
 // A shortcut arc from chain.front() to chain.back() (segment ids, consecutive ones joined by
@@ -62,6 +74,8 @@ struct RoadNetwork {
   std::vector<Intersection> intersections;
   std::vector<Road> roads;
   std::vector<std::string> countries = {"CH"};
+  // Indexes of `countries` where traffic keeps to the left (their country field 3 is false).
+  std::set<int> left_hand_traffic;
   int32_t turn_cost = 1;
   int32_t u_turn_cost = 30;
   // (from segment, to segment) pairs: restricted turns. They have no arc unless
@@ -70,6 +84,7 @@ struct RoadNetwork {
   std::set<std::pair<int, int>> restricted_turns;
   bool closed_restrictions = false;
   std::vector<Shortcut> shortcuts;
+  std::vector<ManeuverNote> maneuvers;
 };
 
 struct Segment {
