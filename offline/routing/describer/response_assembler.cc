@@ -5,12 +5,15 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "offline/routing/describer/guidance_event_writer.h"
+#include "offline/routing/describer/guidance_events.h"
 #include "offline/routing/describer/language_rules.h"
 #include "offline/routing/describer/path_describer.h"
 #include "offline/routing/describer/phrase_renderer.h"
 #include "offline/routing/describer/response_fields.h"
 #include "offline/routing/describer/route_describer.h"
 #include "offline/routing/describer/step_cues.h"
+#include "offline/routing/describer/token_path_sampler.h"
 #include "offline/routing/describer/travel_phrases.h"
 #include "offline/routing/search/path_expander.h"
 #include "offline/routing/store/road_graph.h"
@@ -230,9 +233,9 @@ void ResponseAssembler::AssemblePart(const PathSegment& segment, ExpandedPath& e
 
   WriteDestinationStep(request, &rules, &phrases, group);
 
-  // Guidance events go here: when GuidanceEventsAllowed(part.describer_config(),
-  // part.country_codes()), the events of `phrases` (GuidanceEventBuilder, rounding with
-  // DistanceRulesForUnitsMode(units)) are written into the steps by WriteGuidanceEvents.
+  if (GuidanceEventsAllowed(part.describer_config(), part.country_codes())) {
+    WritePartGuidanceEvents(part, plans.size(), path);
+  }
 
   AddStepTotals(&route->totals, part.part_totals());
   route->countries.insert(part.country_codes().begin(), part.country_codes().end());
@@ -243,13 +246,29 @@ void ResponseAssembler::AssemblePart(const PathSegment& segment, ExpandedPath& e
     path->mutable_destination()->mutable_address()->MergeFrom(*segment.destination);
   }
 
-  // The token path: the sampled waypoints of the part go here; then whether the part runs
-  // along a road twice.
-  bool same_direction = false;
-  bool both_directions = false;
-  expanded.FindRepeats(&same_direction, &both_directions);
-  if (same_direction) token_path->set_path_flag_4(true);
-  if (both_directions) token_path->set_path_flag_5(true);
+  FillTokenPath(expanded, token_path);
+}
+
+void ResponseAssembler::WritePartGuidanceEvents(PathDescriber& part, size_t plan_count,
+                                                Path* path) const {
+  // The steps in order: one per plan, then the destination step, whose phrase (the arrival,
+  // present when the part has phrases) was appended last.
+  std::vector<std::unique_ptr<StepPhrase>>& phrases = part.phrases();
+  const size_t plan_phrases = phrases.empty() ? 0 : phrases.size() - 1;
+  std::vector<StepPhrase*> steps(plan_count + 1, nullptr);
+  for (size_t k = 0; k < plan_count && k < plan_phrases; ++k) steps[k] = phrases[k].get();
+  if (!phrases.empty()) steps[plan_count] = phrases.back().get();
+  GuidanceEventBuilder builder;
+  builder.steps = &steps;
+  builder.localizer = describer_->localizer();
+  builder.distance_context.request.variant = kGuidanceVariant;
+  builder.distance_context.request.formatting_context = part.mutable_formatting_context();
+  builder.distance_context.request.flag = 1;
+  builder.distance_context.localizer = describer_->localizer();
+  builder.distance_context.rounding = &DistanceRulesForUnitsMode(describer_->units_mode());
+  std::vector<PhraseRecord> records;
+  builder.Build(part.country_codes(), &records);
+  WriteGuidanceEvents(records, path);
 }
 
 }  // namespace zud

@@ -7,6 +7,7 @@
 #ifndef ZUD_OFFLINE_ROUTING_DESCRIBER_RESPONSE_ASSEMBLER_H_
 #define ZUD_OFFLINE_ROUTING_DESCRIBER_RESPONSE_ASSEMBLER_H_
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace zud {
 
 class LanguageRules;
+class PathDescriber;
 class RouteDescriber;
 class StepPhrase;
 struct RenderRequest;
@@ -63,6 +65,10 @@ class ResponseAssembler {
   void AssemblePart(const PathSegment& segment, ExpandedPath& expanded, RouteState* route,
                     lumo_velkin::directions::Path* path,
                     corvid::TripRequeryToken::Version3::Path* token_path);
+  // The guidance events of a described part (its `plan_count` steps and the destination
+  // step) into the steps of `path`.
+  void WritePartGuidanceEvents(PathDescriber& part, size_t plan_count,
+                               lumo_velkin::directions::Path* path) const;
 
   RouteDescriber* describer_;
   std::unique_ptr<lumo_velkin::directions::Trip> trip_;

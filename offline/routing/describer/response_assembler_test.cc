@@ -109,9 +109,12 @@ TEST_F(AssemblerTest, TokenCarriesTheClockAndOnePathPerPart) {
   // Turning back on B-C: the second part runs along that road both ways.
   assembler->AppendLeg(fixture_.Leg({Segment('B', 'C'), Segment('C', 'B')}));
   assembler->FinishPath(lumo_velkin::directions::WaypointResult());
+  // And on to C again: also twice the same way.
+  assembler->AppendLeg(fixture_.Leg({Segment('B', 'C'), Segment('C', 'B'), Segment('B', 'C')}));
+  assembler->FinishPath(lumo_velkin::directions::WaypointResult());
   ASSERT_EQ(describer->Describe(), 0);
   const auto& trip = Directions(response).trips(0);
-  EXPECT_EQ(trip.paths_size(), 2);
+  EXPECT_EQ(trip.paths_size(), 3);
   lumo_directions::TripUpdateToken update;
   ASSERT_TRUE(update.ParseFromString(trip.update_token()));
   corvid::EncodedTripRequeryToken encoded;
@@ -119,12 +122,53 @@ TEST_F(AssemblerTest, TokenCarriesTheClockAndOnePathPerPart) {
   corvid::TripRequeryToken::Version3 token;
   ASSERT_TRUE(token.ParseFromString(encoded.payload()));
   EXPECT_EQ(token.creation_time(), 1234);
-  ASSERT_EQ(token.path_size(), 2);
-  EXPECT_FALSE(token.path(0).path_flag_5());
+  ASSERT_EQ(token.path_size(), 3);
+  EXPECT_FALSE(token.path(0).has_path_flag_4() || token.path(0).has_path_flag_5());
   EXPECT_TRUE(token.path(1).path_flag_5());
-  EXPECT_FALSE(token.path(1).path_flag_4());
+  EXPECT_FALSE(token.path(1).has_path_flag_4());
+  EXPECT_TRUE(token.path(2).path_flag_4());
+  EXPECT_TRUE(token.path(2).path_flag_5());
+  for (int p = 0; p < token.path_size(); ++p) {
+    SCOPED_TRACE(p);
+    const corvid::TripRequeryToken::Version3::Path& path = token.path(p);
+    ASSERT_GE(path.waypoint_size(), 2);
+    EXPECT_EQ(path.waypoint_kind_size(), path.waypoint_size() - 1);
+    // The part's end, whole metres along it.
+    const int32_t meters = trip.paths(p).summary().distance().value();
+    EXPECT_NEAR(path.waypoint(path.waypoint_size() - 1).distance_along_path(), meters, 1);
+    EXPECT_FALSE(path.waypoint(0).has_distance_along_path());
+  }
   ASSERT_EQ(trip.region_codes_size(), 1);
   EXPECT_EQ(trip.region_codes(0), "CH");
+}
+
+// A -- B in the US, B -- C in Canada, under a dataset that writes guidance events for the US
+// and its territories only.
+TEST(GuidanceEventsTest, OnlyForPartsWithinTheListedCountries) {
+  std::map<char, int> at;
+  roadnet::RoadNetwork network = roadnet::ParseAsciiMap({"A--B--C"}, 100, &at);
+  network.countries = {"US", "CA"};
+  network.roads[1].country = 1;
+  FixtureNetwork fixture(network);
+  corvid::PDataDescriberConfig config;
+  config.set_supported_regions("US,PR,VI");
+  fixture.SetDescriberConfig(config);
+  const int ab = fixture.Between(at.at('A'), at.at('B'));
+  const int bc = fixture.Between(at.at('B'), at.at('C'));
+  struct Case {
+    std::vector<int> segments;
+    bool events;
+  };
+  for (const Case& c : {Case{{ab}, true}, Case{{ab, bc}, false}}) {
+    SCOPED_TRACE(c.segments.size());
+    const DescribedRoute route = DescribeFixtureRoute(fixture, {fixture.Leg(c.segments)});
+    ASSERT_EQ(route.status, 0);
+    int events = 0;
+    for (const auto& group : Directions(route.response).trips(0).paths(0).step_group()) {
+      for (const auto& step : group.step()) events += step.guidance_event_size();
+    }
+    EXPECT_EQ(events > 0, c.events);
+  }
 }
 
 TEST_F(AssemblerTest, RouteThatCannotBeExpandedIsNotWrittenButEarlierRoutesStay) {

@@ -179,6 +179,13 @@ TEST(RouteGoldenTest, SignsBeforeATurnBecomeItsSignpostAndCues) {
   ExpectGolden("turn_with_signs", Describe(drawn, {"ABDE"}));
 }
 
+TEST(RouteGoldenTest, GuidanceEventsOfALongStepCarryItsDistanceSentence) {
+  Drawn drawn({"A--------------B", "               |", "               |", "               D"},
+              {{"AB", "Main St"}, {"BD", "Oak Ave"}});
+  drawn.Note("ABD", {Record(0, kTurn, 2, kRight, 1)});
+  ExpectGolden("long_step_events", Describe(drawn, {"ABD"}));
+}
+
 void CountryInMiles(corvid::RoutilesForCell* cell) {
   for (auto& routile : *cell->mutable_routile()) {
     for (auto& country : *routile.mutable_country()) {

@@ -163,6 +163,12 @@ bool RoutileNoteCursor::PatternMatches(const RoadSegmentHandle& handle, int32_t 
   return it_.matcher().Matches(handle, p, tile);
 }
 
+int32_t RoutileNoteCursor::PatternSegment(int32_t p) {
+  if (it_.done() || p < 0 || p >= PatternSize()) return -1;
+  if (it_.has_positions()) return it_.resolver().Resolve(p);
+  return it_.note().field_1(p);
+}
+
 uint64_t RoutileNoteCursor::IdOf(uint32_t note_id) {
   const RoadSegmentHandle& handle = it_.handle();
   const uint64_t key = handle.tile() == nullptr ? kNoTileKey : handle.tile()->key();

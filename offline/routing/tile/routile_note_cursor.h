@@ -108,6 +108,9 @@ class NoteCursor {
                               bool /*forwards*/) {
     return false;
   }
+  // The segment (an index or entry of the note's tile) at position p of the current note's
+  // pattern; -1 when p lies outside it or the position cannot be resolved.
+  virtual int32_t PatternSegment(int32_t /*p*/) { return -1; }
 };
 
 class RoutileNoteCursor : public NoteCursor {
@@ -138,6 +141,8 @@ class RoutileNoteCursor : public NoteCursor {
   // segment, field 3.
   int32_t PatternSize() override;
   bool PatternMatches(const RoadSegmentHandle& handle, int32_t p, bool forwards) override;
+  // Notes without position lists: entry p of field 1; others: the resolved segment index.
+  int32_t PatternSegment(int32_t p) override;
 
  private:
   uint64_t IdOf(uint32_t note_id);

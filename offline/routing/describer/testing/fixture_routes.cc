@@ -57,6 +57,15 @@ std::unique_ptr<RoadGraph> FixtureNetwork::OpenGraph() const {
   return graph;
 }
 
+void FixtureNetwork::SetDescriberConfig(const corvid::PDataDescriberConfig& config) {
+  corvid::RoutileDatasetMetadata metadata;
+  metadata.set_dataset_version(kFixtureVersion);
+  metadata.mutable_tiling()->set_tile_level(kFixtureLevel);
+  metadata.mutable_tiling()->set_level_limit(1);
+  *metadata.mutable_describer_config() = config;
+  if (!index_->PutDataset(metadata).ok()) Abort("dataset");
+}
+
 int SegmentBetween(const roadnet::RoadNetwork& network, int from, int to) {
   for (size_t r = 0; r < network.roads.size(); ++r) {
     const roadnet::Road& road = network.roads[r];
@@ -167,8 +176,10 @@ void AppendStep(const Step& step, const std::string& markup, std::string* out) {
     out->push_back('\n');
   }
   for (const auto& event : step.guidance_event()) {
-    StringAppendF(out, "      event %d icon=%d: %s\n", static_cast<int>(event.event_type()),
-                  event.maneuver_code(), event.text().c_str());
+    StringAppendF(out, "      event %d icon=%d distance=%d time=%d offset=%d%s: %s\n",
+                  static_cast<int>(event.event_type()), event.maneuver_code(), event.field_4(),
+                  event.field_3(), event.field_2(), event.field_5() ? " joined" : "",
+                  event.text().c_str());
   }
 }
 

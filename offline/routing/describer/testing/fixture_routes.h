@@ -41,6 +41,8 @@ class FixtureNetwork {
 
   // A fresh road graph over the store.
   std::unique_ptr<RoadGraph> OpenGraph() const;
+  // Stores `config` as the dataset's describer configuration (for graphs opened after).
+  void SetDescriberConfig(const corvid::PDataDescriberConfig& config);
   int Between(int from, int to) const { return SegmentBetween(network_, from, to); }
   // The stored id of a network segment.
   RoadSegmentId Id(int segment) const;
