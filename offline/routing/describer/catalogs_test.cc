@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <cctype>
 #include <set>
@@ -198,14 +199,30 @@ TEST(CatalogCheckTest, EveryShippedCatalogMatchesTheEnglishWording) {
   }
 }
 
-TEST(CatalogCheckTest, TheEnglishCatalogsAreBuiltIn) {
-  std::set<std::string> names;
-  for (const EmbeddedResource& resource : BuiltInResources()) names.insert(resource.name);
-  for (const char* locale : {"en_AU", "en_GB", "en_IN"}) {
-    EXPECT_TRUE(names.count(std::string(kPrefix) + locale + kSuffix)) << locale;
+TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
+  std::map<std::string, const unsigned char*> stored;
+  for (const EmbeddedResource& resource : BuiltInResources()) {
+    stored[resource.name] = resource.data;
   }
-  EXPECT_FALSE(names.count(std::string(kPrefix) + "en_ALL" + kSuffix));
-  EXPECT_FALSE(names.count(std::string(kPrefix) + "en_US" + kSuffix));
+  auto has = [&](const char* locale) {
+    return stored.count(std::string(kPrefix) + locale + kSuffix) > 0;
+  };
+  for (const char* locale : {"en_AU", "en_GB", "en_IN", "de_ALL", "es_ALL", "fr_ALL", "it_ALL",
+                             "ja_ALL", "nl_ALL", "pl_ALL", "pt-BR_ALL", "pt-PT_ALL", "pt_ALL",
+                             "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
+  // English comes from the wording passed in; regional Spanish and French from the language.
+  for (const char* locale : {"en_ALL", "en_US", "es_419", "es_AR", "es_CL", "es_MX", "es_US",
+                             "fr_CA", "zh-HK_ALL"}) {
+    EXPECT_FALSE(has(locale)) << locale;
+  }
+  // Locales of identical content share one stored member.
+  auto data = [&](const char* locale) { return stored[std::string(kPrefix) + locale + kSuffix]; };
+  EXPECT_EQ(data("pt_ALL"), data("pt-PT_ALL"));
+  EXPECT_EQ(data("zh_ALL"), data("zh-CN_ALL"));
+  EXPECT_NE(data("pt-BR_ALL"), data("pt-PT_ALL"));
+  EXPECT_NE(data("zh-TW_ALL"), data("zh-CN_ALL"));
 }
 
 }  // namespace

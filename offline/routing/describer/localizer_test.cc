@@ -261,9 +261,49 @@ TEST(LocalizerTest, ReadsTheBuiltInEnglishCatalogs) {
       << "answered from the catalog, not the wording passed in";
   localizer.SetLocale("en", "US");
   EXPECT_EQ(localizer.GetMessage(kMessageExitFirst), kMessageExitFirst.english);
-  localizer.SetLocale("de", "ALL");
-  EXPECT_EQ(localizer.GetMessage(kMessageExitFirst), kMessageExitFirst.english)
-      << "a locale without a catalog answers in English";
+}
+
+// Language tags and regions as requests send them, through the built-in catalogs: which
+// wording of "Enter the roundabout" comes back.
+TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const char* text;  // null: the English wording
+  };
+  const Case cases[] = {
+      {"zh", "ALL", "進入圓環"},  // traditional unless the tag's region is cn or sg
+      {"zh", "HK", "進入圓環"},
+      {"zh-HK", "ALL", "進入圓環"},
+      {"zh-TW", "TW", "進入圓環"},
+      {"zh-sg", "ALL", "进入环岛"},
+      {"zh_CN", "CN", "进入环岛"},
+      {"pt-BR", "BR", "Entre na rotatória"},
+      {"pt-PT", "PT", "Entre na rotunda"},
+      {"pt", "BR", "Entre na rotunda"},  // "pt" alone reads pt_ALL, the European wording
+      {"pt", "ALL", "Entre na rotunda"},
+      {"es", "419", "Entra en la rotonda"},  // no es_419 catalog: es_ALL answers
+      {"es", "MX", "Entra en la rotonda"},
+      {"es-419", "ALL", nullptr},  // not a language tag: the locale stays English
+      {"fr", "CA", "Entrer dans le rond-point"},
+      {"de", "AT", "In den Kreisverkehr einfahren"},
+      {"it", "ALL", "Entra nella rotonda"},
+      {"nl", "BE", "Rijd de rotonde op"},
+      {"pl", "PL", "Wjedź na rondo"},
+      {"ja", "JP", "ロータリーに入る"},
+      {"ko", "KR", nullptr},
+      {"sw", "ALL", nullptr},
+  };
+  for (const Case& c : cases) {
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    const char* text = localizer.GetMessage(kMessageEnterRoundabout);
+    if (c.text == nullptr) {
+      EXPECT_EQ(text, kMessageEnterRoundabout.english) << c.language << " " << c.region;
+    } else {
+      EXPECT_STREQ(text, c.text) << c.language << " " << c.region;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,268 @@
+// Every built-in translation read in place: a set of fixture steps (turns, a departure, ramps
+// and exits, keeping at a fork, interchanges, traffic circles, a ferry, a merge, a route
+// number), a toll-zone notice, a border note, route notices and distance sentences, rendered in
+// each language with its language rules, display and spoken texts, against the golden file
+// testdata/wording/<locale>.txt. With ZUD_WRITE_GOLDENS set the files are written instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offline/routing/describer/basic_phrases.h"
+#include "offline/routing/describer/circle_phrases.h"
+#include "offline/routing/describer/distance_phrase.h"
+#include "offline/routing/describer/junction_phrases.h"
+#include "offline/routing/describer/language_rules.h"
+#include "offline/routing/describer/localizer.h"
+#include "offline/routing/describer/phrase_renderer.h"
+#include "offline/routing/describer/ramp_phrases.h"
+#include "offline/routing/describer/testing/name_rows.h"
+#include "offline/routing/describer/travel_phrases.h"
+
+namespace zud {
+namespace {
+
+struct Language {
+  const char* tag;          // as a request gives it
+  const char* rules;        // the language code of the rules
+  const char* netherlands;  // the country's name in the language
+};
+
+constexpr Language kLanguages[] = {
+    {"de", "de", "Niederlande"},  {"fr", "fr", "Pays-Bas"},   {"es", "es", "Países Bajos"},
+    {"it", "it", "Paesi Bassi"},  {"nl", "nl", "Nederland"},  {"pl", "pl", "Holandia"},
+    {"pt-BR", "pt", "Holanda"},   {"pt-PT", "pt", "Países Baixos"}, {"ja", "ja", "オランダ"},
+    {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
+};
+
+struct Fixture {
+  const char* name;
+  std::function<std::unique_ptr<StepPhrase>(const Localizer*, NameRows&)> make;
+};
+
+template <typename T>
+std::unique_ptr<T> Step(const Localizer* localizer, const SignSet& signs, int kind, int side) {
+  auto phrase = std::make_unique<T>(localizer, signs);
+  phrase->distance = 100.0;
+  phrase->maneuver.set_turn_kind(static_cast<corvid::TurnKind>(kind));
+  phrase->maneuver.set_side(static_cast<corvid::TurnSide>(side));
+  return phrase;
+}
+
+template <typename T>
+std::unique_ptr<T> Circle(const Localizer* localizer, int exits) {
+  auto phrase = std::make_unique<T>(localizer, SignSet(), "DE");
+  phrase->distance = 100.0;
+  phrase->maneuver.set_turn_kind(corvid::TURN_KIND_2);
+  phrase->maneuver.set_field_7(exits);
+  return phrase;
+}
+
+std::vector<Fixture> Fixtures() {
+  return {
+      {"turn right onto a road",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<TurnPhrase>(l, SignSet(), 2, 2);
+         p->onto_roads = rows.Set({{"Main St"}});
+         return p;
+       }},
+      {"slight left at a crossing toward a place",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<TurnPhrase>(l, SignSet(), 1, 1);
+         p->intersecting = rows.Intersection({{"Elm St"}});
+         p->toward_roads = rows.Set({{"Bern", "de"}});
+         return p;
+       }},
+      {"sharp right",
+       [](const Localizer* l, NameRows&) -> std::unique_ptr<StepPhrase> {
+         return Step<TurnPhrase>(l, SignSet(), 3, 2);
+       }},
+      {"U-turn",
+       [](const Localizer* l, NameRows&) -> std::unique_ptr<StepPhrase> {
+         return Step<UTurnPhrase>(l, SignSet(), 0, 0);
+       }},
+      {"departure north on a road toward a place",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<DepartPhrase>(l, SignSet(), 0, 0);
+         p->heading = 1;
+         p->heading_known = true;
+         p->start_roads = rows.Set({{"Main St"}});
+         p->toward_roads = rows.Set({{"Bern", "de"}});
+         return p;
+       }},
+      {"name change",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<NameChangePhrase>(l, SignSet(), 1, 1);
+         p->from_roads = rows.Set({{"Main St"}});
+         p->onto_roads = rows.Set({{"Elm St"}});
+         return p;
+       }},
+      {"on-ramp after a right turn, merging",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<OnRampPhrase>(l, SignSet(), 2, 2);
+         p->merge = true;
+         p->target_roads = rows.Set({{"A1"}});
+         p->first_roads = rows.Set({{"Main St"}});
+         return p;
+       }},
+      {"exit 12 on the right for a sign toward a place",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<OffRampPhrase>(
+             l, rows.Signs({{"Zurich", "de"}, {"Bern", "de", kNameFlagToward}}), 0, 2);
+         p->first_roads = rows.Set({{"12", "und", kNameFlagExitNumber}});
+         p->exit_numbers_known = true;
+         return p;
+       }},
+      {"keep left at a fork",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<KeepPhrase>(l, rows.Signs({{"Bern", "de", kNameFlagToward}}), 0, 1);
+         p->fork = true;
+         p->on_roads = rows.Set({{"A2"}});
+         return p;
+       }},
+      {"merge",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<MergePhrase>(l, SignSet(), 0, 3);
+         p->onto_roads = rows.Set({{"A1"}});
+         return p;
+       }},
+      {"named interchange, keep left",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<InterchangePhrase>(l, rows.Signs({{"Utrecht", "nl"}}), 0, 1);
+         p->named = true;
+         p->interchange_names = rows.Set({{"Knooppunt Oudenrijn", "nl", kNameFlagExitNumber}});
+         return p;
+       }},
+      {"interchange, keep right",
+       [](const Localizer* l, NameRows&) -> std::unique_ptr<StepPhrase> {
+         return Step<InterchangePhrase>(l, SignSet(), 0, 2);
+       }},
+      {"roundabout, second exit onto a road",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Circle<TrafficCirclePhrase>(l, 2);
+         p->exit_roads = rows.Set({{"Main St"}});
+         return p;
+       }},
+      {"named roundabout, third exit",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Circle<TrafficCirclePhrase>(l, 3);
+         p->circle_name = rows.Set({{"Place Ronde"}});
+         return p;
+       }},
+      {"ferry to a place",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<FerryPhrase>(l, SignSet(), 0, 0);
+         p->ferry = true;
+         p->line_names = rows.Set({{"Vlieland"}});
+         p->destination = "Harlingen";
+         return p;
+       }},
+      {"straight onto a route number",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         auto p = Step<StraightPhrase>(l, SignSet(), 0, 0);
+         p->onto_roads = rows.Set({{"7", "und", kNameFlagRouteNumber}});
+         return p;
+       }},
+  };
+}
+
+std::string Text(const Localizer& localizer, const MessageWording& message) {
+  return localizer.GetMessage(message);
+}
+
+std::string Filled(std::string pattern, const std::string& argument) {
+  size_t at = pattern.find("%1$s");
+  if (at != std::string::npos) pattern.replace(at, 4, argument);
+  return pattern;
+}
+
+// The golden text of one language.
+std::string Wording(const Language& language) {
+  Localizer localizer;
+  localizer.SetLocale(language.tag, "ALL");
+  LanguageRules rules(language.rules, false);
+  std::ostringstream out;
+  NameRows rows;
+  for (const Fixture& fixture : Fixtures()) {
+    std::unique_ptr<StepPhrase> phrase = fixture.make(&localizer, rows);
+    RenderPhraseTexts(phrase.get(), RenderRequest(), &rules, true);
+    out << "# " << fixture.name << "\n" << phrase->texts[StepPhrase::kMarkup] << "\n";
+    if (!phrase->texts[StepPhrase::kShortMarkup].empty()) {
+      out << "short: " << phrase->texts[StepPhrase::kShortMarkup] << "\n";
+    }
+    out << "spoken: " << phrase->texts[StepPhrase::kSpokenMarkup] << "\n";
+    if (!phrase->texts[StepPhrase::kSpokenShortMarkup].empty()) {
+      out << "spoken short: " << phrase->texts[StepPhrase::kSpokenShortMarkup] << "\n";
+    }
+  }
+
+  out << "# notes and notices\n";
+  for (bool entering : {true, false}) {
+    TollZonePhrase toll(&localizer);
+    toll.entering = entering;
+    toll.distance = 300;
+    std::string text;
+    toll.RenderText(RenderRequest(), &text);
+    out << text << "\n";
+  }
+  std::string border = Filled(Text(localizer, kMessageNoteEntering), language.netherlands);
+  if (std::string(language.rules) == "de") ApplyGermanCountryPrepositions(&border);
+  out << border << "\n";
+  for (const MessageWording* message : {&kMessageNoteToll, &kMessageNoteDestinationRight,
+                                        &kMessageNoticeTolls, &kMessageNoticeFerry,
+                                        &kMessageNoticeCountryBorders}) {
+    out << Text(localizer, *message) << "\n";
+  }
+
+  out << "# distances\n";
+  DistancePhraseContext context;
+  context.request.flag = 1;
+  context.request.variant = kGuidanceVariant;
+  context.localizer = &localizer;
+  context.rounding = &DistanceRulesForUnitsMode(0);
+  for (double meters : {1000.0, 1500.0, 2000.0, 5000.0, 22000.0, 400.0}) {
+    for (bool named : {true, false}) {
+      auto phrase = Step<TurnPhrase>(&localizer, SignSet(), 2, 2);
+      phrase->distance = meters;
+      if (named) phrase->onto_roads = rows.Set({{"Main St"}});
+      PhraseRecord record;
+      record.phrase = phrase.get();
+      out << DescribeDistanceWithRoads(context, record) << "\n";
+    }
+  }
+  context.rounding = &DistanceRulesForUnitsMode(2);
+  for (double meters : {400.0, 1609.344, 8046.72}) {
+    auto phrase = Step<TurnPhrase>(&localizer, SignSet(), 2, 2);
+    phrase->distance = meters;
+    PhraseRecord record;
+    record.phrase = phrase.get();
+    out << DescribeDistanceWithRoads(context, record) << "\n";
+  }
+  return out.str();
+}
+
+TEST(TranslationsTest, EveryLanguageMatchesItsGoldenWording) {
+  const bool write = std::getenv("ZUD_WRITE_GOLDENS") != nullptr;
+  for (const Language& language : kLanguages) {
+    const std::string path = std::string(ZUD_DESCRIBER_TESTDATA) + "/wording/" + language.tag +
+                             ".txt";
+    const std::string wording = Wording(language);
+    if (write) {
+      std::ofstream(path, std::ios::binary) << wording;
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << path;
+    std::ostringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(wording, golden.str()) << language.tag;
+  }
+}
+
+}  // namespace
+}  // namespace zud
