@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "offline/routing/describer/testing/fake_path.h"
+#include "offline/routing/describer/testing/python_oracle.h"
 #include "offline/routing/describer/testing/route_fixture.h"
 #include "offline/routing/testing/road_network.h"
 #include "util/geometry/s2latlng.h"

@@ -235,7 +235,7 @@ std::string Wording(const Language& language) {
       out << DescribeDistanceWithRoads(context, record) << "\n";
     }
   }
-  context.rounding = &DistanceRulesForUnitsMode(2);
+  context.rounding = &DistanceRulesForUnitsMode(1);
   for (double meters : {400.0, 1609.344, 8046.72}) {
     auto phrase = Step<TurnPhrase>(&localizer, SignSet(), 2, 2);
     phrase->distance = meters;
