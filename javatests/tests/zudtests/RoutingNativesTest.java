@@ -144,6 +144,32 @@ public final class RoutingNativesTest {
       FakeWaypointLookup.nativeDestroy(lookup);
     });
 
+    runner.test("directions speak the request's language", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      ROUTING.nativePerformExpensiveInitialization(handle);
+      loadRegion(handle);
+      // The departure names its compass direction in each language's own words.
+      String[][] cases = {
+          {"en", "US", "(north|south)?(east|west)?"},
+          {"de", "ALL", "(Nord|Ost|Süd|West|Nordost|Nordwest|Südost|Südwest)en"},
+          {"ja", "ALL", "[北東南西]+"}};
+      for (String[] c : cases) {
+        byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
+        byte[] response = ROUTING.nativeGetDirections(handle, language, firstRequest);
+        checkEquals(0L, routeStatus(response), c[0] + " status");
+        java.util.regex.Matcher departure = java.util.regex.Pattern
+            .compile("<direction dir='[A-Z_]+'>([^<]+)</direction>")
+            .matcher(new String(response, StandardCharsets.UTF_8));
+        check(departure.find(), c[0] + ": a departure with its direction");
+        check(departure.group(1).matches(c[2]),
+            c[0] + ": the direction \"" + departure.group(1) + "\" in the request's language");
+      }
+      ROUTING.nativeDestroyRouting(handle);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
     runner.test("status texts are null on success and the status text on failure", () -> {
       long lookup = FakeWaypointLookup.nativeCreate();
       String dir = newDirectory();

@@ -162,7 +162,8 @@ StatusOr<std::vector<TestFeature>> RegionFeatures(const InventedSet& set,
   std::map<std::pair<uint16_t, uint32_t>, size_t> feature_of;
   for (size_t i = 0; i < places.size(); ++i) {
     const InventedSetPlace& p = *places[i];
-    const auto [tile, number] = document.at(p.fingerprint);
+    const uint16_t tile = document.at(p.fingerprint).first;
+    const uint32_t number = document.at(p.fingerprint).second;
     feature_of[{tile, number}] = i;
     InventedPlace q;
     q.doc = number;
