@@ -150,21 +150,18 @@ public final class RoutingNativesTest {
       long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
       ROUTING.nativePerformExpensiveInitialization(handle);
       loadRegion(handle);
-      // The departure names its compass direction in each language's own words.
+      // The departure's text names its compass direction in each language's own words.
       String[][] cases = {
-          {"en", "US", "(north|south)?(east|west)?"},
-          {"de", "ALL", "(Nord|Ost|Süd|West|Nordost|Nordwest|Südost|Südwest)en"},
-          {"ja", "ALL", "[北東南西]+"}};
+          {"en", "US", "Head (north|south|east|west)"},
+          {"de", "ALL", "[Nn]ach (Nord|S\u00fcd)?(ost|west|Ost|West)?en (fahren|Richtung)"},
+          {"ja", "ALL", "[\u5317\u6771\u5357\u897f]+\u306b\u9032"}};
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
         byte[] response = ROUTING.nativeGetDirections(handle, language, firstRequest);
         checkEquals(0L, routeStatus(response), c[0] + " status");
-        java.util.regex.Matcher departure = java.util.regex.Pattern
-            .compile("<direction dir='[A-Z_]+'>([^<]+)</direction>")
-            .matcher(new String(response, StandardCharsets.UTF_8));
-        check(departure.find(), c[0] + ": a departure with its direction");
-        check(departure.group(1).matches(c[2]),
-            c[0] + ": the direction \"" + departure.group(1) + "\" in the request's language");
+        check(java.util.regex.Pattern.compile(c[2])
+                .matcher(new String(response, StandardCharsets.UTF_8)).find(),
+            c[0] + ": a departure in the request's language");
       }
       ROUTING.nativeDestroyRouting(handle);
       FakeWaypointLookup.nativeDestroy(lookup);
