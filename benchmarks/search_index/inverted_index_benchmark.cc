@@ -21,6 +21,7 @@
 #include "offline/common/io/memory_byte_source.h"
 #include "offline/search/index/shard_inverted_index.h"
 #include "offline/search/testing/inverted_index_writer.h"
+#include "offline/search/testing/posting_intersection.h"
 
 namespace zud {
 namespace {
@@ -199,18 +200,7 @@ void BM_AndOfTwoLists_Ours(benchmark::State& state) {
     f.ours->LookupExact("beta", {}, &b);
     PostingIterator* x = a.front().second.get();
     PostingIterator* y = b.front().second.get();
-    matches = 0;
-    while (!x->done() && !y->done()) {
-      if (x->key() < y->key()) {
-        x->SkipTo(y->key());
-      } else if (y->key() < x->key()) {
-        y->SkipTo(x->key());
-      } else {
-        ++matches;
-        x->Next();
-        y->Next();
-      }
-    }
+    matches = static_cast<int64_t>(CountCommonDocuments(x, y));
     benchmark::DoNotOptimize(matches);
   }
   state.counters["matches"] = static_cast<double>(matches);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "offline/routing/describer/testing/python_oracle.h"
 #include "offline/routing/describer/testing/route_fixture.h"
 
 namespace zud {
@@ -130,6 +131,8 @@ TEST(CrossRoadTest, ChoosesANamedRoadNearestARightAngle) {
     std::string north, south, east;
     bool north_ferry;
     std::string chosen;  // empty: none
+    // A road from B back to a point 22 m north of A, meeting the route at about 3 degrees.
+    std::string back = "";
   };
   const Case cases[] = {
       {"the road to the north", "North Rd", "", "", false, "North Rd"},
@@ -138,6 +141,8 @@ TEST(CrossRoadTest, ChoosesANamedRoadNearestARightAngle) {
       {"unnamed roads only", "", "", "", false, ""},
       {"straight on meets the route at 180 degrees", "", "", "East Rd", false, "East Rd"},
       {"south beats east", "", "South Rd", "East Rd", false, "South Rd"},
+      {"doubling back below 10 degrees", "", "", "", false, "", "West Rd"},
+      {"doubling back loses to a right angle", "North Rd", "", "", false, "North Rd", "West Rd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -159,6 +164,16 @@ TEST(CrossRoadTest, ChoosesANamedRoadNearestARightAngle) {
     road('B', 'S').name = c.south;
     road('B', 'C').name = c.east;
     if (c.north_ferry) road('B', 'N').notes = {FerryNote()};
+    if (!c.back.empty()) {
+      const roadnet::Intersection a = network.intersections[static_cast<size_t>(at['A'])];
+      network.intersections.push_back({a.lat5 + 20, a.lng5});
+      roadnet::Road back;
+      back.from = at['B'];
+      back.to = static_cast<int>(network.intersections.size()) - 1;
+      back.cost = 50;
+      back.name = c.back;
+      network.roads.push_back(back);
+    }
     RouteFixture fixture(network);
     int ab = -1;
     for (size_t r = 0; r < network.roads.size(); ++r) {

@@ -39,6 +39,8 @@ namespace zud {
 
 class RoadGraph;
 
+// The path, localizer, name cache, polyline, its writer and the road totals are required; the
+// others may stay null.
 struct PathDescriberInputs {
   ExpandedPath* path = nullptr;
   // The dataset metadata of the first segment's layer; null when unknown (time scale 1,

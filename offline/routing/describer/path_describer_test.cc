@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "offline/routing/describer/testing/python_oracle.h"
 #include "offline/routing/describer/testing/route_fixture.h"
 
 namespace zud {
@@ -46,32 +47,9 @@ TEST(PathDescriberTest, CutsASegmentAtBothFractionsLikeGreatCircleInterpolation)
 
   // The oracle: the points at 25 % and 75 % of the polyline's great-circle length and the
   // vertices between, rounded to 1e-5 degree.
-  const std::string program = R"(
-import math
-pts = [(4700000, 850000), (4700030, 850200), (4699980, 850400), (4700000, 850600)]
-def vec(p):
-  la = math.radians(p[0] * 1e-5); ln = math.radians(p[1] * 1e-5)
-  return (math.cos(la) * math.cos(ln), math.cos(la) * math.sin(ln), math.sin(la))
-def angle(a, b):
-  c = (a[1]*b[2]-a[2]*b[1], a[2]*b[0]-a[0]*b[2], a[0]*b[1]-a[1]*b[0])
-  return math.atan2(math.sqrt(sum(x*x for x in c)), sum(x*y for x, y in zip(a, b)))
-def e5(v):
-  return (round(math.degrees(math.atan2(v[2], math.hypot(v[0], v[1]))) * 1e5),
-          round(math.degrees(math.atan2(v[1], v[0])) * 1e5))
-vs = [vec(p) for p in pts]
-ls = [angle(vs[i], vs[i + 1]) for i in range(3)]
-def at(f):
-  left = f * sum(ls)
-  for i, l in enumerate(ls):
-    if left <= l:
-      t = left / l; s = math.sin(l)
-      return i, e5(tuple((math.sin((1 - t) * l) * x + math.sin(t * l) * y) / s
-                         for x, y in zip(vs[i], vs[i + 1])))
-    left -= l
-i0, p0 = at(0.25); i1, p1 = at(0.75)
-out = [p0] + pts[i0 + 1:i1 + 1] + [p1]
-for p in out: print(p[0] * 100, p[1] * 100)
-)";
+  std::string program = kGreatCircleModel;
+  program += "pts = [(4700000, 850000), (4700030, 850200), (4699980, 850400), (4700000, 850600)]\n";
+  program += "for p in cut(pts, 0.25, 0.75): print(p[0] * 100, p[1] * 100)\n";
   std::istringstream oracle(RunPython(program));
   std::vector<std::pair<int32_t, int32_t>> expected;
   int32_t lat, lng;

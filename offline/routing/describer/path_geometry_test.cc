@@ -2,57 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "offline/routing/describer/testing/python_oracle.h"
+
 namespace zud {
 namespace {
 
-// Runs a Python program (Debian's /usr/bin/python3, standard library only) and returns what
-// it prints.
-std::string RunPython(const std::string& program) {
-  const std::string command = std::string(ZUD_PYTHON3) + " -c '" + program + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buffer[256];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
-// Great-circle geometry on the unit sphere, as the oracle of the tests below.
-const char kSphere[] = R"(
-import math
-def vec(p):
-  la = math.radians(p[0] * 1e-5); ln = math.radians(p[1] * 1e-5)
-  return (math.cos(la) * math.cos(ln), math.cos(la) * math.sin(ln), math.sin(la))
-def angle(a, b):
-  c = (a[1]*b[2]-a[2]*b[1], a[2]*b[0]-a[0]*b[2], a[0]*b[1]-a[1]*b[0])
-  return math.atan2(math.sqrt(sum(x*x for x in c)), sum(x*y for x, y in zip(a, b)))
-def e5(v):
-  lat = math.atan2(v[2], math.hypot(v[0], v[1])); lng = math.atan2(v[1], v[0])
-  return (round(math.degrees(lat) * 1e5), round(math.degrees(lng) * 1e5))
-def at(points, f):
-  vs = [vec(p) for p in points]
-  lengths = [angle(vs[i], vs[i + 1]) for i in range(len(vs) - 1)]
-  left = f * sum(lengths)
-  for i, l in enumerate(lengths):
-    if left <= l:
-      t = left / l
-      a, b = vs[i], vs[i + 1]
-      s = math.sin(l)
-      return e5(tuple((math.sin((1 - t) * l) * x + math.sin(t * l) * y) / s for x, y in zip(a, b)))
-    left -= l
-  return e5(vs[-1])
-)";
 
 TEST(PathGeometryTest, TrimsAtFractionsLikeGreatCircleInterpolation) {
   const PointsE5 points = {{4700000, 850000}, {4700100, 850000}, {4700100, 850200},
                            {4700300, 850250}};
-  std::string program = kSphere;
+  std::string program = kGreatCircleModel;
   program += "pts = [(4700000, 850000), (4700100, 850000), (4700100, 850200), (4700300, 850250)]\n";
   program += "for f in (0.25, 0.75, 0.0, 1.0, 0.5):\n  p = at(pts, f); print(p[0], p[1])\n";
   std::istringstream oracle(RunPython(program));

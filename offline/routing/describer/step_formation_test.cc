@@ -34,6 +34,10 @@ struct Record {
   bool name_change = false;
   int keep_rule = 1;  // field 14
   uint32_t flags = 0;  // field 15
+  // Border probe offsets (fields 11 and 12); kNoProbe for none.
+  int probe_a = kNoProbe;
+  int probe_b = kNoProbe;
+  static constexpr int kNoProbe = -1000;
 };
 
 corvid::ManeuverAttributes Attributes(const Record& r) {
@@ -46,6 +50,8 @@ corvid::ManeuverAttributes Attributes(const Record& r) {
   a.set_field_13(r.onto);
   a.set_name_change_kind(static_cast<corvid::NameChangeKind>(r.keep_rule));
   a.set_maneuver_flags(r.flags);
+  if (r.probe_a != Record::kNoProbe) a.set_field_11(r.probe_a);
+  if (r.probe_b != Record::kNoProbe) a.set_field_12(r.probe_b);
   return a;
 }
 
@@ -237,6 +243,39 @@ TEST_F(StepFormationTest, KeepRuleTwoTakesTheRecordOnlyOntoAnotherRoad) {
   EXPECT_EQ(plans[1]->drafts[1]->onto_segment, 2);
 }
 
+TEST_F(StepFormationTest, BorderProbeKeepsAnOptionalRecordAtABorder) {
+  auto border = [](const std::string& country) {
+    corvid::RoutileNote note;
+    note.set_kind(corvid::ROUTILE_NOTE_KIND_3);
+    note.mutable_border_location_name()->add_name()->set_text(country);
+    return note;
+  };
+  RoadOf('A', 'B').notes = {border("France")};
+  RoadOf('B', 'C').notes = {border("Belgium")};
+  RoadOf('C', 'E').notes = {border("Belgium")};
+  const struct {
+    const char* label;
+    int probe_a, probe_b;
+    size_t plans;
+  } cases[] = {
+      {"names differ", 0, 1, 2},
+      {"same names", 1, 2, 1},
+      {"second probe outside the path", 0, 9, 1},
+      {"first probe outside the path", -5, 1, 2},
+      {"no probe", Record::kNoProbe, Record::kNoProbe, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    network_.maneuvers.clear();
+    Record optional{kKindTurn, 2, 2, 0, 1, true, 1};
+    optional.probe_a = c.probe_a;
+    optional.probe_b = c.probe_b;
+    Note('A', 'B', "CE", {optional});
+    auto described = Describe("ABCE");
+    EXPECT_EQ(described->describer->plans().size(), c.plans);
+  }
+}
+
 TEST_F(StepFormationTest, TrafficCircleExitAngleAndTheRoadAfterIt) {
   Note('A', 'B', "C", {{kKindCircle, 2, 2, 0, 1}});
   auto described = Describe("ABCE");
@@ -249,6 +288,63 @@ TEST_F(StepFormationTest, TrafficCircleExitAngleAndTheRoadAfterIt) {
   EXPECT_TRUE(circle.angle_mode);
   ASSERT_EQ(circle.exit_roads.names().size(), 1u);
   EXPECT_EQ((*circle.exit_roads.names().begin())->text(), "Main St");
+}
+
+TEST_F(StepFormationTest, RampAndKeepFlagsFromThePlanAndTheCountry) {
+  const struct Case {
+    const char* label;
+    Record record;
+    uint32_t merge_flags;  // field 15 of a merge record of the same step; 0 for none
+    std::string country;
+    bool merges, no_side, junction_style;
+  } cases[] = {
+      {"exit on the traffic side", {kKindOffRamp, 1, 2, 0, 1}, 0, "US", false, true, false},
+      {"exit on the other side", {kKindOffRamp, 1, 1, 0, 1}, 0, "US", false, false, false},
+      {"exit in junction style", {kKindOffRamp, 1, 2, 0, 1}, 0, "GB", false, true, true},
+      {"exit that merges", {kKindOffRamp, 1, 2, 0, 1}, kManeuverSameStep, "IE", true, true, true},
+      {"merge flagged 4 does not count", {kKindOffRamp, 1, 2, 0, 1},
+       kManeuverSameStep | kManeuverFlag4, "US", false, true, false},
+      {"ramp with a turn keeps its side", {kKindOnRamp, 1, 2, 0, 1}, kManeuverSameStep, "US", true,
+       false, false},
+      {"ramp without a turn", {kKindOnRamp, 0, 2, 0, 1}, 0, "US", false, true, false},
+      {"fork that merges", {kKindFork, 0, 2, 0, 1}, kManeuverSameStep, "US", true, false, false},
+  };
+  corvid::RoutileNote ramp;
+  ramp.set_kind(static_cast<corvid::RoutileNoteKind>(kNoteKind17));
+  RoadOf('B', 'D').notes = {ramp};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    network_.maneuvers.clear();
+    network_.countries = {c.country};
+    std::vector<Record> records = {c.record};
+    if (c.merge_flags != 0) records.push_back({kKindMerge, 0, 3, 1, 2, false, 1, c.merge_flags});
+    Note('A', 'B', "DF", records);
+    auto described = Describe("ABDF");
+    ASSERT_EQ(described->describer->phrases().size(), 2u);
+    StepPhrase& phrase = *described->describer->phrases()[1];
+    if (c.record.kind == kKindFork) {
+      auto& keep = static_cast<KeepPhrase&>(phrase);
+      EXPECT_TRUE(keep.fork);
+      EXPECT_EQ(keep.merge, c.merges);
+      continue;
+    }
+    auto& exit = static_cast<ExitPhraseBase&>(phrase);
+    EXPECT_EQ(exit.no_side, c.no_side);
+    EXPECT_EQ(exit.junction_style, c.junction_style);
+    // The road after the ramp (B-D has a note of kind 17): D-F when a later draft leads onto
+    // it, else the ramp's own (unnamed) road.
+    if (c.merge_flags != 0) {
+      ASSERT_EQ(exit.target_roads.names().size(), 1u);
+      EXPECT_EQ((*exit.target_roads.names().begin())->text(), "Elm St");
+    } else {
+      EXPECT_TRUE(exit.target_roads.names().empty());
+    }
+    if (c.record.kind == kKindOffRamp) {
+      EXPECT_EQ(static_cast<OffRampPhrase&>(phrase).take_exit_wording, c.merges);
+    } else {
+      EXPECT_EQ(exit.merge, c.merges);
+    }
+  }
 }
 
 TEST_F(StepFormationTest, TrafficCircleWhereTrafficKeepsLeft) {

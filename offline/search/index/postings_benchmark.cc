@@ -9,6 +9,7 @@
 #include "benchmark/benchmark.h"
 #include "offline/search/index/posting_attachment.h"
 #include "offline/search/index/posting_list_codec.h"
+#include "offline/search/testing/posting_intersection.h"
 #include "offline/search/testing/posting_list_writer.h"
 #include "strings/memblock.h"
 
@@ -88,18 +89,7 @@ void BM_IntersectBySkipTo(benchmark::State& state) {
   for (auto _ : state) {
     auto x = codec->NewIterator(1, Block(a));
     auto y = codec->NewIterator(1, Block(b));
-    uint64_t matches = 0;
-    while (!x->done() && !y->done()) {
-      if (x->key() < y->key()) {
-        x->SkipTo(y->key());
-      } else if (y->key() < x->key()) {
-        y->SkipTo(x->key());
-      } else {
-        ++matches;
-        x->Next();
-        y->Next();
-      }
-    }
+    const uint64_t matches = CountCommonDocuments(x.get(), y.get());
     benchmark::DoNotOptimize(matches);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (large + small)));

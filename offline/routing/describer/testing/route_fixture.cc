@@ -7,17 +7,6 @@
 
 namespace zud {
 
-std::string RunPython(const std::string& program) {
-  const std::string command = std::string(ZUD_PYTHON3) + " -c '" + program + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  char buffer[256];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 RouteFixture::RouteFixture(const roadnet::RoadNetwork& network) {
   cells_ = roadnet::TileNetwork(network, kLevel, kVersion);
   if (cells_.size() != 1) {

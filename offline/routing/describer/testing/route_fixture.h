@@ -20,10 +20,6 @@
 
 namespace zud {
 
-// Runs a Python program (Debian's /usr/bin/python3, standard library only) and returns what it
-// prints.
-std::string RunPython(const std::string& program);
-
 class RouteFixture {
  public:
   static constexpr int kLevel = 12;
