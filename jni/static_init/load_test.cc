@@ -74,6 +74,9 @@ std::string LibraryPath(const char* variable) {
 
 // Loads `path` and checks that nothing but the mapping happened. Returns the handle.
 void* LoadQuietly(const std::string& path) {
+  // The platform's GL library is already in an application's process before ours is loaded;
+  // its own start-up (which reads its environment variables) is not part of our load.
+  dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_GLOBAL);
   const std::set<std::string> threads_before = ProcEntries("/proc/self/task");
   const std::set<std::string> fds_before = ProcEntries("/proc/self/fd");
   LoadWatchStart();

@@ -7,21 +7,25 @@ A declaration file has one declaration a line ('#' starts a comment):
   include PATH                    a header the natives need
   new CLASS TYPE KIND...          new_CLASS: the address of a new TYPE built from the
                                   arguments (CLASS may carry an overload suffix __SWIG_n)
+  director CLASS TYPE DIRECTOR KIND...
+                                  new_CLASS making a DIRECTOR of the interface TYPE (the
+                                  environment comes first among its constructor's arguments),
+                                  with CLASS_director_connect and CLASS_change_ownership
   member CLASS TYPE MEMBER KIND   CLASS_MEMBER_set (nothing for address 0) and CLASS_MEMBER_get
                                   of a public data member of KIND float or int
   delete CLASS TYPE               delete_CLASS: destroys the TYPE at the address (0 ignored)
-  call FUNCTION TYPE METHOD KIND...
+  upcast CLASS TYPE BASE          CLASS_SWIGUpcast: the TYPE at the address seen as a BASE
+  call FUNCTION TYPE METHOD KIND... [-> RESULT]
                                   FUNCTION(recv, args): calls METHOD of the receiver, a TYPE,
-                                  with one argument per KIND (float, double, int, long, bool,
-                                  string, photoid, camera, camera_ptr: null for a null array),
-                                  returning nothing, or with `-> RESULT` its result
-  get FUNCTION TYPE METHOD RESULT the same as `call FUNCTION TYPE METHOD -> RESULT`; results
-                                  are float, int, bool, photoid (the address of a new copy)
-                                  and camera (a new byte array)
+                                  with one argument per KIND, returning nothing or RESULT
+  get FUNCTION TYPE METHOD RESULT the same as `call FUNCTION TYPE METHOD -> RESULT`
+  static FUNCTION CALLEE KIND... [-> RESULT]
+                                  FUNCTION(args): calls CALLEE, with no receiver
+  nothing FUNCTION                FUNCTION(): does nothing
 
-Arguments are converted in order; a failed null check returns at once, an unparsable camera
-raises and conversion goes on, and the method is called only when nothing is pending. A null
-camera array passes an empty camera.
+Argument kinds (ARGS below) and results (RESULTS) are tabled here. Arguments are converted
+in order; a failed check raises and returns at once, a message that does not parse raises and
+conversion goes on, and the operation is called only when nothing is pending.
 
 Every exported name is Java_com_vexora_geo_imagery_viewer_jni_ + module + _ + the function
 name with each underscore written _1.
@@ -33,27 +37,57 @@ import sys
 PREFIX = "Java_com_vexora_geo_imagery_viewer_jni_"
 NAMESPACE = "geo_imagery_viewer_lib_render"
 
-# Java argument kinds: (JNI type, native expression of the argument `a`).
-KINDS = {
+# Scalar arguments: JNI type and native expression of the argument `a`.
+SCALARS = {
     "float": ("jfloat", "{a}"),
     "double": ("jdouble", "{a}"),
     "int": ("jint", "{a}"),
     "long": ("jlong", "{a}"),
     "bool": ("jboolean", "{a} != 0"),
-    "string": ("jstring", None),
-    "photoid": ("jlong", None),
-    "camera": ("jbyteArray", None),
-    "camera_ptr": ("jbyteArray", None),
 }
 
-# Results of `get`: (JNI type, default, conversion of the value `v`).
+# Value arguments passed as `const &` from an address: native type and the text raised for 0.
+REFERENCES = {
+    "photoid": ("api::PhotoId", "kNullPhotoId"),
+    "renderoptions": ("api::RenderOptions", "kNullRenderOptions"),
+    "servicesconfig": ("api::ServicesConfig", "kNullServicesConfig"),
+    "iconhandle": ("api::IconHandle", "kNullIconHandle"),
+    "iconoptions": ("api::IconOptions", "kNullIconOptions"),
+}
+
+# Message arguments: native type and parse-failure text; the `_ptr` forms pass null for a
+# null array, the others an empty message.
+MESSAGES = {
+    "camera": ("lumo_shared::geom::Camera", "kUnparsableCamera"),
+    "metadata": ("geo_photo_service::PhotoMetadata", "kUnparsablePhotoMetadata"),
+    "imagekey": ("geo_photo_service::ImageKey", "kUnparsableImageKey"),
+}
+
+# Results: JNI type, the value returned on failure, conversion of the value `v`.
 RESULTS = {
     "float": ("jfloat", "0.0f", "{v}"),
     "int": ("jint", "0", "{v}"),
+    "long": ("jlong", "0", "{v}"),
     "bool": ("jboolean", "JNI_FALSE", "({v}) ? JNI_TRUE : JNI_FALSE"),
-    "photoid": ("jlong", "0", "j::AddressOf(new api::PhotoId({v}))"),
-    "camera": ("jbyteArray", "nullptr", "j::FromMessage(env, {v})"),
+    "string": ("jstring", "nullptr", "j::FromStdString(env, {v})"),
+    "message": ("jbyteArray", "nullptr", "j::FromMessage(env, {v})"),
+    # An object the native side keeps: its address.
+    "ptr": ("jlong", "0", "j::AddressOf({v})"),
+    # A reference the native side keeps (a holder): the address it names.
+    "addr": ("jlong", "0", "j::AddressOf(&({v}))"),
+    # A new object the Java proxy owns, from a unique pointer.
+    "unique": ("jlong", "0", "j::AddressOf(({v}).release())"),
 }
+# copy:TYPE results: the address of a new heap copy that the Java proxy owns.
+COPY_RESULT = ("jlong", "0", "j::AddressOf(new {t}({v}))")
+
+FILE_HEADER = """// Generated by tools/viewer_jni/viewer_jni.py from {source}; do not edit.
+#include <jni.h>
+
+#include <cstdint>
+#include <string>
+
+"""
 
 
 class DeclarationError(Exception):
@@ -64,36 +98,85 @@ def export_name(module, function):
     return PREFIX + module + "_" + function.replace("_", "_1")
 
 
-def convert_args(kinds, default, where):
-    """The JNI parameters, conversion code and native arguments of `kinds`, in order."""
+def convert_args(kinds, ret, where):
+    """The JNI parameters, conversion code and native arguments of `kinds`, in order.
+
+    `ret` is the return statement's tail (" 0", "" ...) of a failed conversion.
+    """
     params, convert, call_args = [], [], []
+    pending_check = False
     for i, kind in enumerate(kinds):
-        if kind not in KINDS:
-            raise DeclarationError("%s: unknown argument kind %r" % (where, kind))
-        jtype, expr = KINDS[kind]
-        if kind == "photoid":
-            params.append("jlong a%d, jobject" % i)
-            convert.append("  const api::PhotoId* p%d =\n"
-                           "      j::RequireObject<const api::PhotoId>(env, a%d, j::kNullPhotoId);\n"
-                           "  if (p%d == nullptr) return%s;\n" % (i, i, i, default))
+        a = "a%d" % i
+        if kind in SCALARS:
+            jtype, expr = SCALARS[kind]
+            params.append("%s %s" % (jtype, a))
+            call_args.append(expr.format(a=a))
+        elif kind in REFERENCES:
+            typ, text = REFERENCES[kind]
+            params.append("jlong %s, jobject" % a)
+            convert.append("  const %s* p%d = j::RequireObject<const %s>(env, %s, j::%s);\n"
+                           "  if (p%d == nullptr) return%s;\n" % (typ, i, typ, a, text, i, ret))
             call_args.append("*p%d" % i)
-            continue
-        params.append("%s a%d" % (jtype, i))
-        if kind in ("camera", "camera_ptr"):
-            convert.append("  lumo_shared::geom::Camera c%d;\n"
-                           "  bool c%d_present = false;\n"
-                           "  j::ToMessage(env, a%d, &c%d, &c%d_present, j::kUnparsableCamera);\n"
-                           % (i, i, i, i, i))
-            call_args.append("c%d" % i if kind == "camera" else "c%d_present ? &c%d : nullptr" % (i, i))
+        elif kind.startswith("ptr:"):
+            params.append("jlong %s, jobject" % a)
+            call_args.append("j::ObjectAt<%s>(%s)" % (kind[4:], a))
+        elif kind in MESSAGES or (kind.endswith("_ptr") and kind[:-4] in MESSAGES):
+            pointer = kind.endswith("_ptr")
+            typ, text = MESSAGES[kind[:-4] if pointer else kind]
+            params.append("jbyteArray %s" % a)
+            convert.append("  %s m%d;\n"
+                           "  bool m%d_present = false;\n"
+                           "  j::ToMessage(env, %s, &m%d, &m%d_present, j::%s);\n"
+                           % (typ, i, i, a, i, i, text))
+            pending_check = True
+            call_args.append("m%d_present ? &m%d : nullptr" % (i, i) if pointer else "m%d" % i)
         elif kind == "string":
+            params.append("jstring %s" % a)
             convert.append("  std::string s%d;\n"
-                           "  if (!j::ToStdString(env, a%d, &s%d)) return%s;\n" % (i, i, i, default))
+                           "  if (!j::ToStdString(env, %s, &s%d)) return%s;\n" % (i, a, i, ret))
             call_args.append("s%d" % i)
+        elif kind == "chars":
+            # Only the pointer passes: null for a null string.
+            params.append("jstring %s" % a)
+            convert.append("  j::StringChars s%d(env, %s);\n"
+                           "  if (!s%d.ok()) return%s;\n" % (i, a, i, ret))
+            call_args.append("s%d.get()" % i)
+        elif kind == "bytes":
+            params.append("jbyteArray %s" % a)
+            convert.append("  std::string b%d;\n"
+                           "  if (!j::ToByteString(env, %s, &b%d)) return%s;\n" % (i, a, i, ret))
+            call_args.append("b%d" % i)
+        elif kind == "bytes_len":
+            params.append("jbyteArray %s, jlong %s_length" % (a, a))
+            convert.append("  j::ByteArrayElements b%d(env, %s, %s_length);\n"
+                           "  if (!b%d.ok()) return%s;\n" % (i, a, a, i, ret))
+            call_args.append("b%d.data(), b%d.length()" % (i, i))
+        elif kind == "doubles4":
+            params.append("jdoubleArray %s" % a)
+            convert.append("  j::RailDoubles d%d(env, %s);\n"
+                           "  if (!d%d.ok()) return%s;\n" % (i, a, i, ret))
+            call_args.append("d%d.data()" % i)
+        elif kind == "glenum":
+            params.append("jlong %s" % a)
+            convert.append("  const GLenum* g%d = j::RequireObject<const GLenum>(env, %s, "
+                           "j::kNullGlEnum);\n"
+                           "  if (g%d == nullptr) return%s;\n" % (i, a, i, ret))
+            call_args.append("*g%d" % i)
         else:
-            call_args.append(expr.format(a="a%d" % i))
-    if convert:
-        convert.append("  if (j::Pending(env)) return%s;\n" % default)
+            raise DeclarationError("%s: unknown argument kind %r" % (where, kind))
+    if pending_check:
+        convert.append("  if (j::Pending(env)) return%s;\n" % ret)
     return params, "".join(convert), call_args
+
+
+def result_of(kind, where):
+    """(JNI type, failure value, conversion) of a result kind."""
+    if kind.startswith("copy:") and len(kind) > 5:
+        jtype, default, conversion = COPY_RESULT
+        return jtype, default, conversion.replace("{t}", kind[5:])
+    if kind in RESULTS:
+        return RESULTS[kind]
+    raise DeclarationError("%s: unknown result kind %r" % (where, kind))
 
 
 def split_result(args, where):
@@ -101,9 +184,63 @@ def split_result(args, where):
     if "->" not in args:
         return args, None
     i = args.index("->")
-    if i != len(args) - 2 or args[-1] not in RESULTS:
+    if i != len(args) - 2:
         raise DeclarationError("%s: unknown result kind %r" % (where, " ".join(args[i + 1:])))
+    result_of(args[-1], where)
     return args[:i], args[-1]
+
+
+def function(jtype, name, params, body):
+    return "JNIEXPORT %s JNICALL %s(%s) {\n%s}\n" % (jtype, name, ", ".join(params), body)
+
+
+def operation(module, name, receiver, callee, rest, where):
+    """A native calling `callee` (a method of the receiver TYPE, or a free function)."""
+    kinds, result = split_result(rest, where)
+    jtype, default, conversion = result_of(result, where) if result else ("void", "", "{v}")
+    ret = " " + default if result else ""
+    params, convert, call_args = convert_args(kinds, ret, where)
+    head = ["JNIEnv* env", "jclass"]
+    body = ""
+    if receiver:
+        head += ["jlong self", "jobject"]
+        body = ("  %s* object = j::RequireReceiver<%s>(env, self, \"%s\");\n"
+                "  if (object == nullptr) return%s;\n"
+                % (receiver, receiver, receiver.split("::")[-1], ret))
+        call = "object->%s(%s)" % (callee, ", ".join(call_args))
+    else:
+        call = "%s(%s)" % (callee, ", ".join(call_args))
+    body += convert
+    body += ("  return %s;\n" % conversion.format(v=call)) if result else "  %s;\n" % call
+    if not receiver and not convert and "env" not in body:
+        head[0] = "JNIEnv*"
+    return function(jtype, export_name(module, name), head + params, body)
+
+
+def constructor(module, cls, typ, kinds, where, director=False):
+    params, convert, call_args = convert_args(kinds, " 0", where)
+    if director:
+        call_args.insert(0, "env")
+    body = convert + "  return j::AddressOf(new %s(%s));\n" % (typ, ", ".join(call_args))
+    env = "JNIEnv* env" if "env" in body else "JNIEnv*"
+    return function("jlong", export_name(module, "new_" + cls), [env, "jclass"] + params, body)
+
+
+def director_functions(module, cls, typ):
+    """CLASS_director_connect and CLASS_change_ownership over the director runtime."""
+    return [
+        function("void", export_name(module, cls + "_director_connect"),
+                 ["JNIEnv* env", "jclass", "jobject self", "jlong address", "jboolean mem_own",
+                  "jboolean weak_global"],
+                 "  j::DirectorConnect(env, j::DirectorAt(j::ObjectAt<%s>(address)), self,\n"
+                 "                     mem_own != 0, weak_global != 0);\n" % typ),
+        function("void", export_name(module, cls + "_change_ownership"),
+                 ["JNIEnv* env", "jclass", "jobject self", "jlong address",
+                  "jboolean take_or_release"],
+                 "  j::DirectorChangeOwnership(env, j::DirectorAt(j::ObjectAt<%s>(address)), "
+                 "self,\n"
+                 "                             take_or_release != 0);\n" % typ),
+    ]
 
 
 def generate(lines, source_name):
@@ -125,64 +262,59 @@ def generate(lines, source_name):
         if module is None:
             raise DeclarationError(where + ": a declaration before the module line")
         if word == "new" and len(args) >= 2:
-            cls, typ = args[:2]
-            params, convert, call_args = convert_args(args[2:], " 0", where)
-            env = "JNIEnv* env" if args[2:] else "JNIEnv*"
-            bodies.append(
-                "JNIEXPORT jlong JNICALL %s(%s) {\n%s"
-                "  return j::AddressOf(new %s(%s));\n}\n"
-                % (export_name(module, "new_" + cls), ", ".join([env, "jclass"] + params),
-                   convert, typ, ", ".join(call_args)))
+            bodies.append(constructor(module, args[0], args[1], args[2:], where))
+        elif word == "director" and len(args) >= 3:
+            cls, typ, director = args[:3]
+            bodies.append(constructor(module, cls, director, args[3:], where, director=True))
+            bodies += director_functions(module, cls, typ)
         elif word == "member" and len(args) == 4 and args[3] in ("float", "int"):
             cls, typ, member, kind = args
             jtype = RESULTS[kind][0]
             # The setter does nothing for address 0; the getter raises.
-            bodies.append(
-                "JNIEXPORT void JNICALL %s(JNIEnv*, jclass, jlong self, jobject, %s value) {\n"
-                "  if (%s* object = j::ObjectAt<%s>(self)) object->%s = value;\n}\n"
-                % (export_name(module, "%s_%s_set" % (cls, member)), jtype, typ, typ, member))
-            bodies.append(
-                "JNIEXPORT %s JNICALL %s(JNIEnv* env, jclass, jlong self, jobject) {\n"
+            bodies.append(function(
+                "void", export_name(module, "%s_%s_set" % (cls, member)),
+                ["JNIEnv*", "jclass", "jlong self", "jobject", "%s value" % jtype],
+                "  if (%s* object = j::ObjectAt<%s>(self)) object->%s = value;\n"
+                % (typ, typ, member)))
+            bodies.append(function(
+                jtype, export_name(module, "%s_%s_get" % (cls, member)),
+                ["JNIEnv* env", "jclass", "jlong self", "jobject"],
                 "  const %s* object = j::RequireReceiver<const %s>(env, self, \"%s\");\n"
-                "  return object == nullptr ? 0 : object->%s;\n}\n"
-                % (jtype, export_name(module, "%s_%s_get" % (cls, member)), typ, typ,
-                   typ.split("::")[-1], member))
+                "  return object == nullptr ? 0 : object->%s;\n"
+                % (typ, typ, typ.split("::")[-1], member)))
         elif word == "delete" and len(args) == 2:
             cls, typ = args
-            bodies.append(
-                "JNIEXPORT void JNICALL %s(JNIEnv*, jclass, jlong address) {\n"
-                "  delete j::ObjectAt<%s>(address);\n}\n"
-                % (export_name(module, "delete_" + cls), typ))
+            bodies.append(function("void", export_name(module, "delete_" + cls),
+                                   ["JNIEnv*", "jclass", "jlong address"],
+                                   "  delete j::ObjectAt<%s>(address);\n" % typ))
+        elif word == "upcast" and len(args) == 3:
+            cls, typ, base = args
+            bodies.append(function(
+                "jlong", export_name(module, cls + "_SWIGUpcast"),
+                ["JNIEnv*", "jclass", "jlong address"],
+                "  return j::AddressOf(static_cast<%s*>(j::ObjectAt<%s>(address)));\n"
+                % (base, typ)))
         elif word in ("call", "get") and len(args) >= 3:
-            function, typ, method = args[:3]
+            name, typ, method = args[:3]
             rest = args[3:]
             if word == "get":
                 if len(rest) != 1:
                     raise DeclarationError("%s: cannot read %r" % (where, raw.strip()))
                 rest = ["->"] + rest
-            kinds, result = split_result(rest, where)
-            jtype, default, conversion = RESULTS[result] if result else ("void", "", "{v}")
-            ret = " " + default if result else ""
-            params, convert, call_args = convert_args(kinds, ret, where)
-            class_name = typ.split("::")[-1]
-            const = "const " if result else ""
-            call = "object->%s(%s)" % (method, ", ".join(call_args))
-            body = ("  return %s;\n" % conversion.format(v=call)) if result else "  %s;\n" % call
-            bodies.append(
-                "JNIEXPORT %s JNICALL %s(%s) {\n"
-                "  %s%s* object = j::RequireReceiver<%s%s>(env, self, \"%s\");\n"
-                "  if (object == nullptr) return%s;\n"
-                "%s%s}\n"
-                % (jtype, export_name(module, function),
-                   ", ".join(["JNIEnv* env", "jclass", "jlong self", "jobject"] + params),
-                   const, typ, const, typ, class_name, ret, convert, body))
+            bodies.append(operation(module, name, typ, method, rest, where))
+        elif word == "static" and len(args) >= 2:
+            bodies.append(operation(module, args[0], None, args[1], args[2:], where))
+        elif word == "nothing" and len(args) == 1:
+            bodies.append(function("void", export_name(module, args[0]), ["JNIEnv*", "jclass"],
+                                   ""))
         else:
             raise DeclarationError("%s: cannot read %r" % (where, raw.strip()))
-    out = ["// Generated by tools/viewer_jni/viewer_jni.py from %s; do not edit.\n" % source_name,
-           "#include <jni.h>\n\n#include <string>\n\n"]
+    out = [FILE_HEADER.format(source=source_name)]
     out += ['#include "%s"\n' % path for path in includes]
     out.append('#include "imagery/viewer/jni/swig_runtime.h"\n\n')
-    out.append("namespace j = %s::jni;\nnamespace api = %s::api;\n\n" % (NAMESPACE, NAMESPACE))
+    out.append("namespace j = %s::jni;\nnamespace api = %s::api;\n"
+               "using namespace %s;  // the classes outside api::\n\n"
+               % (NAMESPACE, NAMESPACE, NAMESPACE))
     out.append('extern "C" {\n\n')
     out.append("\n".join(bodies))
     out.append('\n}  // extern "C"\n')

@@ -1,5 +1,6 @@
 #include "imagery/viewer/jni/swig_runtime.h"
 
+#include <algorithm>
 
 #include "jni/marshal.h"
 #include "jni/message/message_marshal.h"
@@ -68,6 +69,7 @@ bool ToStdString(JNIEnv* env, jstring string, std::string* out) {
     ThrowNullPointer(env, kNullString);
     return false;
   }
+  if (Pending(env)) return false;  // an earlier argument failed to parse
   const char* chars = env->GetStringUTFChars(string, nullptr);
   if (chars == nullptr) return false;
   out->assign(chars);
@@ -75,10 +77,76 @@ bool ToStdString(JNIEnv* env, jstring string, std::string* out) {
   return true;
 }
 
+StringChars::StringChars(JNIEnv* env, jstring string) : env_(env), string_(string) {
+  if (string == nullptr) {
+    ok_ = true;
+    return;
+  }
+  if (Pending(env)) return;
+  chars_ = env->GetStringUTFChars(string, nullptr);
+  ok_ = chars_ != nullptr;
+}
+
+StringChars::~StringChars() {
+  if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
+}
+
+bool ToByteString(JNIEnv* env, jbyteArray array, std::string* out) {
+  if (array == nullptr) {
+    ThrowNullPointer(env, kNullArray);
+    return false;
+  }
+  if (Pending(env)) return false;
+  out->resize(static_cast<size_t>(env->GetArrayLength(array)));
+  env->GetByteArrayRegion(array, 0, static_cast<jsize>(out->size()),
+                          reinterpret_cast<jbyte*>(out->data()));
+  return !Pending(env);
+}
+
+ByteArrayElements::ByteArrayElements(JNIEnv* env, jbyteArray array, jlong length)
+    : env_(env), array_(array), length_(length) {
+  if (array == nullptr) {
+    ThrowNullPointer(env, kNullArray);
+    return;
+  }
+  if (Pending(env)) return;
+  if (length < 0 || length > env->GetArrayLength(array)) {
+    zud::JavaThrowExceptionByCode(env, zud::kJavaIndexOutOfBoundsException, kLengthOutsideArray);
+    return;
+  }
+  elements_ = env->GetByteArrayElements(array, nullptr);
+  ok_ = elements_ != nullptr;
+}
+
+ByteArrayElements::~ByteArrayElements() {
+  if (elements_ != nullptr) env_->ReleaseByteArrayElements(array_, elements_, JNI_ABORT);
+}
+
+RailDoubles::RailDoubles(JNIEnv* env, jdoubleArray array) : env_(env), array_(array) {
+  if (array == nullptr) {
+    ThrowNullPointer(env, kNullArray);
+    return;
+  }
+  if (Pending(env)) {
+    array_ = nullptr;
+    return;
+  }
+  used_ = std::min<jsize>(env->GetArrayLength(array), kCount);
+  env->GetDoubleArrayRegion(array, 0, used_, values_);
+}
+
+RailDoubles::~RailDoubles() {
+  // Copied back whatever the operation did, as the array's own elements would have been.
+  if (array_ != nullptr && used_ > 0 && !Pending(env_)) {
+    env_->SetDoubleArrayRegion(array_, 0, used_, values_);
+  }
+}
+
 bool ToMessage(JNIEnv* env, jbyteArray array, zud::MessageLite* message, bool* present,
                const char* unparsable_text) {
   *present = array != nullptr;
   if (array == nullptr) return true;
+  if (Pending(env)) return false;
   if (zud::JavaBytesToProto(env, array, message)) return true;
   zud::JavaThrowExceptionByCode(env, zud::kJavaRuntimeException, unparsable_text);
   return false;

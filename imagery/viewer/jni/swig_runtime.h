@@ -35,6 +35,8 @@ inline constexpr char kNullIconOptions[] =
     "geo_imagery_viewer_lib_render::api::IconOptions const & reference is null";
 inline constexpr char kNullGlEnum[] = "Attempt to dereference null GLenum";
 inline constexpr char kNullUpcallObject[] = "null upcall object";
+// Code 4: a byte count below 0 or past the end of its array.
+inline constexpr char kLengthOutsideArray[] = "length outside the array";
 // Code 3.
 inline constexpr char kUnparsableCamera[] =
     "Unable to parse lumo_shared::geom::Camera protocol message.";
@@ -79,8 +81,74 @@ T* RequireReceiver(JNIEnv* env, jlong address, const char* class_name) {
 // when the VM cannot give the characters (its own exception then pending).
 bool ToStdString(JNIEnv* env, jstring string, std::string* out);
 
+// A String argument passed as a pointer to its characters (null passes null), released when
+// this goes. Not ok when the VM could not give them (its exception then pending).
+class StringChars {
+ public:
+  StringChars(JNIEnv* env, jstring string);
+  StringChars(const StringChars&) = delete;
+  StringChars& operator=(const StringChars&) = delete;
+  ~StringChars();
+  bool ok() const { return ok_; }
+  const char* get() const { return chars_; }
+
+ private:
+  JNIEnv* env_;
+  jstring string_;
+  const char* chars_ = nullptr;
+  bool ok_ = false;
+};
+
+// A byte array passed as a string of bytes: false for null (raising "null array") or when the
+// VM cannot give the elements.
+bool ToByteString(JNIEnv* env, jbyteArray array, std::string* out);
+
+// A byte array and a count of its bytes, passed as a pointer and a length; the elements are
+// released without copying back. Not ok for a null array ("null array"), a count below 0 or
+// past the array (code 4), or elements the VM cannot give.
+class ByteArrayElements {
+ public:
+  ByteArrayElements(JNIEnv* env, jbyteArray array, jlong length);
+  ByteArrayElements(const ByteArrayElements&) = delete;
+  ByteArrayElements& operator=(const ByteArrayElements&) = delete;
+  ~ByteArrayElements();
+  bool ok() const { return ok_; }
+  const char* data() const { return reinterpret_cast<const char*>(elements_); }
+  int64_t length() const { return length_; }
+
+ private:
+  JNIEnv* env_;
+  jbyteArray array_;
+  jbyte* elements_ = nullptr;
+  int64_t length_ = 0;
+  bool ok_ = false;
+};
+
+// The in-and-out double array of a rail location: the operation always gets room for four
+// doubles (the first min(length, 4) elements copied in, the rest 0), and as many are copied
+// back when this goes. Not ok for a null array ("null array").
+class RailDoubles {
+ public:
+  static constexpr int kCount = 4;
+  RailDoubles(JNIEnv* env, jdoubleArray array);
+  RailDoubles(const RailDoubles&) = delete;
+  RailDoubles& operator=(const RailDoubles&) = delete;
+  ~RailDoubles();
+  bool ok() const { return array_ != nullptr; }
+  double* data() { return values_; }
+
+ private:
+  JNIEnv* env_;
+  jdoubleArray array_;
+  jsize used_ = 0;
+  double values_[kCount] = {};
+};
+
 // A byte-array message argument. A null array is not parsed and leaves `*present` false; an
 // array that does not parse raises `unparsable_text` (code 3) and returns false.
+//
+// Every conversion makes its null check first; with an exception already pending (an earlier
+// argument that did not parse) it then stops without touching the VM and reports failure.
 bool ToMessage(JNIEnv* env, jbyteArray array, zud::MessageLite* message, bool* present,
                const char* unparsable_text);
 

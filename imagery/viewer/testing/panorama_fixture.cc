@@ -53,22 +53,18 @@ void ServePanorama(const api::ServicesConfig& config,
       [&colour](const TileKey& key, int, int, int) { return colour(key); }, pixels);
 }
 
-void ServePanoramaPixels(const api::ServicesConfig& config,
-                         const geo_photo_service::PhotoMetadata& metadata,
-                         FakeNetworkService* network, FakeImageService* images, int32_t maxZoom,
-                         const TilePixelColour& colour, int pixels) {
+void ForEachPanoramaTile(const api::ServicesConfig& config,
+                         const geo_photo_service::PhotoMetadata& metadata, int32_t maxZoom,
+                         const TilePixelColour& colour, int pixels,
+                         const std::function<void(const std::string& url,
+                                                  FixtureImages::Entry image)>& tile) {
   const api::PhotoId id = api::PhotoId::FromImageKey(metadata.image_key());
-  if (network != nullptr) {
-    network->SetResponse(BuildPhotoMetadataUrl(config, id), MetadataAnswer({metadata}));
-  }
-  if (images == nullptr) return;
   GridInfo grid;
   grid.width = metadata.render_info().image_size().width();
   grid.height = metadata.render_info().image_size().height();
   grid.tileWidth = metadata.render_info().tile_info().tile_size().width();
   grid.tileHeight = metadata.render_info().tile_info().tile_size().height();
   grid.maxZoom = maxZoom;
-  static int32_t nextImage = 1;
   for (int32_t zoom = 0; zoom <= maxZoom; ++zoom) {
     const std::array<int32_t, 2> counts = TileCounts(grid, zoom);
     for (int32_t y = 0; y < counts[1]; ++y) {
@@ -81,10 +77,26 @@ void ServePanoramaPixels(const api::ServicesConfig& config,
             entry.rgba.insert(entry.rgba.end(), c.begin(), c.end());
           }
         }
-        images->AddImage(BuildTileUrl(config, id, key), nextImage++, std::move(entry));
+        tile(BuildTileUrl(config, id, key), std::move(entry));
       }
     }
   }
+}
+
+void ServePanoramaPixels(const api::ServicesConfig& config,
+                         const geo_photo_service::PhotoMetadata& metadata,
+                         FakeNetworkService* network, FakeImageService* images, int32_t maxZoom,
+                         const TilePixelColour& colour, int pixels) {
+  const api::PhotoId id = api::PhotoId::FromImageKey(metadata.image_key());
+  if (network != nullptr) {
+    network->SetResponse(BuildPhotoMetadataUrl(config, id), MetadataAnswer({metadata}));
+  }
+  if (images == nullptr) return;
+  static int32_t nextImage = 1;
+  ForEachPanoramaTile(config, metadata, maxZoom, colour, pixels,
+                      [images](const std::string& url, FixtureImages::Entry entry) {
+                        images->AddImage(url, nextImage++, std::move(entry));
+                      });
 }
 
 }  // namespace testing

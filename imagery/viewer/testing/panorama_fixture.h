@@ -43,6 +43,13 @@ std::array<uint8_t, 4> DefaultTileColour(const TileKey& key);
 using TilePixelColour =
     std::function<std::array<uint8_t, 4>(const TileKey& key, int px, int py, int pixels)>;
 
+// Calls `tile(url, image)` for every tile of the photo up to `maxZoom`, each a `pixels` x
+// `pixels` image painted pixel by pixel, in zoom, row, column order.
+void ForEachPanoramaTile(const api::ServicesConfig& config,
+                         const geo_photo_service::PhotoMetadata& metadata, int32_t maxZoom,
+                         const TilePixelColour& colour, int pixels,
+                         const std::function<void(const std::string& url,
+                                                  FixtureImages::Entry image)>& tile);
 // As ServePanorama, each tile image painted pixel by pixel.
 void ServePanoramaPixels(const api::ServicesConfig& config,
                          const geo_photo_service::PhotoMetadata& metadata,

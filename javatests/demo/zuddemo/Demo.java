@@ -42,6 +42,35 @@ public final class Demo {
     mapGeometry();
     classifier();
     paint();
+    viewer();
+  }
+
+  /** The imagery viewer: a fixture photo prepared and drawn offscreen through its Java API. */
+  private static void viewer() throws IOException {
+    try {
+      Path fixtures = zudtests.ViewerFixtures.write();
+      zudtests.ViewerFixtures.Drawing drawing = zudtests.ViewerFixtures.drawPhoto(fixtures);
+      int[] icon = zudtests.ViewerFixtures.drawIcon(fixtures);
+      int[] mesh = zudtests.ViewerFixtures.drawMesh(fixtures);
+      zudtests.ViewerFixtures.remove(fixtures);
+      System.out.println("imagery viewer (ApiSwigJNI, PlatformGlueSwigJNI): photo prepared with"
+          + " status " + drawing.statuses + ", a search near it found " + drawing.searchIds
+          + " with status " + drawing.searchStatuses + "; " + drawing.network.size()
+          + " service requests answered, " + drawing.uploads + " tile uploaded");
+      System.out.printf("  drew a 16 x 16 frame: centre pixel #%08x, the fixture tile's colour #%08x%n",
+          drawing.centre, drawing.tileColour);
+      System.out.printf("  rails from the area pages: located %b, nearest point (%.3f, %.3f)"
+          + " towards (%.3f, %.3f)%n", drawing.railLocated, drawing.rail[0], drawing.rail[1],
+          drawing.rail[2], drawing.rail[3]);
+      System.out.printf("  icon renderer: an icon 50 m ahead drawn over the centre: #%08x (its image #%08x)%n",
+          icon[0], icon[1]);
+      System.out.printf("  mesh layer (Quillmesh): one node fetched, %d image decoded; centre #%08x"
+          + " (its texture #%08x)%n", mesh[2], mesh[0], mesh[1]);
+    } catch (IOException e) {
+      throw e;
+    } catch (Exception e) {
+      throw new IOException("the viewer demo failed", e);
+    }
   }
 
   /** The tracing entry points (this build traces nothing) and the crash handler's set-up. */

@@ -229,6 +229,177 @@ public final class ViewerJniTest {
       ApiSwigJNI.delete_IconHandle(0);
     });
 
+
+    // A renderer over a context whose services are Java directors; nothing here needs GL.
+    runner.test("Renderer natives: null checks in parameter order, rail array", () -> {
+      long context = PlatformGlueSwigJNI.new_PlatformContextImpl();
+      long config = ApiSwigJNI.new_ServicesConfig();
+      expectNpe("geo_imagery_viewer_lib_render::api::ServicesConfig const & reference is null",
+          () -> ApiSwigJNI.Renderer_createRenderer(0, null, context, null, true, 4));
+      long renderer = ApiSwigJNI.Renderer_createRenderer(config, null, context, null, true, 4);
+      check(renderer != 0, "a renderer");
+      check(ApiSwigJNI.Renderer_getSwipe(renderer, null) != 0, "a swipe with swipe navigation");
+      long a = ApiSwigJNI.PhotoId_fromQuenbyPanoId("a");
+      expectNpe(NULL_PHOTO_ID, () -> ApiSwigJNI.Renderer_setPhotos__SWIG_1(renderer, null, a, null, 0, null));
+      expectNpe(NULL_PHOTO_ID, () -> ApiSwigJNI.Renderer_setPhotos__SWIG_0(renderer, null, 0, null));
+      // The unparsable camera raises first; the null options then replace its exception.
+      expectNpe("geo_imagery_viewer_lib_render::api::RenderOptions const & reference is null",
+          () -> ApiSwigJNI.Renderer_onDrawFrame(renderer, null, Expect.bytes(0xff), 0, null));
+      long options = ApiSwigJNI.new_RenderOptions();
+      RuntimeException parse = Expect.throwsExactly(RuntimeException.class,
+          () -> ApiSwigJNI.Renderer_onDrawFrame(renderer, null, Expect.bytes(0xff), options, null));
+      checkEquals("Unable to parse lumo_shared::geom::Camera protocol message.", parse.getMessage(),
+          "camera text");
+      expectNpe("null array",
+          () -> ApiSwigJNI.Renderer_locateRail(renderer, null, new byte[0], options, null, null));
+      // No rail is shown: false, and the elements come back as they went in, short or long.
+      double[] shortArray = {1, 2};
+      double[] longArray = {1, 2, 3, 4, 5, 6};
+      check(!ApiSwigJNI.Renderer_locateRail(renderer, null, new byte[0], options, null, shortArray),
+          "no rail");
+      check(!ApiSwigJNI.Renderer_locateRail(renderer, null, new byte[0], options, null, longArray),
+          "no rail");
+      checkEquals("[1.0, 2.0] [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]",
+          Arrays.toString(shortArray) + " " + Arrays.toString(longArray), "arrays");
+      RuntimeException metadata = Expect.throwsExactly(RuntimeException.class,
+          () -> ApiSwigJNI.Renderer_createPhoto(renderer, null, Expect.bytes(0xff), 0, null));
+      checkEquals("Unable to parse geo_photo_service::PhotoMetadata protocol message.",
+          metadata.getMessage(), "metadata text");
+      long empty = ApiSwigJNI.Renderer_createPhoto(renderer, null, new byte[0], 0, null);
+      check(ApiSwigJNI.PhotoId_isEmpty(empty, null), "metadata without a key gives the empty id");
+      long click = ApiSwigJNI.Renderer_findClickTarget(renderer, null, new byte[0], -1, options, null, 1, 1);
+      check(!ApiSwigJNI.ClickResult_didHit(click, null), "nothing to click");
+      expectNpe("null Renderer receiver", () -> ApiSwigJNI.Renderer_clearCache(0, null));
+      for (long id : new long[] {a, empty}) ApiSwigJNI.delete_PhotoId(id);
+      ApiSwigJNI.delete_ClickResult(click);
+      ApiSwigJNI.delete_Renderer(renderer);
+      ApiSwigJNI.delete_RenderOptions(options);
+      ApiSwigJNI.delete_ServicesConfig(config);
+      PlatformGlueSwigJNI.delete_PlatformContextImpl(context);
+    });
+
+    runner.test("icon renderer and mesh layer: null checks", () -> {
+      long context = PlatformGlueSwigJNI.new_PlatformContextImpl();
+      long icons = ApiSwigJNI.IconRenderer_createRenderer(context, null);
+      long handle = ApiSwigJNI.IconRenderer_addIcon__SWIG_1(icons, null, 42, 1, 2, 3);
+      check(handle != 0, "a handle");
+      expectNpe("null string", () -> ApiSwigJNI.IconRenderer_addIcon__SWIG_0(icons, null, null, 1, 2, 3));
+      // The handle is checked before the options.
+      expectNpe("geo_imagery_viewer_lib_render::api::IconHandle const & reference is null",
+          () -> ApiSwigJNI.IconRenderer_updateIcon(icons, null, 0, null, 0, null));
+      expectNpe("geo_imagery_viewer_lib_render::api::IconOptions const & reference is null",
+          () -> ApiSwigJNI.IconRenderer_updateIcon(icons, null, handle, null, 0, null));
+      ApiSwigJNI.IconRenderer_deleteIcon(icons, null, handle, null);
+      long picked = ApiSwigJNI.IconRenderer_pick(icons, null, new byte[0], 0, 0);
+      check(picked != 0, "a new handle copy");
+      long mesh = ApiSwigJNI.Quillmesh_create(context, null);
+      expectNpe("null string", () -> ApiSwigJNI.Quillmesh_pushBackNode(mesh, null, null));
+      ApiSwigJNI.Quillmesh_pushBackNode(mesh, null, "https://mesh.invalid/n");
+      ApiSwigJNI.Quillmesh_clearNodes(mesh, null);
+      ApiSwigJNI.delete_Quillmesh(mesh);
+      for (long h : new long[] {handle, picked}) ApiSwigJNI.delete_IconHandle(h);
+      ApiSwigJNI.delete_IconRenderer(icons);
+      PlatformGlueSwigJNI.delete_PlatformContextImpl(context);
+    });
+
+    runner.test("platform context: services, tile service 0, upcasts keep the address", () -> {
+      long context = PlatformGlueSwigJNI.new_PlatformContextImpl();
+      checkEquals(0L, PlatformGlueSwigJNI.PlatformContext_getTileService(context, null), "tile service");
+      checkEquals(context, PlatformGlueSwigJNI.PlatformContextImpl_SWIGUpcast(context), "upcast");
+      long network = PlatformGlueSwigJNI.new_NetworkService();
+      PlatformGlueSwigJNI.PlatformContextImpl_setNetworkService(context, null, network, null);
+      checkEquals(network, PlatformGlueSwigJNI.PlatformContext_getNetworkService(context, null), "network");
+      checkEquals(network, PlatformGlueSwigJNI.PlatformContextImpl_getNetworkService(context, null), "network");
+      checkEquals(0L, PlatformGlueSwigJNI.PlatformContext_getImageService(context, null), "image unset");
+      PlatformGlueSwigJNI.PlatformContextImpl_nativeInitSystrace();
+      PlatformGlueSwigJNI.PlatformContextImpl_nativeSyspropCallback();
+      PlatformGlueSwigJNI.delete_PlatformContextImpl(context);
+      PlatformGlueSwigJNI.delete_NetworkService(network);
+    });
+
+    runner.test("requests and containers: answers, lengths, gone requests", () -> {
+      long request = PlatformGlueSwigJNI.new_NetworkRequest("https://a.invalid/x");
+      long container = PlatformGlueSwigJNI.new_NetworkRequestContainer(request, null);
+      checkEquals("https://a.invalid/x", PlatformGlueSwigJNI.NetworkRequestContainer_getUrl(container, null), "url");
+      byte[] data = {1, 2, 3};
+      PlatformGlueSwigJNI.NetworkRequestContainer_onSuccess(container, null, data, 3);
+      PlatformGlueSwigJNI.NetworkRequest_onSuccess(request, null, data, 0);
+      for (long length : new long[] {-1, 4, Long.MAX_VALUE}) {
+        IndexOutOfBoundsException e = Expect.throwsExactly(IndexOutOfBoundsException.class,
+            () -> PlatformGlueSwigJNI.NetworkRequestContainer_onSuccess(container, null, data, length));
+        checkEquals("length outside the array", e.getMessage(), "length " + length);
+      }
+      expectNpe("null array", () -> PlatformGlueSwigJNI.NetworkRequest_onSuccess(request, null, null, 0));
+      expectNpe("null string", () -> PlatformGlueSwigJNI.new_NetworkRequest(null));
+      PlatformGlueSwigJNI.delete_NetworkRequest(request);
+      // The request is gone: the container forwards nothing and its url is empty.
+      checkEquals("", PlatformGlueSwigJNI.NetworkRequestContainer_getUrl(container, null), "url after");
+      PlatformGlueSwigJNI.NetworkRequestContainer_onSuccess(container, null, data, 3);
+      PlatformGlueSwigJNI.NetworkRequestContainer_onFailure(container, null, 5);
+      PlatformGlueSwigJNI.delete_NetworkRequestContainer(container);
+
+      long text = PlatformGlueSwigJNI.new_TextRequest("Main St", 2, 1, 14.5f);
+      checkEquals("Main St 2 1 14.5", PlatformGlueSwigJNI.TextRequest_getText(text, null) + " "
+          + PlatformGlueSwigJNI.TextRequest_getNumLines(text, null) + " "
+          + PlatformGlueSwigJNI.TextRequest_getFontStyle(text, null) + " "
+          + PlatformGlueSwigJNI.TextRequest_getFontSize(text, null), "text request");
+      checkEquals(text, PlatformGlueSwigJNI.TextRequest_SWIGUpcast(text), "upcast");
+      long textContainer = PlatformGlueSwigJNI.new_TextRequestContainer(text, null);
+      checkEquals("Main St", PlatformGlueSwigJNI.TextRequestContainer_getText(textContainer, null), "text");
+      check(!PlatformGlueSwigJNI.ImageRequest_isRootTileRequest(text, null), "not a root tile");
+      check(PlatformGlueSwigJNI.ImageRequest_getImage(text, null) != 0, "the image holder");
+      PlatformGlueSwigJNI.delete_TextRequestContainer(textContainer);
+      PlatformGlueSwigJNI.delete_TextRequest(text);
+      // A container around nothing does nothing.
+      long none = PlatformGlueSwigJNI.new_ImageRequestContainer(0, null);
+      PlatformGlueSwigJNI.ImageRequestContainer_onDecodeComplete(none, null);
+      PlatformGlueSwigJNI.delete_ImageRequestContainer(none);
+      long noTask = PlatformGlueSwigJNI.new_TaskContainer(0, null);
+      PlatformGlueSwigJNI.TaskContainer_run(noTask, null);
+      PlatformGlueSwigJNI.delete_TaskContainer(noTask);
+      long service = PlatformGlueSwigJNI.new_AndroidPlatformImageService();
+      expectNpe("null array", () -> PlatformGlueSwigJNI.AndroidPlatformImageService_performDecodeRequest(
+          service, null, 0, null, null));
+      PlatformGlueSwigJNI.delete_AndroidPlatformImageService(service);
+    });
+
+    runner.test("images: data as a string or null, GLenum addresses", () -> {
+      long format = ViewerProbe.newGlEnum(0x1908);  // GL_RGBA
+      long type = ViewerProbe.newGlEnum(0x1401);  // GL_UNSIGNED_BYTE
+      expectNpe("Attempt to dereference null GLenum",
+          () -> PlatformGlueSwigJNI.new_Image("abc", 1, 1, 0, type));
+      expectNpe("Attempt to dereference null GLenum",
+          () -> PlatformGlueSwigJNI.new_Image("abc", 1, 1, format, 0));
+      long none = PlatformGlueSwigJNI.new_Image(null, 2, 3, format, type);
+      checkEquals(null, PlatformGlueSwigJNI.Image_data(none, null), "no data is null");
+      checkEquals(2, PlatformGlueSwigJNI.Image_width(none, null), "width");
+      checkEquals(3, PlatformGlueSwigJNI.Image_height(none, null), "height");
+      long image = PlatformGlueSwigJNI.new_Image("abc", 1, 1, format, type);
+      checkEquals("abc", PlatformGlueSwigJNI.Image_data(image, null), "data");
+      long copy = PlatformGlueSwigJNI.Image_format(image, null);
+      check(copy != format, "a new GLenum");
+      checkEquals(0x1908, ViewerProbe.readGlEnum(copy), "format");
+      checkEquals(0x1401, ViewerProbe.readGlEnum(PlatformGlueSwigJNI.Image_type(image, null)), "type");
+      PlatformGlueSwigJNI.Image_resetData(image, null);
+      checkEquals(null, PlatformGlueSwigJNI.Image_data(image, null), "data after resetData");
+      expectNpe("null Image receiver", () -> PlatformGlueSwigJNI.Image_data(0, null));
+      PlatformGlueSwigJNI.delete_Image(none);
+      PlatformGlueSwigJNI.delete_Image(image);
+    });
+
+    // Every delete native ignores address 0.
+    runner.test("deletes of 0", () -> {
+      int deletes = 0;
+      for (Class<?> module : Arrays.asList(ApiSwigJNI.class, PlatformGlueSwigJNI.class)) {
+        for (Method method : module.getDeclaredMethods()) {
+          if (!Modifier.isNative(method.getModifiers()) || !method.getName().startsWith("delete_")) continue;
+          method.invoke(null, 0L);
+          deletes++;
+        }
+      }
+      checkEquals(31, deletes, "delete natives");
+    });
+
     runner.finish();
   }
 }

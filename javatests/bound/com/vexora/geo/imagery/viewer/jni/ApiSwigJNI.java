@@ -16,6 +16,89 @@ public final class ApiSwigJNI {
 
   private static native void swig_module_init();
 
+  // Renderer.
+  public static native long Renderer_createRenderer(long config, ServicesConfig configProxy,
+      long context, PlatformContext contextProxy, boolean swipeNavigation, int pendingLimit);
+  public static native void delete_Renderer(long address);
+  public static native void Renderer_onSurfaceCreated(long self, Renderer selfProxy);
+  public static native void Renderer_onDrawFrame(
+      long self, Renderer selfProxy, byte[] camera, long options, RenderOptions optionsProxy);
+  public static native void Renderer_setPhotos__SWIG_0(
+      long self, Renderer selfProxy, long a, PhotoId aProxy);
+  public static native void Renderer_setPhotos__SWIG_1(
+      long self, Renderer selfProxy, long a, PhotoId aProxy, long b, PhotoId bProxy);
+  public static native void Renderer_pushBackRouteVertex(
+      long self, Renderer selfProxy, double x, double y, double z);
+  public static native void Renderer_insertRouteEdge(long self, Renderer selfProxy, int from, int to);
+  public static native void Renderer_clearRoute(long self, Renderer selfProxy);
+  public static native void Renderer_setRouteArrow(
+      long self, Renderer selfProxy, double arrowHeading, double referenceHeading);
+  public static native void Renderer_clearRouteArrow(long self, Renderer selfProxy);
+  public static native void Renderer_setServicesConfig(
+      long self, Renderer selfProxy, long config, ServicesConfig configProxy);
+  public static native void Renderer_clearCache(long self, Renderer selfProxy);
+  public static native boolean Renderer_preparePhoto(
+      long self, Renderer selfProxy, long id, PhotoId idProxy, long callback, Callback callbackProxy);
+  public static native void Renderer_search(long self, Renderer selfProxy, long id, PhotoId idProxy,
+      long callback, Callback callbackProxy, double latitude, double longitude, double radius);
+  public static native void Renderer_abandonPendingCallbacks(long self, Renderer selfProxy);
+  public static native long Renderer_getSwipe(long self, Renderer selfProxy);
+  public static native long Renderer_findClickTarget(long self, Renderer selfProxy, byte[] camera,
+      int intersectionMask, long options, RenderOptions optionsProxy, float x, float y);
+  public static native long Renderer_createPhoto(
+      long self, Renderer selfProxy, byte[] metadata, long callback, Callback callbackProxy);
+  public static native boolean Renderer_locateRail(long self, Renderer selfProxy, byte[] camera,
+      long options, RenderOptions optionsProxy, double[] inOut);
+
+  // Swipe.
+  public static native void delete_Swipe(long address);
+  public static native void Swipe_dragStarted(long self, Swipe selfProxy, boolean resume,
+      long options, RenderOptions optionsProxy, byte[] camera, double x, double y);
+  public static native long Swipe_dragMoved(
+      long self, Swipe selfProxy, byte[] camera, double x, double y);
+  public static native long Swipe_dragEnded(
+      long self, Swipe selfProxy, long options, RenderOptions optionsProxy, byte[] camera);
+  public static native long Swipe_dragThrow(long self, Swipe selfProxy, byte[] camera, double t);
+
+  // IconRenderer.
+  public static native long IconRenderer_createRenderer(long context, PlatformContext contextProxy);
+  public static native void delete_IconRenderer(long address);
+  public static native void IconRenderer_onSurfaceCreated(long self, IconRenderer selfProxy);
+  public static native void IconRenderer_onDrawFrame(long self, IconRenderer selfProxy, byte[] camera);
+  public static native long IconRenderer_addIcon__SWIG_0(long self, IconRenderer selfProxy,
+      String url, double latitude, double longitude, double altitude);
+  public static native long IconRenderer_addIcon__SWIG_1(long self, IconRenderer selfProxy,
+      long resourceId, double latitude, double longitude, double altitude);
+  public static native void IconRenderer_updateIcon(long self, IconRenderer selfProxy, long handle,
+      IconHandle handleProxy, long options, IconOptions optionsProxy);
+  public static native void IconRenderer_deleteIcon(
+      long self, IconRenderer selfProxy, long handle, IconHandle handleProxy);
+  public static native void IconRenderer_clearIcons(long self, IconRenderer selfProxy);
+  public static native void IconRenderer_clearCache(long self, IconRenderer selfProxy);
+  public static native long IconRenderer_pick(
+      long self, IconRenderer selfProxy, byte[] camera, float x, float y);
+
+  // Quillmesh.
+  public static native long Quillmesh_create(long context, PlatformContext contextProxy);
+  public static native void delete_Quillmesh(long address);
+  public static native void Quillmesh_onSurfaceCreated(long self, Quillmesh selfProxy);
+  public static native void Quillmesh_onDrawFrame(
+      long self, Quillmesh selfProxy, byte[] camera, double nearPlane, double farPlane);
+  public static native void Quillmesh_pushBackNode(long self, Quillmesh selfProxy, String url);
+  public static native void Quillmesh_clearNodes(long self, Quillmesh selfProxy);
+
+  // Callback.
+  public static native long new_Callback();
+  public static native void delete_Callback(long address);
+  public static native void Callback_director_connect(
+      Callback self, long address, boolean memOwn, boolean weakGlobal);
+  public static native void Callback_change_ownership(
+      Callback self, long address, boolean takeOrRelease);
+  public static native void Callback_onComplete(long self, Callback selfProxy, int status, long id,
+      PhotoId idProxy, byte[] metadata);
+  public static native void Callback_onCompleteSwigExplicitCallback(long self, Callback selfProxy,
+      int status, long id, PhotoId idProxy, byte[] metadata);
+
   // PhotoId.
   public static native long new_PhotoId__SWIG_0();
   public static native long new_PhotoId__SWIG_1(long other, PhotoId otherProxy);
@@ -102,5 +185,8 @@ public final class ApiSwigJNI {
 
   /** The upcall of a native completion to its Java callback. */
   public static void SwigDirector_Callback_onComplete(
-      Callback self, int status, long photoId, byte[] metadata) {}
+      Callback self, int status, long photoId, byte[] metadata) {
+    self.onComplete(status, new PhotoId(photoId),
+        metadata == null ? null : com.vexora.geo.photo.PhotoMetadata.parseFrom(metadata));
+  }
 }

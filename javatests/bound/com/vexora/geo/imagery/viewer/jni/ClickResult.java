@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class ClickResult {
   protected long swigCPtr;
 
-  protected ClickResult(long address) {
+  public ClickResult(long address) {
     swigCPtr = address;
   }
 

@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class IconOptions {
   protected long swigCPtr;
 
-  protected IconOptions(long address) {
+  public IconOptions(long address) {
     swigCPtr = address;
   }
 

@@ -1,15 +1,71 @@
 package com.vexora.geo.imagery.viewer.jni;
 
-/** The Java side of the native ImageService: a proxy holding the native object's address. */
+/**
+ * The Java side of the native ImageService. A subclass overrides the methods it implements; its
+ * native director forwards the viewer's calls to them.
+ */
 public class ImageService {
   protected long swigCPtr;
+  protected boolean swigCMemOwn;
 
-  protected ImageService(long address) {
+  /** A new director, connected as Java's own (weakly held by the native side). */
+  public ImageService() {
+    this(true, true);
+  }
+
+  /** A new director connected with the given flags. */
+  protected ImageService(boolean memOwn, boolean weakGlobal) {
+    swigCPtr = PlatformGlueSwigJNI.new_ImageService();
+    swigCMemOwn = memOwn;
+    PlatformGlueSwigJNI.ImageService_director_connect(this, swigCPtr, memOwn, weakGlobal);
+  }
+
+  /** A proxy of an existing native object, which it does not own. */
+  public ImageService(long address) {
     swigCPtr = address;
   }
 
   /** The native address of {@code object}, 0 for null. */
   public static long getCPtr(ImageService object) {
     return object == null ? 0 : object.swigCPtr;
+  }
+
+  /** Destroys the native object when this proxy owns it. */
+  public synchronized void delete() {
+    if (swigCPtr != 0 && swigCMemOwn) {
+      swigCMemOwn = false;
+      PlatformGlueSwigJNI.delete_ImageService(swigCPtr);
+    }
+    swigCPtr = 0;
+  }
+
+  /** Called by the native director as it is destroyed. */
+  protected void swigDirectorDisconnect() {
+    swigCMemOwn = false;
+    delete();
+  }
+
+  /** Java stops owning the native object: the native side holds this object strongly. */
+  public void swigReleaseOwnership() {
+    swigCMemOwn = false;
+    PlatformGlueSwigJNI.ImageService_change_ownership(this, swigCPtr, false);
+  }
+
+  /** Java owns the native object again: the native side holds this object weakly. */
+  public void swigTakeOwnership() {
+    swigCMemOwn = true;
+    PlatformGlueSwigJNI.ImageService_change_ownership(this, swigCPtr, true);
+  }
+
+  public void performImageRequest(ImageRequest request) {
+    PlatformGlueSwigJNI.ImageService_performImageRequest__SWIG_0(swigCPtr, this, ImageRequest.getCPtr(request), request);
+  }
+
+  public void performImageRequest(ImageRequest request, int priority) {
+    PlatformGlueSwigJNI.ImageService_performImageRequest__SWIG_1(swigCPtr, this, ImageRequest.getCPtr(request), request, priority);
+  }
+
+  public void cancelImageRequest(ImageRequest request) {
+    PlatformGlueSwigJNI.ImageService_cancelImageRequest(swigCPtr, this, ImageRequest.getCPtr(request), request);
   }
 }

@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class PhotoId {
   protected long swigCPtr;
 
-  protected PhotoId(long address) {
+  public PhotoId(long address) {
     swigCPtr = address;
   }
 

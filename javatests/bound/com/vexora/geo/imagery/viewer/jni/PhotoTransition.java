@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class PhotoTransition {
   protected long swigCPtr;
 
-  protected PhotoTransition(long address) {
+  public PhotoTransition(long address) {
     swigCPtr = address;
   }
 

@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class RenderOptions {
   protected long swigCPtr;
 
-  protected RenderOptions(long address) {
+  public RenderOptions(long address) {
     swigCPtr = address;
   }
 

@@ -4,7 +4,7 @@ package com.vexora.geo.imagery.viewer.jni;
 public class ServicesConfig {
   protected long swigCPtr;
 
-  protected ServicesConfig(long address) {
+  public ServicesConfig(long address) {
     swigCPtr = address;
   }
 

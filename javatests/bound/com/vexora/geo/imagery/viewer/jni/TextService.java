@@ -1,15 +1,67 @@
 package com.vexora.geo.imagery.viewer.jni;
 
-/** The Java side of the native TextService: a proxy holding the native object's address. */
+/**
+ * The Java side of the native TextService. A subclass overrides the methods it implements; its
+ * native director forwards the viewer's calls to them.
+ */
 public class TextService {
   protected long swigCPtr;
+  protected boolean swigCMemOwn;
 
-  protected TextService(long address) {
+  /** A new director, connected as Java's own (weakly held by the native side). */
+  public TextService() {
+    this(true, true);
+  }
+
+  /** A new director connected with the given flags. */
+  protected TextService(boolean memOwn, boolean weakGlobal) {
+    swigCPtr = PlatformGlueSwigJNI.new_TextService();
+    swigCMemOwn = memOwn;
+    PlatformGlueSwigJNI.TextService_director_connect(this, swigCPtr, memOwn, weakGlobal);
+  }
+
+  /** A proxy of an existing native object, which it does not own. */
+  public TextService(long address) {
     swigCPtr = address;
   }
 
   /** The native address of {@code object}, 0 for null. */
   public static long getCPtr(TextService object) {
     return object == null ? 0 : object.swigCPtr;
+  }
+
+  /** Destroys the native object when this proxy owns it. */
+  public synchronized void delete() {
+    if (swigCPtr != 0 && swigCMemOwn) {
+      swigCMemOwn = false;
+      PlatformGlueSwigJNI.delete_TextService(swigCPtr);
+    }
+    swigCPtr = 0;
+  }
+
+  /** Called by the native director as it is destroyed. */
+  protected void swigDirectorDisconnect() {
+    swigCMemOwn = false;
+    delete();
+  }
+
+  /** Java stops owning the native object: the native side holds this object strongly. */
+  public void swigReleaseOwnership() {
+    swigCMemOwn = false;
+    PlatformGlueSwigJNI.TextService_change_ownership(this, swigCPtr, false);
+  }
+
+  /** Java owns the native object again: the native side holds this object weakly. */
+  public void swigTakeOwnership() {
+    swigCMemOwn = true;
+    PlatformGlueSwigJNI.TextService_change_ownership(this, swigCPtr, true);
+  }
+
+  public void performTextRequest(TextRequest request) {
+    PlatformGlueSwigJNI.TextService_performTextRequest(swigCPtr, this, TextRequest.getCPtr(request), request);
+  }
+
+  public void setTextFont(int style, String font) {
+    PlatformGlueSwigJNI.TextService_setTextFont(swigCPtr, this, style, font);
   }
 }
