@@ -68,6 +68,9 @@ class SearchProcessor {
   virtual Status SaveIndexDescriptor();
 
   const IndexDescriptorProto& descriptor() const { return descriptor_; }
+  // True after a load that met a descriptor file it could not read (as opposed to one that
+  // was read whole and does not parse).
+  bool descriptor_unreadable() const { return unreadable_; }
 
  private:
   // Saves `next` and makes it the descriptor; the descriptor stays as it was on failure.

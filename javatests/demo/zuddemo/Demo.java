@@ -6,6 +6,7 @@ import com.vexora.android.apps.zud.map.offline.NinepatchWrapper;
 import com.vexora.android.apps.zud.map.util.jni.NativeHelper;
 import com.vexora.android.apps.zud.map.util.jni.NativeVersion;
 import com.vexora.android.apps.zud.offline.backends.OfflinePerAccountPaintControllerImpl;
+import com.vexora.android.apps.zud.offline.backends.OfflineSearchNativeImpl;
 import com.vexora.android.apps.zud.shared.tracing.Jiffies;
 import com.vexora.android.apps.zud.ugc.vision.WharleClassifier;
 import com.vexora.android.libraries.social.jni.crashreporter.NativeCrashHandler;
@@ -17,7 +18,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Comparator;
+import java.util.List;
 import java.util.stream.Stream;
+import zudtests.Wire;
 
 /**
  * Loads the library into this JVM as the application does and exercises each bound class,
@@ -42,6 +45,7 @@ public final class Demo {
     mapGeometry();
     classifier();
     paint();
+    search();
     viewer();
   }
 
@@ -246,5 +250,77 @@ public final class Demo {
         Files.deleteIfExists(p);
       }
     }
+  }
+
+  /**
+   * The offline search on two roots in a temporary folder: the build's downloads of the
+   * invented place set processed and their regions marked, then a few searches printed.
+   */
+  private static void search() throws IOException {
+    Path fixtures = Paths.get(
+        System.getProperty("zud.search.fixtures", "build/lib/offline/search/search_fixtures"));
+    Path root = Files.createTempDirectory("zud_search_demo");
+    OfflineSearchNativeImpl search = new OfflineSearchNativeImpl();
+    Wire.Message started = Wire.parse(search.nativeInitController(
+        root.resolve("secure").toString(), root.resolve("bulk").toString()));
+    long handle = started.number(1);
+    int downloads = 0;
+    int regions = 0;
+    long bytes = 0;
+    for (String line : Files.readAllLines(fixtures.resolve("manifest"))) {
+      String[] words = line.split(" ");
+      if (words[0].equals("resource")) {
+        search.nativeProcessResourceFile(handle, words[2].getBytes(StandardCharsets.UTF_8),
+            fixtures.resolve(words[2]).toString(), null,
+            Files.readAllBytes(fixtures.resolve(words[2] + ".verification")), new byte[0]);
+        downloads++;
+      } else if (words[0].equals("region")) {
+        byte[][] ids = new byte[words.length - 2][];
+        for (int i = 2; i < words.length; i++) {
+          ids[i - 2] = words[i].getBytes(StandardCharsets.UTF_8);
+        }
+        bytes += search.nativeOnRegionProcessed(
+            handle, words[1].getBytes(StandardCharsets.UTF_8), ids);
+        regions++;
+      }
+    }
+    search.nativeOnProcessingFinished(handle);
+    System.out.println("offline search (OfflineSearchNativeImpl): processed " + downloads
+        + " downloads into " + regions + " regions, " + bytes + " bytes stored");
+    byte[] context = Wire.writer().string(1, "en").bytes();
+    List<String> queries = List.of(firstName(fixtures, "poi"), firstName(fixtures, "street"),
+        firstName(fixtures, "postal"), "40.7128, -74.0060", "8FVC9G8F+6X");
+    for (String query : queries) {
+      byte[][] answer = search.nativeSearch(handle, context,
+          Wire.writer().string(1, query).bytes());
+      List<Wire.Message> places = Wire.response(answer).messages(1);
+      StringBuilder line = new StringBuilder("  \"" + query + "\": " + places.size() + " places");
+      for (Wire.Message place : places.subList(0, Math.min(2, places.size()))) {
+        Wire.Message at = place.message(1);
+        line.append(String.format("; \"%s\" at %.5f, %.5f", place.string(3),
+            at == null ? 0 : at.float64(3), at == null ? 0 : at.float64(2)));
+      }
+      System.out.println(line);
+    }
+    search.nativeDeleteAllData(handle);
+    search.nativeDestroyController(handle);
+    try (Stream<Path> paths = Files.walk(root)) {
+      for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) {
+        Files.deleteIfExists(p);
+      }
+    }
+  }
+
+  /** The name of the first place of `kind` in the invented set beside the downloads. */
+  private static String firstName(Path fixtures, String kind) throws IOException {
+    Path places = fixtures.getParent().resolve("testing/invented_places.tsv");
+    for (String line : Files.readAllLines(places)) {
+      if (line.contains("\tkind=" + kind + "\t")) {
+        for (String field : line.split("\t")) {
+          if (field.startsWith("name=") && field.length() > 5) return field.substring(5);
+        }
+      }
+    }
+    return kind;
   }
 }
