@@ -382,6 +382,13 @@ NoteContext PathDescriber::NewNoteContext() {
   context.localizer = in_.localizer;
   context.language = LanguageOfLocalizer(in_.localizer);
   context.borders_uncertain = borders_uncertain_;
+  context.formatting_context = formatting_context_.get();
+  // The route starts in the country of its first segment: a later crossing is never taken for
+  // the start, so a country passed through is still named.
+  if (in_.path->Size() > 0) {
+    context.start_country = in_.path->At(0).GetCountryCode();
+    context.current_country = context.start_country;
+  }
   context.choose_cross_road = [this](int32_t index, RoadNameSet* out) {
     return InPath(index) && ChooseCrossRoad(in_.path->At(index), in_.name_cache, out);
   };
@@ -400,6 +407,9 @@ StepNoteInput PathDescriber::StepNoteInputOf(int32_t k) const {
     input.borders.push_back(crossing.to);
     if (!SameCountryNames(crossing.from, crossing.to)) input.crosses_country_border = true;
   }
+  input.maneuver_kind = static_cast<int32_t>(p.drafts.front()->attributes.maneuver());
+  input.other_names = &p.drafts.front()->onto_names;
+  input.continuation_names = &p.drafts.back()->followed_names;
   if (k > 0) {
     input.previous_first = plans_[static_cast<size_t>(k) - 1]->first_segment;
     input.previous_end = plans_[static_cast<size_t>(k) - 1]->end_segment;

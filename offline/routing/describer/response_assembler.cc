@@ -163,13 +163,14 @@ bool ResponseAssembler::Assemble(directions::VelkinDirectionsResponseProto* resp
 }
 
 void ResponseAssembler::WriteDestinationStep(const RenderRequest& request, LanguageRules* rules,
+                                             int32_t arrival_side,
                                              std::vector<std::unique_ptr<StepPhrase>>* phrases,
                                              StepGroup* group) const {
   StepPhrase* arrival = nullptr;
   if (!phrases->empty()) {
     auto phrase = std::make_unique<ArrivalPhrase>(describer_->localizer(), SignSet());
     phrase->destination_side = kTurnSideNone;
-    AddDestinationSideNote(phrase.get());
+    AddArrivalSideNote(arrival_side, phrase.get());
     RenderPhraseTexts(phrase.get(), request, rules, false);
     arrival = phrase.get();
     phrases->push_back(std::move(phrase));
@@ -231,7 +232,7 @@ void ResponseAssembler::AssemblePart(const PathSegment& segment, ExpandedPath& e
   SetSummaryDistanceAndDuration(part.part_totals(), units, group->mutable_summary());
   SetSummaryDistanceAndDuration(part.part_totals(), units, path->mutable_summary());
 
-  WriteDestinationStep(request, &rules, &phrases, group);
+  WriteDestinationStep(request, &rules, part.arrival_side(), &phrases, group);
 
   if (GuidanceEventsAllowed(part.describer_config(), part.country_codes())) {
     WritePartGuidanceEvents(part, plans.size(), path);

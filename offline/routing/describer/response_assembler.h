@@ -55,8 +55,10 @@ class ResponseAssembler {
   // Appends the step's markup to the describer's log, when it has one.
   void LogMarkup(const StepPhrase* phrase) const;
   // The step after the last step plan of a part: an arrival phrase (when the part has
-  // phrases) appended to `phrases`, and a destination step at the polyline's last point.
+  // phrases, with the note of the arrival side) appended to `phrases`, and a destination step
+  // at the polyline's last point.
   void WriteDestinationStep(const RenderRequest& request, LanguageRules* rules,
+                            int32_t arrival_side,
                             std::vector<std::unique_ptr<StepPhrase>>* phrases,
                             lumo_velkin::directions::StepGroup* group) const;
   // What the parts of the route add up: polyline writer, totals, countries, notices.

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "offline/routing/describer/testing/fixture_routes.h"
@@ -48,6 +49,8 @@ corvid::ManeuverAttributes Record(int32_t position, int32_t kind, int32_t severi
 constexpr int32_t kTurn = 3;
 constexpr int32_t kUTurn = 4;
 constexpr int32_t kStraight = 12;
+constexpr int32_t kFerry = 13;
+constexpr int32_t kTrain = 14;
 constexpr int32_t kLeft = 1;
 constexpr int32_t kRight = 2;
 constexpr int32_t kNoSide = 3;
@@ -72,6 +75,28 @@ struct Drawn {
       segments.push_back(SegmentBetween(network, at.at(route[k]), at.at(route[k + 1])));
     }
     return segments;
+  }
+  // The road between the two letters of `ends`.
+  roadnet::Road& RoadOf(const std::string& ends) {
+    const int a = at.at(ends[0]);
+    const int b = at.at(ends[1]);
+    for (roadnet::Road& road : network.roads) {
+      if ((road.from == a && road.to == b) || (road.from == b && road.to == a)) return road;
+    }
+    ADD_FAILURE() << "no road " << ends;
+    return network.roads.front();
+  }
+  // Adds `note` to the roads named by pairs of letters.
+  void AddNote(const std::vector<std::string>& roads, const corvid::RoutileNote& note) {
+    for (const std::string& ends : roads) RoadOf(ends).notes.push_back(note);
+  }
+  // Places the roads in country `country` (an index of the network's countries) and its region.
+  void Place(const std::vector<std::string>& roads, int country, const std::string& name,
+             const std::string& region = "") {
+    for (const std::string& ends : roads) {
+      RoadOf(ends).country = country;
+      RoadOf(ends).notes.push_back(roadnet::BorderNote(name, region));
+    }
   }
   // A maneuver note on the first segment of `route`, its pattern along the whole route.
   void Note(const std::string& route, std::vector<corvid::ManeuverAttributes> records) {
@@ -200,6 +225,104 @@ TEST(RouteGoldenTest, UnitsOfTheCountryHoldForTheWholeTrip) {
   DescribeOptions options;
   options.units_mode = 2;
   ExpectGolden("units_of_country", Describe(drawn, {"ABDE"}, options, CountryInMiles));
+}
+
+// Step notes and route notices from the notes of the roads.
+
+TEST(RouteGoldenTest, TollsOnAllAndOnSomeSegmentsOfAStep) {
+  Drawn all({"A--B--C"}, {{"AB", "Main St"}, {"BC", "Main St"}});
+  all.AddNote({"AB", "BC"}, roadnet::TollNote(0));
+  ExpectGolden("toll_road", Describe(all, {"ABC"}));
+  Drawn some({"A--B--C"}, {{"AB", "Main St"}, {"BC", "Main St"}});
+  some.AddNote({"BC"}, roadnet::TollNote(0));
+  ExpectGolden("partial_toll_road", Describe(some, {"ABC"}));
+}
+
+TEST(RouteGoldenTest, FerryAndCarTransportNotices) {
+  Drawn ferry({"A--B--C"}, {{"AB", "Main St"}, {"BC", "Lake Ferry"}});
+  ferry.AddNote({"BC"}, roadnet::FerryNote());
+  ferry.Note("ABC", {Record(0, kFerry, 0, kNoSide, 1)});
+  ExpectGolden("ferry", Describe(ferry, {"ABC"}));
+  Drawn train({"A--B--C"}, {{"AB", "Main St"}, {"BC", "Tunnel Train"}});
+  train.AddNote({"BC"}, roadnet::CarTransportNote());
+  train.Note("ABC", {Record(0, kTrain, 0, kNoSide, 1)});
+  ExpectGolden("car_transport", Describe(train, {"ABC"}));
+}
+
+TEST(RouteGoldenTest, RestrictedRunsAtTheStartAndAcrossTheRoute) {
+  // 152 m of restricted road at the start: excused; 228 m: not.
+  Drawn short_run({"A-B--C--D"}, {{"AB", "Gate Rd"}, {"BC", "Main St"}, {"CD", "Main St"}});
+  short_run.AddNote({"AB"}, roadnet::RestrictedNote());
+  ExpectGolden("restricted_150m", Describe(short_run, {"ABCD"}));
+  Drawn long_run({"A--B--C--D"}, {{"AB", "Gate Rd"}, {"BC", "Main St"}, {"CD", "Main St"}});
+  long_run.AddNote({"AB"}, roadnet::RestrictedNote());
+  ExpectGolden("restricted_250m", Describe(long_run, {"ABCD"}));
+  Drawn three({"A-B-C-D-E-F-G"}, {});
+  three.AddNote({"BC", "DE", "FG"}, roadnet::RestrictedNote());
+  ExpectGolden("restricted_three_runs", Describe(three, {"ABCDEFG"}));
+}
+
+// Straight on with a new name at each junction, so that every road is a step of its own.
+const std::vector<std::string> kRow = {"A--B--C--D"};
+const std::map<std::string, std::string> kRowNames = {
+    {"AB", "Rue Haute"}, {"BC", "Grote Markt"}, {"CD", "Dorpsweg"}};
+
+Drawn RowOfSteps() {
+  Drawn drawn(kRow, kRowNames);
+  drawn.Note("ABC", {KeepOnChange()});
+  drawn.Note("BCD", {KeepOnChange()});
+  return drawn;
+}
+
+TEST(RouteGoldenTest, CountriesCrossed) {
+  Drawn through = RowOfSteps();
+  through.network.countries = {"FR", "BE", "NL"};
+  through.Place({"AB"}, 0, "France");
+  through.Place({"BC"}, 1, "Belgium");
+  through.Place({"CD"}, 2, "Netherlands");
+  ExpectGolden("france_belgium_netherlands", Describe(through, {"ABCD"}));
+  Drawn border = RowOfSteps();
+  border.network.countries = {"FR", "DE"};
+  border.Place({"AB"}, 0, "France");
+  border.Place({"BC", "CD"}, 1, "Germany");
+  ExpectGolden("france_germany", Describe(border, {"ABCD"}));
+}
+
+TEST(RouteGoldenTest, RegionsPassedAndEntered) {
+  // One step through Wallonia (Belgium) and Diekirch (Luxembourg) into the Netherlands.
+  Drawn drawn({"A--B--C--D--E"}, {});
+  drawn.network.countries = {"FR", "BE", "LU", "NL"};
+  drawn.Place({"AB"}, 0, "France", "Alsace");
+  drawn.Place({"BC"}, 1, "Belgium", "Wallonia");
+  drawn.Place({"CD"}, 2, "Luxembourg", "Diekirch");
+  drawn.Place({"DE"}, 3, "Netherlands");
+  ExpectGolden("regions", Describe(drawn, {"ABCDE"}));
+}
+
+TEST(RouteGoldenTest, ContinuationNoteNamesTheRoadFollowed) {
+  // Onto Oak Ave, also Route 9; after D only Route 9 goes on.
+  Drawn drawn(kCorner, kCornerNames);
+  corvid::RoutileNote route_9;
+  route_9.set_kind(corvid::ROUTILE_NOTE_KIND_1);
+  route_9.mutable_name()->set_text("Route 9");
+  drawn.AddNote({"BD", "DE"}, route_9);
+  drawn.Note("ABD", {Record(0, kTurn, 2, kRight, 1)});
+  ExpectGolden("continuation", Describe(drawn, {"ABDE"}));
+}
+
+TEST(RouteGoldenTest, DestinationOnTheRight) {
+  Drawn drawn({"A--B--C"}, {{"AB", "Main St"}, {"BC", "Main St"}});
+  DescribeOptions options;
+  // 20 m south of the middle of B-C, heading east.
+  options.last_stop_location = std::make_pair(46.99982, 8.5045);
+  ExpectGolden("destination_right", Describe(drawn, {"ABC"}, options));
+}
+
+TEST(RouteGoldenTest, TollZoneEnteredInsideAStepNamesTheCrossRoad) {
+  Drawn drawn({"A--B--C--D", "      |", "      E"},
+              {{"AB", "Main St"}, {"BC", "Main St"}, {"CD", "Main St"}, {"CE", "Cross St"}});
+  drawn.AddNote({"CD"}, roadnet::TollNote(1));
+  ExpectGolden("toll_zone", Describe(drawn, {"ABCD"}));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "offline/routing/describer/language_rules.h"
 #include "offline/routing/describer/message_format.h"
 #include "offline/routing/describer/path_geometry.h"
+#include "offline/routing/describer/road_lists.h"
 #include "offline/routing/describer/road_name_set.h"
+#include "offline/routing/describer/sign_set.h"
 #include "offline/routing/describer/step_markup.h"
 #include "offline/routing/describer/travel_phrases.h"
 
@@ -21,6 +23,14 @@ constexpr double kNearEndMeters = 200.0;
 constexpr int32_t kTollNoteKind = 4;
 constexpr int32_t kBorderNoteKind = 3;
 constexpr int32_t kFeatureNoteKind = 7;
+// Maneuver kinds without a continue note (a traffic circle, a ferry, a train), and the note
+// code prefix of a main segment that suppresses it.
+constexpr int32_t kKindNoContinueCircle = 9;
+constexpr int32_t kKindNoContinueFerry = 13;
+constexpr int32_t kKindNoContinueTrain = 14;
+constexpr int32_t kNoContinueCodePrefix = 17;
+// The name reference role of roads the distance phrase prefers.
+constexpr uint32_t kNameRefPreferred = 19;
 
 std::string Formatted(const NoteContext& context, const MessageWording& message,
                       std::string_view arg) {
@@ -150,6 +160,7 @@ void AddStepNotes(NoteContext* context, const StepNoteInput& input, StepPhrase* 
       AddTollZoneNotes(context, step.previous_first, step.previous_end, true, phrase);
     }
     AddTollZoneNotes(context, step.first_segment, step.end_segment, false, phrase);
+    AddContinueNote(context, step, phrase);
     // Restricted roads.
     bool partial = false;
     if (ScanRestricted(context, step, &partial)) {
@@ -161,6 +172,31 @@ void AddStepNotes(NoteContext* context, const StepNoteInput& input, StepPhrase* 
   if (!context->borders_uncertain) AddRegionNotes(context, step, phrase);
   AddCountryBorderNote(context, step, phrase);
   AddDestinationSideNote(phrase);
+}
+
+void AddContinueNote(NoteContext* context, const StepNoteInput& step, StepPhrase* phrase) {
+  if (step.continuation_names == nullptr || step.other_names == nullptr) return;
+  if (step.maneuver_kind == kKindNoContinueCircle || step.maneuver_kind == kKindNoContinueFerry ||
+      step.maneuver_kind == kKindNoContinueTrain) {
+    return;
+  }
+  ExpandedPath& path = *context->path;
+  if (step.main_segment < 0 || step.main_segment >= path.Size()) return;
+  if (path.At(step.main_segment).HasNoteCodePrefix(kNoContinueCodePrefix)) return;
+  if (step.continuation_names->SameNames(context->localizer, *step.other_names)) return;
+  NameSet selected;
+  step.continuation_names->SelectForDisplay(context->localizer, true, nullptr, &selected);
+  if (selected.empty()) return;
+  NameListOptions options(context->localizer);
+  options.escape = true;
+  std::string list;
+  FormatNameListMarkup(options, "roadlist", "road", selected, &list);
+  AddStepNote(phrase, kStepNoteContinue, false, 0,
+              Formatted(*context, kMessageNoteContinue, list));
+  NameRef preferred;
+  preferred.role = kNameRefPreferred;
+  preferred.names = step.continuation_names;
+  phrase->extra_name_refs.push_back(preferred);
 }
 
 void AddTollZoneNotes(NoteContext* context, int32_t first, int32_t end, bool before,
@@ -193,7 +229,9 @@ void AddTollZoneNotes(NoteContext* context, int32_t first, int32_t end, bool bef
       }
     }
     std::string text;
-    zone.RenderText(RenderRequest(), &text);
+    RenderRequest request;
+    request.formatting_context = context->formatting_context;
+    zone.RenderText(request, &text);
     AddStepNote(phrase, kStepNoteTollZoneCrossing, true, 0, std::move(text));
   }
 }
@@ -214,8 +252,12 @@ void AddCountryBorderNote(NoteContext* context, const StepNoteInput& step, StepP
 }
 
 void AddDestinationSideNote(StepPhrase* phrase) {
-  if (phrase->destination_side == kTurnSideNone) return;
-  const bool right = phrase->destination_side == kTurnSideRight;
+  AddArrivalSideNote(phrase->destination_side, phrase);
+}
+
+void AddArrivalSideNote(int32_t side, StepPhrase* phrase) {
+  if (side == kTurnSideNone) return;
+  const bool right = side == kTurnSideRight;
   AddStepNote(
       phrase, kStepNoteSideOfRoad, false, right ? 2 : 1,
       LocalizedMessage(phrase->localizer,

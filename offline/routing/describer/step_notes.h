@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "offline/routing/describer/expanded_path.h"
+#include "offline/routing/describer/formatting_context.h"
 #include "offline/routing/describer/localizer.h"
 #include "offline/routing/describer/road_name_set.h"
 #include "offline/routing/describer/step_phrase.h"
@@ -91,6 +92,8 @@ struct NoteContext {
   RestrictedRuns restricted;
   // The cross roads of toll-zone notes; none when empty.
   CrossRoadChooser choose_cross_road;
+  // Formats the distances of toll-zone notes; the localizer's plain numbers when null.
+  FormattingContext* formatting_context = nullptr;
 };
 
 // What the notes read of one step: its path segments [first_segment, end_segment), its main
@@ -104,6 +107,12 @@ struct StepNoteInput {
   // The segments [previous_first, previous_end) of the step part before it; none when empty.
   int32_t previous_first = 0;
   int32_t previous_end = 0;
+  // What the continue note compares: the step's maneuver kind, the names followed to its end
+  // and the names taken at its start; no note while either set is null. The sets must outlive
+  // the phrase, which keeps a reference to the followed names.
+  int32_t maneuver_kind = 0;
+  const RoadNameSet* continuation_names = nullptr;
+  const RoadNameSet* other_names = nullptr;
 };
 
 // One notice of the route.
@@ -117,7 +126,8 @@ struct RouteNotice {
 void AddStepNote(StepPhrase* phrase, uint32_t type, bool important, uint32_t value,
                  std::string text);
 
-// The notes of one step, in order: ferry and car transport, tolls, restricted roads, regions
+// The notes of one step, in order: ferry and car transport, tolls, toll zones, continuation,
+// restricted roads, regions
 // (unless borders are uncertain), country border and destination side. Step indices outside
 // the path are clamped to it.
 void AddStepNotes(NoteContext* context, const StepNoteInput& step, StepPhrase* phrase);
@@ -126,8 +136,14 @@ void AddStepNotes(NoteContext* context, const StepNoteInput& step, StepPhrase* p
 // with the distance from the part's start when it is 200 m or more, and then its cross road.
 void AddTollZoneNotes(NoteContext* context, int32_t first, int32_t end, bool before,
                       StepPhrase* phrase);
+// Note 0 "Continue to follow %1$s" when the step's followed names differ from the names taken
+// at its start (not for traffic circles, ferries and trains, nor where the main segment carries
+// a code with prefix 17); the followed names become the phrase's preferred roads.
+void AddContinueNote(NoteContext* context, const StepNoteInput& step, StepPhrase* phrase);
 void AddCountryBorderNote(NoteContext* context, const StepNoteInput& step, StepPhrase* phrase);
 void AddDestinationSideNote(StepPhrase* phrase);
+// The note of the destination side `side` (kTurnSideLeft or kTurnSideRight; none for others).
+void AddArrivalSideNote(int32_t side, StepPhrase* phrase);
 
 // The route's notices, once after the last step; changes the context's visited countries.
 void AddRouteNotices(NoteContext* context, std::vector<RouteNotice>* notices);

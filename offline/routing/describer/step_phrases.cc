@@ -100,6 +100,8 @@ void PathDescriber::FindBordersUncertain() {
 void PathDescriber::BuildStepPhrases() {
   FindBordersUncertain();
   phrases_.clear();
+  route_notices_.clear();
+  NoteContext notes = NewNoteContext();
   for (int32_t k = 0; k < static_cast<int32_t>(plans_.size()); ++k) {
     std::unique_ptr<StepPhrase> phrase = ChoosePhrase(k);
     const StepTotals& totals = plans_[static_cast<size_t>(k)]->totals;
@@ -109,9 +111,10 @@ void PathDescriber::BuildStepPhrases() {
     phrase->further_totals[0] += totals.further[0];
     phrase->further_totals[1] += totals.further[1];
     phrase->totals_flags |= totals.flags;
-    // The step's notes (StepNoteInputOf) are added by the notes of the response.
+    AddStepNotes(&notes, StepNoteInputOf(k), phrase.get());
     phrases_.push_back(std::move(phrase));
   }
+  AddRouteNotices(&notes, &route_notices_);
 }
 
 std::unique_ptr<StepPhrase> PathDescriber::ChooseDeparture() {

@@ -86,6 +86,51 @@ RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5, int32
   return network;
 }
 
+namespace {
+
+corvid::RoutileNote NoteOfKind(int32_t kind) {
+  corvid::RoutileNote note;
+  note.set_kind(static_cast<corvid::RoutileNoteKind>(kind));
+  return note;
+}
+
+corvid::PDataName EnglishName(const std::string& text) {
+  corvid::PDataName name;
+  name.set_text(text);
+  name.set_language("en");
+  return name;
+}
+
+}  // namespace
+
+corvid::RoutileNote TollNote(int32_t toll_value) {
+  corvid::RoutileNote note = NoteOfKind(4);
+  note.mutable_toll()->set_toll(static_cast<corvid::TollValue>(toll_value));
+  return note;
+}
+
+corvid::RoutileNote FerryNote() { return NoteOfKind(6); }
+corvid::RoutileNote CarTransportNote() { return NoteOfKind(7); }
+corvid::RoutileNote RestrictedNote() { return NoteOfKind(16); }
+
+corvid::RoutileNote BorderNote(const std::string& country, const std::string& region) {
+  corvid::RoutileNote note = NoteOfKind(3);
+  *note.mutable_border_location_name()->add_name() = EnglishName(country);
+  if (!region.empty()) {
+    *note.mutable_border_location_name()->add_secondary_name() = EnglishName(region);
+  }
+  return note;
+}
+
+void PlaceRoads(RoadNetwork* network, const std::vector<int>& roads, int country,
+                const std::string& country_name, const std::string& region) {
+  for (int r : roads) {
+    Road& road = network->roads[static_cast<size_t>(r)];
+    road.country = country;
+    road.notes.push_back(BorderNote(country_name, region));
+  }
+}
+
 std::string EdgeList(const RoadNetwork& network) {
   std::string out = "# segment <id> <cost> <lat>,<lng>... (1e-5 degree); arc <from> <to> <cost>\n";
   for (const Segment& s : Segments(network)) {

@@ -170,6 +170,19 @@ std::string EncodeSpatialIndex(const std::vector<std::vector<Intersection>>& pol
 // The polyline (1e-5 degree) of a network segment, in its direction of travel.
 std::vector<Intersection> SegmentPolyline(const RoadNetwork& network, const Segment& segment);
 
+// Notes for Road::notes of the kinds the route describer reads: a toll road (toll value 0) or a
+// toll zone (1); a ferry, a car transport, a restricted usage or private road; the border data
+// of the area the road lies in (its country's and, when given, its region's English names).
+corvid::RoutileNote TollNote(int32_t toll_value);
+corvid::RoutileNote FerryNote();
+corvid::RoutileNote CarTransportNote();
+corvid::RoutileNote RestrictedNote();
+corvid::RoutileNote BorderNote(const std::string& country, const std::string& region = "");
+// Sets the roads of `roads` in country `country` (an index of RoadNetwork::countries) and gives
+// them the border note of that country and region.
+void PlaceRoads(RoadNetwork* network, const std::vector<int>& roads, int country,
+                const std::string& country_name, const std::string& region = "");
+
 // A network drawn as text rows: letters are intersections (`spacing5` apart per character,
 // north up); runs of '-' (between letters of one row) and '|' (of one column) are roads. A
 // '>' or '<' on a road across, 'v' or '^' on a road down, makes it one-way that way; digits on

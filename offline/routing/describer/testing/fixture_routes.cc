@@ -1,5 +1,6 @@
 #include "offline/routing/describer/testing/fixture_routes.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,7 +102,13 @@ DescribedRoute DescribeFixtureRoute(const FixtureNetwork& fixture,
   lumo_zud_offline::common::RequestContext context;
   context.set_locale(options.language);
   context.set_region("ALL");
-  const std::vector<LocationList> lists(legs.size() + 1);
+  std::vector<LocationList> lists(legs.size() + 1);
+  if (options.last_stop_location.has_value()) {
+    WaypointLocationRecord location;
+    location.latitude = options.last_stop_location->first * M_PI / 180.0;
+    location.longitude = options.last_stop_location->second * M_PI / 180.0;
+    lists.back().push_back(location);
+  }
   const directions::Options request_options;
   RouteDescriber describer(&context, &lists, options.units_mode, request_options,
                            &route.response, graph.get());

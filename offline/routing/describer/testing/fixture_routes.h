@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "offline/routing/search/road_graph_search.h"
@@ -65,6 +67,8 @@ struct DescribeOptions {
   std::string language = "en";
   // Addresses of the waypoints after the first, one per leg; none when empty.
   std::vector<std::string> destinations;
+  // The one candidate location (degrees) of the last stop; none when unset.
+  std::optional<std::pair<double, double>> last_stop_location;
 };
 
 struct DescribedRoute {
