@@ -154,7 +154,10 @@ public final class RoutingNativesTest {
       String[][] cases = {
           {"en", "US", "Head (north|south|east|west)"},
           {"de", "ALL", "[Nn]ach (Nord|S\u00fcd)?(ost|west|Ost|West)?en (fahren|Richtung)"},
-          {"ja", "ALL", "[\u5317\u6771\u5357\u897f]+\u306b\u9032"}};
+          {"ja", "ALL", "[\u5317\u6771\u5357\u897f]+\u306b\u9032"},
+          {"es-MX", "MX", "Conduzca al (nor|sur|este|oeste)"},
+          {"fr-CA", "CA", "Prenez la direction (nord|sud|est|ouest)"},
+      };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
         byte[] response = ROUTING.nativeGetDirections(handle, language, firstRequest);

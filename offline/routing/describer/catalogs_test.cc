@@ -212,10 +212,13 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
-  // English comes from the wording passed in; regional Spanish and French from the language.
-  for (const char* locale : {"en_ALL", "en_US", "es_419", "es_AR", "es_CL", "es_MX", "es_US",
-                             "fr_CA", "zh-HK_ALL"}) {
+  // English comes from the wording passed in.
+  for (const char* locale : {"en_ALL", "en_US", "zh-HK_ALL"}) {
     EXPECT_FALSE(has(locale)) << locale;
+  }
+  // Latin American Spanish, Canadian French, South and Southeast Asian languages, Swahili.
+  for (const char* locale : {"es_419", "es_AR", "es_CL", "es_MX", "es_US", "fr_CA"}) {
+    EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.
   auto data = [&](const char* locale) { return stored[std::string(kPrefix) + locale + kSuffix]; };
@@ -223,6 +226,11 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_EQ(data("zh_ALL"), data("zh-CN_ALL"));
   EXPECT_NE(data("pt-BR_ALL"), data("pt-PT_ALL"));
   EXPECT_NE(data("zh-TW_ALL"), data("zh-CN_ALL"));
+  for (const char* locale : {"es_AR", "es_CL", "es_MX", "es_US"}) {
+    EXPECT_EQ(data(locale), data("es_419")) << locale;
+  }
+  EXPECT_NE(data("es_419"), data("es_ALL"));
+  EXPECT_NE(data("fr_CA"), data("fr_ALL"));
 }
 
 }  // namespace

@@ -282,10 +282,12 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"pt-PT", "PT", "Entre na rotunda"},
       {"pt", "BR", "Entre na rotunda"},  // "pt" alone reads pt_ALL, the European wording
       {"pt", "ALL", "Entre na rotunda"},
-      {"es", "419", "Entra en la rotonda"},  // no es_419 catalog: es_ALL answers
-      {"es", "MX", "Entra en la rotonda"},
+      {"es", "419", "Entre a la rotonda"},  // the Latin American catalog
+      {"es", "MX", "Entre a la rotonda"},
+      {"es", "ES", "Entra en la rotonda"},
       {"es-419", "ALL", nullptr},  // not a language tag: the locale stays English
-      {"fr", "CA", "Entrer dans le rond-point"},
+      {"fr", "CA", "Entrez dans le carrefour giratoire"},
+      {"fr", "FR", "Entrer dans le rond-point"},
       {"de", "AT", "In den Kreisverkehr einfahren"},
       {"it", "ALL", "Entra nella rotonda"},
       {"nl", "BE", "Rijd de rotonde op"},
@@ -302,6 +304,35 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       EXPECT_EQ(text, kMessageEnterRoundabout.english) << c.language << " " << c.region;
     } else {
       EXPECT_STREQ(text, c.text) << c.language << " " << c.region;
+    }
+  }
+}
+
+// Requests in the languages whose catalogs came later, as a request names them: every probed
+// phrase answers from the catalog the language and region select, never in English.
+TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const char* catalog;  // the catalog whose text comes back
+  };
+  const Case cases[] = {
+      {"es", "419", "es_419"},  {"es-MX", "MX", "es_MX"}, {"es", "AR", "es_AR"},
+      {"es", "CL", "es_CL"},    {"es_US", "US", "es_US"}, {"fr-CA", "CA", "fr_CA"},
+      {"fr", "CA", "fr_CA"},
+  };
+  const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
+                                    &kMessageTurnRightOnto, &kMessageNoticeFerry};
+  EmbeddedResourceReader reader;
+  for (const Case& c : cases) {
+    MessageCatalog catalog;
+    ASSERT_TRUE(LoadMessageCatalog(Path(c.catalog), reader, &catalog).ok()) << c.catalog;
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    for (const MessageWording* probe : probes) {
+      const char* text = localizer.GetMessage(*probe);
+      EXPECT_STRNE(text, probe->english) << c.language << " " << c.region << " " << probe->id;
+      EXPECT_STREQ(text, catalog.Find(probe->id)) << c.language << " " << c.region;
     }
   }
 }
