@@ -320,6 +320,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"es", "419", "es_419"},  {"es-MX", "MX", "es_MX"}, {"es", "AR", "es_AR"},
       {"es", "CL", "es_CL"},    {"es_US", "US", "es_US"}, {"fr-CA", "CA", "fr_CA"},
       {"fr", "CA", "fr_CA"},
+      {"bn", "BD", "bn_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
