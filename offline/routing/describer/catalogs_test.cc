@@ -217,7 +217,8 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
     EXPECT_FALSE(has(locale)) << locale;
   }
   // Latin American Spanish, Canadian French, South and Southeast Asian languages, Swahili.
-  for (const char* locale : {"es_419", "es_AR", "es_CL", "es_MX", "es_US", "fr_CA", "bn_ALL"}) {
+  for (const char* locale : {"es_419", "es_AR", "es_CL", "es_MX", "es_US", "fr_CA", "bn_ALL",
+                             "ms_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.

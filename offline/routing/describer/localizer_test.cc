@@ -321,6 +321,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"es", "CL", "es_CL"},    {"es_US", "US", "es_US"}, {"fr-CA", "CA", "fr_CA"},
       {"fr", "CA", "fr_CA"},
       {"bn", "BD", "bn_ALL"},
+      {"ms", "MY", "ms_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
