@@ -294,7 +294,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
       {"ko", "KR", nullptr},
-      {"sw", "ALL", nullptr},
+      {"sw", "ALL", "Ingia kipilefti"},
   };
   for (const Case& c : cases) {
     Localizer localizer;
@@ -322,6 +322,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"fr", "CA", "fr_CA"},
       {"bn", "BD", "bn_ALL"},
       {"ms", "MY", "ms_ALL"},
+      {"sw", "KE", "sw_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
