@@ -323,6 +323,8 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"bn", "BD", "bn_ALL"},
       {"ms", "MY", "ms_ALL"},
       {"sw", "KE", "sw_ALL"},
+      {"fil", "PH", "fil_ALL"},
+      {"tl", "ALL", "tl_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
