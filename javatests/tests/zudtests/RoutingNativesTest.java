@@ -157,6 +157,9 @@ public final class RoutingNativesTest {
           {"ja", "ALL", "[\u5317\u6771\u5357\u897f]+\u306b\u9032"},
           {"es-MX", "MX", "Conduzca al (nor|sur|este|oeste)"},
           {"fr-CA", "CA", "Prenez la direction (nord|sud|est|ouest)"},
+          {"bn", "BD", "(\u0989\u09a4\u09cd\u09a4\u09b0|\u09a6\u0995\u09cd\u09b7\u09bf\u09a3|\u09aa\u09c2\u09b0\u09cd\u09ac|\u09aa\u09b6\u09cd\u099a\u09bf\u09ae)(-[^ ]+)? \u09a6\u09bf\u0995\u09c7 "},
+          {"ms", "MY", "Pandu ke arah (utara|selatan|timur|barat)"},
+          {"sw", "KE", "Nenda upande wa (kaskazini|kusini|mashariki|magharibi)"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
