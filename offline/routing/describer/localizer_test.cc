@@ -325,6 +325,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"sw", "KE", "sw_ALL"},
       {"fil", "PH", "fil_ALL"},
       {"tl", "ALL", "tl_ALL"},
+      {"ta", "IN", "ta_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
