@@ -326,6 +326,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"fil", "PH", "fil_ALL"},
       {"tl", "ALL", "tl_ALL"},
       {"ta", "IN", "ta_ALL"},
+      {"te", "IN", "te_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
