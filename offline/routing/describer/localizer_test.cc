@@ -327,6 +327,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"tl", "ALL", "tl_ALL"},
       {"ta", "IN", "ta_ALL"},
       {"te", "IN", "te_ALL"},
+      {"kn", "IN", "kn_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
