@@ -328,6 +328,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"ta", "IN", "ta_ALL"},
       {"te", "IN", "te_ALL"},
       {"kn", "IN", "kn_ALL"},
+      {"ml", "IN", "ml_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
