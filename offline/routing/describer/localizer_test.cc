@@ -329,6 +329,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"te", "IN", "te_ALL"},
       {"kn", "IN", "kn_ALL"},
       {"ml", "IN", "ml_ALL"},
+      {"mr", "IN", "mr_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
