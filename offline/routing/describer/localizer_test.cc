@@ -330,6 +330,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"kn", "IN", "kn_ALL"},
       {"ml", "IN", "ml_ALL"},
       {"mr", "IN", "mr_ALL"},
+      {"gu", "IN", "gu_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
