@@ -331,6 +331,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"ml", "IN", "ml_ALL"},
       {"mr", "IN", "mr_ALL"},
       {"gu", "IN", "gu_ALL"},
+      {"ne", "NP", "ne_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
