@@ -332,6 +332,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"mr", "IN", "mr_ALL"},
       {"gu", "IN", "gu_ALL"},
       {"ne", "NP", "ne_ALL"},
+      {"ur", "PK", "ur_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
