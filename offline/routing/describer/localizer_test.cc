@@ -333,6 +333,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"gu", "IN", "gu_ALL"},
       {"ne", "NP", "ne_ALL"},
       {"ur", "PK", "ur_ALL"},
+      {"si", "LK", "si_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
