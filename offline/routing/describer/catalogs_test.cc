@@ -219,7 +219,8 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   // Latin American Spanish, Canadian French, South and Southeast Asian languages, Swahili.
   for (const char* locale : {"es_419", "es_AR", "es_CL", "es_MX", "es_US", "fr_CA", "bn_ALL",
                              "ms_ALL", "sw_ALL", "fil_ALL", "tl_ALL", "ta_ALL", "te_ALL", "kn_ALL",
-                             "ml_ALL", "mr_ALL", "gu_ALL", "ne_ALL", "ur_ALL", "si_ALL"}) {
+                             "ml_ALL", "mr_ALL", "gu_ALL", "ne_ALL", "ur_ALL", "si_ALL",
+                             "or_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.

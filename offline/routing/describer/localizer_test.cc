@@ -334,6 +334,7 @@ TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
       {"ne", "NP", "ne_ALL"},
       {"ur", "PK", "ur_ALL"},
       {"si", "LK", "si_ALL"},
+      {"or", "IN", "or_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};

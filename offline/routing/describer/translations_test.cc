@@ -41,6 +41,7 @@ constexpr Language kLanguages[] = {
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
     {"es", "es", "Países Bajos", "419"},
     {"fr", "fr", "Pays-Bas", "CA"},
+    {"or", "or", "ନେଦରଲ୍ୟାଣ୍ଡସ"},
     {"si", "si", "නෙදර්ලන්තය"},
     {"ur", "ur", "نیدرلینڈز"},
     {"ne", "ne", "नेदरल्यान्ड्स"},
