@@ -234,6 +234,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   }
   EXPECT_NE(data("es_419"), data("es_ALL"));
   EXPECT_NE(data("fr_CA"), data("fr_ALL"));
+  EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
 }
 
 }  // namespace
