@@ -308,9 +308,10 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
   }
 }
 
-// Requests in the languages whose catalogs came later, as a request names them: every probed
-// phrase answers from the catalog the language and region select, never in English.
-TEST(LocalizerTest, LaterCatalogsAnswerTheirRequests) {
+// Requests in Latin American Spanish, Canadian French, the South and Southeast Asian languages
+// and Swahili, as requests name them: every probed phrase answers from the catalog that the
+// language and region select (the regional one first), never in English.
+TEST(LocalizerTest, RegionalAndAsianCatalogsAnswerTheirRequests) {
   struct Case {
     const char* language;
     const char* region;
