@@ -291,7 +291,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"nl", "BE", "Rijd de rotonde op"},
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
-      {"ko", "KR", nullptr},
+      {"ru", "RU", "Въезжайте на круговое движение"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

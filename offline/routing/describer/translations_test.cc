@@ -38,6 +38,7 @@ constexpr Language kLanguages[] = {
     {"it", "it", "Paesi Bassi"},  {"nl", "nl", "Nederland"},  {"pl", "pl", "Holandia"},
     {"pt-BR", "pt", "Holanda"},   {"pt-PT", "pt", "Países Baixos"}, {"ja", "ja", "オランダ"},
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
+    {"ru", "ru", "Нидерланды"},
 };
 
 struct Fixture {
