@@ -292,6 +292,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
       {"ru", "RU", "Въезжайте на круговое движение"},
+      {"uk", "ALL", "В'їжджайте на круговий рух"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

@@ -39,6 +39,7 @@ constexpr Language kLanguages[] = {
     {"pt-BR", "pt", "Holanda"},   {"pt-PT", "pt", "Países Baixos"}, {"ja", "ja", "オランダ"},
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
     {"ru", "ru", "Нидерланды"},
+    {"uk", "uk", "Нідерланди"},
 };
 
 struct Fixture {
