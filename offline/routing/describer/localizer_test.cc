@@ -293,6 +293,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ja", "JP", "ロータリーに入る"},
       {"ru", "RU", "Въезжайте на круговое движение"},
       {"uk", "ALL", "В'їжджайте на круговий рух"},
+      {"cs", "ALL", "Vjeďte na kruhový objezd"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

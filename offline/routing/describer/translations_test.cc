@@ -40,6 +40,7 @@ constexpr Language kLanguages[] = {
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
     {"ru", "ru", "Нидерланды"},
     {"uk", "uk", "Нідерланди"},
+    {"cs", "cs", "Nizozemsko"},
 };
 
 struct Fixture {
