@@ -294,6 +294,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ru", "RU", "Въезжайте на круговое движение"},
       {"uk", "ALL", "В'їжджайте на круговий рух"},
       {"cs", "ALL", "Vjeďte na kruhový objezd"},
+      {"sv", "ALL", "Kör in i rondellen"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

@@ -41,6 +41,7 @@ constexpr Language kLanguages[] = {
     {"ru", "ru", "Нидерланды"},
     {"uk", "uk", "Нідерланди"},
     {"cs", "cs", "Nizozemsko"},
+    {"sv", "sv", "Nederländerna"},
 };
 
 struct Fixture {
