@@ -295,6 +295,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"uk", "ALL", "В'їжджайте на круговий рух"},
       {"cs", "ALL", "Vjeďte na kruhový objezd"},
       {"sv", "ALL", "Kör in i rondellen"},
+      {"ro", "ALL", "Intrați în sensul giratoriu"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

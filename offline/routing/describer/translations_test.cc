@@ -42,6 +42,7 @@ constexpr Language kLanguages[] = {
     {"uk", "uk", "Нідерланди"},
     {"cs", "cs", "Nizozemsko"},
     {"sv", "sv", "Nederländerna"},
+    {"ro", "ro", "Țările de Jos"},
 };
 
 struct Fixture {
