@@ -296,6 +296,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"cs", "ALL", "Vjeďte na kruhový objezd"},
       {"sv", "ALL", "Kör in i rondellen"},
       {"ro", "ALL", "Intrați în sensul giratoriu"},
+      {"hu", "ALL", "Hajtson be a körforgalomba"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

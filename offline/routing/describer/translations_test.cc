@@ -43,6 +43,7 @@ constexpr Language kLanguages[] = {
     {"cs", "cs", "Nizozemsko"},
     {"sv", "sv", "Nederländerna"},
     {"ro", "ro", "Țările de Jos"},
+    {"hu", "hu", "Hollandia"},
 };
 
 struct Fixture {
