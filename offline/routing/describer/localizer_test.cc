@@ -297,6 +297,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"sv", "ALL", "Kör in i rondellen"},
       {"ro", "ALL", "Intrați în sensul giratoriu"},
       {"hu", "ALL", "Hajtson be a körforgalomba"},
+      {"tr", "ALL", "Dönel kavşağa girin"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

@@ -44,6 +44,7 @@ constexpr Language kLanguages[] = {
     {"sv", "sv", "Nederländerna"},
     {"ro", "ro", "Țările de Jos"},
     {"hu", "hu", "Hollandia"},
+    {"tr", "tr", "Hollanda"},
 };
 
 struct Fixture {
