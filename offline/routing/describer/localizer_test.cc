@@ -298,6 +298,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ro", "ALL", "Intrați în sensul giratoriu"},
       {"hu", "ALL", "Hajtson be a körforgalomba"},
       {"tr", "ALL", "Dönel kavşağa girin"},
+      {"id", "ALL", "Masuk ke bundaran"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

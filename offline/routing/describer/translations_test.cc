@@ -45,6 +45,7 @@ constexpr Language kLanguages[] = {
     {"ro", "ro", "Țările de Jos"},
     {"hu", "hu", "Hollandia"},
     {"tr", "tr", "Hollanda"},
+    {"id", "id", "Belanda"},
 };
 
 struct Fixture {
