@@ -299,6 +299,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"hu", "ALL", "Hajtson be a körforgalomba"},
       {"tr", "ALL", "Dönel kavşağa girin"},
       {"id", "ALL", "Masuk ke bundaran"},
+      {"vi", "ALL", "Đi vào vòng xuyến"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

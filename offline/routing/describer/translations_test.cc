@@ -46,6 +46,7 @@ constexpr Language kLanguages[] = {
     {"hu", "hu", "Hollandia"},
     {"tr", "tr", "Hollanda"},
     {"id", "id", "Belanda"},
+    {"vi", "vi", "Hà Lan"},
 };
 
 struct Fixture {
