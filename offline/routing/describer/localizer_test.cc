@@ -300,6 +300,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"tr", "ALL", "Dönel kavşağa girin"},
       {"id", "ALL", "Masuk ke bundaran"},
       {"vi", "ALL", "Đi vào vòng xuyến"},
+      {"ko", "ALL", "회전교차로에 진입하세요"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

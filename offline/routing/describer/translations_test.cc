@@ -47,6 +47,7 @@ constexpr Language kLanguages[] = {
     {"tr", "tr", "Hollanda"},
     {"id", "id", "Belanda"},
     {"vi", "vi", "Hà Lan"},
+    {"ko", "ko", "네덜란드"},
 };
 
 struct Fixture {
