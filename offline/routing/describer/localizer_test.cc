@@ -301,6 +301,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"id", "ALL", "Masuk ke bundaran"},
       {"vi", "ALL", "Đi vào vòng xuyến"},
       {"ko", "ALL", "회전교차로에 진입하세요"},
+      {"th", "ALL", "เข้าสู่วงเวียน"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

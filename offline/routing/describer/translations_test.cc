@@ -48,6 +48,7 @@ constexpr Language kLanguages[] = {
     {"id", "id", "Belanda"},
     {"vi", "vi", "Hà Lan"},
     {"ko", "ko", "네덜란드"},
+    {"th", "th", "เนเธอร์แลนด์"},
 };
 
 struct Fixture {
