@@ -302,6 +302,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"vi", "ALL", "Đi vào vòng xuyến"},
       {"ko", "ALL", "회전교차로에 진입하세요"},
       {"th", "ALL", "เข้าสู่วงเวียน"},
+      {"hi", "ALL", "गोल चक्कर में प्रवेश करें"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

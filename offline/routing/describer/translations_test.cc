@@ -49,6 +49,7 @@ constexpr Language kLanguages[] = {
     {"vi", "vi", "Hà Lan"},
     {"ko", "ko", "네덜란드"},
     {"th", "th", "เนเธอร์แลนด์"},
+    {"hi", "hi", "नीदरलैंड"},
 };
 
 struct Fixture {
