@@ -303,6 +303,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ko", "ALL", "회전교차로에 진입하세요"},
       {"th", "ALL", "เข้าสู่วงเวียน"},
       {"hi", "ALL", "गोल चक्कर में प्रवेश करें"},
+      {"ar", "ALL", "ادخل الدوار"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

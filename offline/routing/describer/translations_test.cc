@@ -50,6 +50,7 @@ constexpr Language kLanguages[] = {
     {"ko", "ko", "네덜란드"},
     {"th", "th", "เนเธอร์แลนด์"},
     {"hi", "hi", "नीदरलैंड"},
+    {"ar", "ar", "هولندا"},
 };
 
 struct Fixture {
