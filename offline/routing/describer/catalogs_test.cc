@@ -212,7 +212,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
-  for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL", "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL"}) {
+  for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL", "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL", "he_ALL", "iw_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in; regional Spanish and French from the language.
@@ -226,6 +226,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_EQ(data("zh_ALL"), data("zh-CN_ALL"));
   EXPECT_NE(data("pt-BR_ALL"), data("pt-PT_ALL"));
   EXPECT_NE(data("zh-TW_ALL"), data("zh-CN_ALL"));
+  EXPECT_EQ(data("iw_ALL"), data("he_ALL"));
 }
 
 }  // namespace

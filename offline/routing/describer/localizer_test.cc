@@ -304,6 +304,8 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"th", "ALL", "เข้าสู่วงเวียน"},
       {"hi", "ALL", "गोल चक्कर में प्रवेश करें"},
       {"ar", "ALL", "ادخل الدوار"},
+      {"he", "ALL", "היכנס לכיכר"},
+      {"iw", "IL", "היכנס לכיכר"},  // iw_ALL shares he_ALL's content
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

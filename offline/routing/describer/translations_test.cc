@@ -51,6 +51,8 @@ constexpr Language kLanguages[] = {
     {"th", "th", "เนเธอร์แลนด์"},
     {"hi", "hi", "नीदरलैंड"},
     {"ar", "ar", "هولندا"},
+    {"he", "he", "הולנד"},
+    {"iw", "iw", "הולנד"},
 };
 
 struct Fixture {
