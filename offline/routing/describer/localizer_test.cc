@@ -306,6 +306,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ar", "ALL", "ادخل الدوار"},
       {"he", "ALL", "היכנס לכיכר"},
       {"iw", "IL", "היכנס לכיכר"},  // iw_ALL shares he_ALL's content
+      {"fa", "ALL", "وارد میدان شوید"},
       {"sw", "ALL", nullptr},
   };
   for (const Case& c : cases) {

@@ -53,6 +53,7 @@ constexpr Language kLanguages[] = {
     {"ar", "ar", "هولندا"},
     {"he", "he", "הולנד"},
     {"iw", "iw", "הולנד"},
+    {"fa", "fa", "هلند"},
 };
 
 struct Fixture {
