@@ -154,6 +154,21 @@ public final class RoutingNativesTest {
       String[][] cases = {
           {"en", "US", "Head (north|south|east|west)"},
           {"de", "ALL", "[Nn]ach (Nord|S\u00fcd)?(ost|west|Ost|West)?en (fahren|Richtung)"},
+          {"ru", "ALL", "\u0414\u0432\u0438\u0433\u0430\u0439\u0442\u0435\u0441\u044c \u043d\u0430 (\u0441\u0435\u0432\u0435\u0440\u043e-|\u044e\u0433\u043e-)?(\u0441\u0435\u0432\u0435\u0440|\u044e\u0433|\u0432\u043e\u0441\u0442\u043e\u043a|\u0437\u0430\u043f\u0430\u0434)"},
+          {"uk", "ALL", "\u0420\u0443\u0445\u0430\u0439\u0442\u0435\u0441\u044f \u043d\u0430 (\u043f\u0456\u0432\u043d\u0456\u0447|\u043f\u0456\u0432\u0434\u0435\u043d\u044c|\u0441\u0445\u0456\u0434|\u0437\u0430\u0445\u0456\u0434|\u043f\u0456\u0432\u043d\u0456\u0447\u043d\u0438\u0439|\u043f\u0456\u0432\u0434\u0435\u043d\u043d\u0438\u0439)"},
+          {"cs", "ALL", "Je\u010fte na (sever|jih|v\u00fdchod|z\u00e1pad|severov\u00fdchod|severoz\u00e1pad|jihov\u00fdchod|jihoz\u00e1pad)"},
+          {"sv", "ALL", "K\u00f6r \u00e5t (norr|s\u00f6der|\u00f6ster|v\u00e4ster|nordost|nordv\u00e4st|sydost|sydv\u00e4st)"},
+          {"ro", "ALL", "Merge\u021bi spre (nord|sud|est|vest|nord-est|nord-vest|sud-est|sud-vest)"},
+          {"hu", "ALL", "Haladjon (\u00e9szak|d\u00e9l|kelet|nyugat|\u00e9szakkelet|\u00e9szaknyugat|d\u00e9lkelet|d\u00e9lnyugat) fel\u00e9"},
+          {"tr", "ALL", "(kuzey|g\u00fcney|do\u011fu|bat\u0131)[a-z\u00e7\u011f\u0131\u00f6\u015f\u00fc]* do\u011fru"},
+          {"id", "ALL", "Pergi ke arah (utara|selatan|timur|barat|timur laut|barat laut|tenggara|barat daya)"},
+          {"vi", "ALL", "\u0110i v\u1ec1 h\u01b0\u1edbng (b\u1eafc|nam|\u0111\u00f4ng|t\u00e2y|\u0111\u00f4ng b\u1eafc|t\u00e2y b\u1eafc|\u0111\u00f4ng nam|t\u00e2y nam)"},
+          {"ko", "ALL", "(\ubd81|\ub0a8|\ub3d9|\uc11c|\ubd81\ub3d9|\ubd81\uc11c|\ub0a8\ub3d9|\ub0a8\uc11c)\ucabd\uc73c\ub85c \ucd9c\ubc1c"},
+          {"th", "ALL", "\u0e21\u0e38\u0e48\u0e07\u0e2b\u0e19\u0e49\u0e32\u0e44\u0e1b\u0e17\u0e32\u0e07\u0e17\u0e34\u0e28"},
+          {"hi", "ALL", "(\u0909\u0924\u094d\u0924\u0930|\u0926\u0915\u094d\u0937\u093f\u0923|\u092a\u0942\u0930\u094d\u0935|\u092a\u0936\u094d\u091a\u093f\u092e)[^ ]* \u0926\u093f\u0936\u093e \u092e\u0947\u0902"},
+          {"ar", "ALL", "\u0627\u062a\u062c\u0647 \u0646\u062d\u0648 \u0627\u0644(\u0634\u0645\u0627\u0644|\u062c\u0646\u0648\u0628|\u0634\u0631\u0642|\u063a\u0631\u0628)"},
+          {"he", "ALL", "\u05e1\u05e2 (\u05e6\u05e4\u05d5\u05e0\u05d4|\u05d3\u05e8\u05d5\u05de\u05d4|\u05de\u05d6\u05e8\u05d7\u05d4|\u05de\u05e2\u05e8\u05d1\u05d4|\u05e6\u05e4\u05d5\u05df-|\u05d3\u05e8\u05d5\u05dd-)"},
+          {"fa", "ALL", "\u0628\u0647 \u0633\u0645\u062a (\u0634\u0645\u0627\u0644|\u062c\u0646\u0648\u0628|\u0634\u0631\u0642|\u063a\u0631\u0628)"},
           {"ja", "ALL", "[\u5317\u6771\u5357\u897f]+\u306b\u9032"}};
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
