@@ -212,7 +212,9 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
-  for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL", "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL", "he_ALL", "iw_ALL", "fa_ALL"}) {
+  for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL",
+                             "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL", "he_ALL",
+                             "iw_ALL", "fa_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in; regional Spanish and French from the language.
