@@ -212,6 +212,11 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL",
+                             "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL", "he_ALL",
+                             "iw_ALL", "fa_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   // English comes from the wording passed in.
   for (const char* locale : {"en_ALL", "en_US", "zh-HK_ALL"}) {
     EXPECT_FALSE(has(locale)) << locale;
@@ -235,6 +240,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_NE(data("es_419"), data("es_ALL"));
   EXPECT_NE(data("fr_CA"), data("fr_ALL"));
   EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
+  EXPECT_EQ(data("iw_ALL"), data("he_ALL"));
 }
 
 }  // namespace

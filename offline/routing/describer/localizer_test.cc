@@ -293,8 +293,24 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"nl", "BE", "Rijd de rotonde op"},
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
-      {"ko", "KR", nullptr},
+      {"ru", "RU", "Въезжайте на круговое движение"},
+      {"uk", "ALL", "В'їжджайте на круговий рух"},
+      {"cs", "ALL", "Vjeďte na kruhový objezd"},
+      {"sv", "ALL", "Kör in i rondellen"},
+      {"ro", "ALL", "Intrați în sensul giratoriu"},
+      {"hu", "ALL", "Hajtson be a körforgalomba"},
+      {"tr", "ALL", "Dönel kavşağa girin"},
+      {"id", "ALL", "Masuk ke bundaran"},
+      {"vi", "ALL", "Đi vào vòng xuyến"},
+      {"ko", "ALL", "회전교차로에 진입하세요"},
+      {"th", "ALL", "เข้าสู่วงเวียน"},
+      {"hi", "ALL", "गोल चक्कर में प्रवेश करें"},
+      {"ar", "ALL", "ادخل الدوار"},
+      {"he", "ALL", "היכנס לכיכר"},
+      {"iw", "IL", "היכנס לכיכר"},  // iw_ALL shares he_ALL's content
+      {"fa", "ALL", "وارد میدان شوید"},
       {"sw", "ALL", "Ingia kipilefti"},
+      {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {
     Localizer localizer;

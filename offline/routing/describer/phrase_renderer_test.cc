@@ -42,12 +42,13 @@ TEST(RenderPhraseTextsTest, AppliesRulesAndKeepsFixupTagsOnlyWhenSpoken) {
   phrase.onto_roads = rows.Set({street});
   LanguageRules rules("iw", false);
   RenderPhraseTexts(&phrase, RenderRequest(), &rules, true);
-  // No Hebrew catalog is built in: the English sentence around a Hebrew road list.
+  // The Hebrew catalog writes "ל-" before the road list; before a Hebrew name the rule drops
+  // the hyphen, in the display text (across the road list's tags) and in the spoken one.
   EXPECT_EQ(phrase.texts[StepPhrase::kMarkup],
-            "<step maneuver='TURN' meters='10'>Turn <turn side='LEFT'>left</turn> onto "
+            "<step maneuver='TURN' meters='10'>פנה <turn side='LEFT'>שמאלה</turn> ל"
             "<roadlist><road lang='iw'>רחוב</road></roadlist></step>");
   EXPECT_EQ(phrase.texts[StepPhrase::kShortMarkup], "");
-  EXPECT_EQ(phrase.texts[StepPhrase::kSpokenMarkup], "Turn left onto רחוב");
+  EXPECT_EQ(phrase.texts[StepPhrase::kSpokenMarkup], "פנה שמאלה לרחוב");
   EXPECT_EQ(phrase.texts[StepPhrase::kSpokenShortMarkup], "");
 
   // The Hebrew prefix rule on rendered texts: the hyphen goes also before the road list's tags,

@@ -55,6 +55,22 @@ constexpr Language kLanguages[] = {
     {"sw", "sw", "Uholanzi"},
     {"ms", "ms", "Belanda"},
     {"bn", "bn", "নেদারল্যান্ডস"},
+    {"ru", "ru", "Нидерланды"},
+    {"uk", "uk", "Нідерланди"},
+    {"cs", "cs", "Nizozemsko"},
+    {"sv", "sv", "Nederländerna"},
+    {"ro", "ro", "Țările de Jos"},
+    {"hu", "hu", "Hollandia"},
+    {"tr", "tr", "Hollanda"},
+    {"id", "id", "Belanda"},
+    {"vi", "vi", "Hà Lan"},
+    {"ko", "ko", "네덜란드"},
+    {"th", "th", "เนเธอร์แลนด์"},
+    {"hi", "hi", "नीदरलैंड"},
+    {"ar", "ar", "هولندا"},
+    {"he", "he", "הולנד"},
+    {"iw", "iw", "הולנד"},
+    {"fa", "fa", "هلند"},
 };
 
 struct Fixture {
