@@ -212,6 +212,11 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  // Bulgarian, Croatian, Serbian (Cyrillic, and Latin for Montenegro), Slovak, Slovenian,
+  // Danish, Norwegian Bokmål and Nynorsk, Finnish, Greek, Lithuanian, Latvian, Estonian, Catalan.
+  for (const char* locale : {"hr_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   // English comes from the wording passed in; regional Spanish and French from the language.
   for (const char* locale : {"en_ALL", "en_US", "es_419", "es_AR", "es_CL", "es_MX", "es_US",
                              "fr_CA", "zh-HK_ALL"}) {

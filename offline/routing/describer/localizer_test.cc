@@ -291,6 +291,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"nl", "BE", "Rijd de rotonde op"},
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
+      {"hr", "HR", "Uđite u kružni tok"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

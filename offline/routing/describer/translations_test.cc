@@ -31,6 +31,7 @@ struct Language {
   const char* tag;          // as a request gives it
   const char* rules;        // the language code of the rules
   const char* netherlands;  // the country's name in the language
+  const char* region = "ALL";  // a regional catalog's region; its golden is <tag>_<region>.txt
 };
 
 constexpr Language kLanguages[] = {
@@ -38,6 +39,7 @@ constexpr Language kLanguages[] = {
     {"it", "it", "Paesi Bassi"},  {"nl", "nl", "Nederland"},  {"pl", "pl", "Holandia"},
     {"pt-BR", "pt", "Holanda"},   {"pt-PT", "pt", "Países Baixos"}, {"ja", "ja", "オランダ"},
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
+    {"hr", "hr", "Nizozemska"},
 };
 
 struct Fixture {
@@ -184,7 +186,7 @@ std::string Filled(std::string pattern, const std::string& argument) {
 // The golden text of one language.
 std::string Wording(const Language& language) {
   Localizer localizer;
-  localizer.SetLocale(language.tag, "ALL");
+  localizer.SetLocale(language.tag, language.region);
   LanguageRules rules(language.rules, false);
   std::ostringstream out;
   NameRows rows;
@@ -249,8 +251,10 @@ std::string Wording(const Language& language) {
 TEST(TranslationsTest, EveryLanguageMatchesItsGoldenWording) {
   const bool write = std::getenv("ZUD_WRITE_GOLDENS") != nullptr;
   for (const Language& language : kLanguages) {
+    const std::string regional =
+        std::string(language.region) == "ALL" ? "" : std::string("_") + language.region;
     const std::string path = std::string(ZUD_DESCRIBER_TESTDATA) + "/wording/" + language.tag +
-                             ".txt";
+                             regional + ".txt";
     const std::string wording = Wording(language);
     if (write) {
       std::ofstream(path, std::ios::binary) << wording;
