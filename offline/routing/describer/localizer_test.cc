@@ -292,6 +292,8 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"pl", "PL", "Wjedź na rondo"},
       {"ja", "JP", "ロータリーに入る"},
       {"hr", "HR", "Uđite u kružni tok"},
+      {"sr", "RS", "Уђите у кружни ток"},
+      {"sr", "ME", "Uđite u kružni tok"},  // sr_ME, in Latin script, before sr_ALL
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

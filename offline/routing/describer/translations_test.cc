@@ -40,6 +40,8 @@ constexpr Language kLanguages[] = {
     {"pt-BR", "pt", "Holanda"},   {"pt-PT", "pt", "Países Baixos"}, {"ja", "ja", "オランダ"},
     {"zh-CN", "zh", "荷兰"},      {"zh-TW", "zh", "荷蘭"},
     {"hr", "hr", "Nizozemska"},
+    {"sr", "sr", "Холандија"},
+    {"sr", "sr", "Holandija", "ME"},
 };
 
 struct Fixture {
