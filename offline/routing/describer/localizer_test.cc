@@ -294,6 +294,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"hr", "HR", "Uđite u kružni tok"},
       {"sr", "RS", "Уђите у кружни ток"},
       {"sr", "ME", "Uđite u kružni tok"},  // sr_ME, in Latin script, before sr_ALL
+      {"sk", "SK", "Vojdite na kruhový objazd"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -42,6 +42,7 @@ constexpr Language kLanguages[] = {
     {"hr", "hr", "Nizozemska"},
     {"sr", "sr", "Холандија"},
     {"sr", "sr", "Holandija", "ME"},
+    {"sk", "sk", "Holandsko"},
 };
 
 struct Fixture {
