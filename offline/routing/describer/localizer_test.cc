@@ -295,6 +295,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"sr", "RS", "Уђите у кружни ток"},
       {"sr", "ME", "Uđite u kružni tok"},  // sr_ME, in Latin script, before sr_ALL
       {"sk", "SK", "Vojdite na kruhový objazd"},
+      {"sl", "SI", "Zapeljite v krožišče"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

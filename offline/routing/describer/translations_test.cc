@@ -43,6 +43,7 @@ constexpr Language kLanguages[] = {
     {"sr", "sr", "Холандија"},
     {"sr", "sr", "Holandija", "ME"},
     {"sk", "sk", "Holandsko"},
+    {"sl", "sl", "Nizozemska"},
 };
 
 struct Fixture {
