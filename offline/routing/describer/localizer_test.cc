@@ -296,6 +296,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"sr", "ME", "Uđite u kružni tok"},  // sr_ME, in Latin script, before sr_ALL
       {"sk", "SK", "Vojdite na kruhový objazd"},
       {"sl", "SI", "Zapeljite v krožišče"},
+      {"bg", "BG", "Влезте в кръговото кръстовище"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

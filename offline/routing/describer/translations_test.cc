@@ -44,6 +44,7 @@ constexpr Language kLanguages[] = {
     {"sr", "sr", "Holandija", "ME"},
     {"sk", "sk", "Holandsko"},
     {"sl", "sl", "Nizozemska"},
+    {"bg", "bg", "Нидерландия"},
 };
 
 struct Fixture {
