@@ -297,6 +297,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"sk", "SK", "Vojdite na kruhový objazd"},
       {"sl", "SI", "Zapeljite v krožišče"},
       {"bg", "BG", "Влезте в кръговото кръстовище"},
+      {"da", "DK", "Kør ind i rundkørslen"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

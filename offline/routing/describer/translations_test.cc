@@ -45,6 +45,7 @@ constexpr Language kLanguages[] = {
     {"sk", "sk", "Holandsko"},
     {"sl", "sl", "Nizozemska"},
     {"bg", "bg", "Нидерландия"},
+    {"da", "da", "Nederlandene"},
 };
 
 struct Fixture {
