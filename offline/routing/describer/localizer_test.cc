@@ -298,6 +298,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"sl", "SI", "Zapeljite v krožišče"},
       {"bg", "BG", "Влезте в кръговото кръстовище"},
       {"da", "DK", "Kør ind i rundkørslen"},
+      {"nb", "NO", "Kjør inn i rundkjøringen"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

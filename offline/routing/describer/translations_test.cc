@@ -46,6 +46,7 @@ constexpr Language kLanguages[] = {
     {"sl", "sl", "Nizozemska"},
     {"bg", "bg", "Нидерландия"},
     {"da", "da", "Nederlandene"},
+    {"no", "no", "Nederland"},
 };
 
 struct Fixture {
