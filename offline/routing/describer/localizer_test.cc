@@ -299,6 +299,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"bg", "BG", "Влезте в кръговото кръстовище"},
       {"da", "DK", "Kør ind i rundkørslen"},
       {"nb", "NO", "Kjør inn i rundkjøringen"},
+      {"nn", "NO", "Køyr inn i rundkøyringa"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -47,6 +47,7 @@ constexpr Language kLanguages[] = {
     {"bg", "bg", "Нидерландия"},
     {"da", "da", "Nederlandene"},
     {"no", "no", "Nederland"},
+    {"nn", "nn", "Nederland"},
 };
 
 struct Fixture {
