@@ -300,6 +300,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"da", "DK", "Kør ind i rundkørslen"},
       {"nb", "NO", "Kjør inn i rundkjøringen"},
       {"nn", "NO", "Køyr inn i rundkøyringa"},
+      {"fi", "FI", "Aja liikenneympyrään"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -48,6 +48,7 @@ constexpr Language kLanguages[] = {
     {"da", "da", "Nederlandene"},
     {"no", "no", "Nederland"},
     {"nn", "nn", "Nederland"},
+    {"fi", "fi", "Alankomaat"},
 };
 
 struct Fixture {
