@@ -301,6 +301,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"nb", "NO", "Kjør inn i rundkjøringen"},
       {"nn", "NO", "Køyr inn i rundkøyringa"},
       {"fi", "FI", "Aja liikenneympyrään"},
+      {"et", "EE", "Sisene ringristmikule"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -49,6 +49,7 @@ constexpr Language kLanguages[] = {
     {"no", "no", "Nederland"},
     {"nn", "nn", "Nederland"},
     {"fi", "fi", "Alankomaat"},
+    {"et", "et", "Madalmaad"},
 };
 
 struct Fixture {
