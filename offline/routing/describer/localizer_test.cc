@@ -302,6 +302,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"nn", "NO", "Køyr inn i rundkøyringa"},
       {"fi", "FI", "Aja liikenneympyrään"},
       {"et", "EE", "Sisene ringristmikule"},
+      {"el", "GR", "Μπείτε στον κυκλικό κόμβο"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -50,6 +50,7 @@ constexpr Language kLanguages[] = {
     {"nn", "nn", "Nederland"},
     {"fi", "fi", "Alankomaat"},
     {"et", "et", "Madalmaad"},
+    {"el", "el", "Ολλανδία"},
 };
 
 struct Fixture {
