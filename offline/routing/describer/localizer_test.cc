@@ -303,6 +303,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"fi", "FI", "Aja liikenneympyrään"},
       {"et", "EE", "Sisene ringristmikule"},
       {"el", "GR", "Μπείτε στον κυκλικό κόμβο"},
+      {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -51,6 +51,7 @@ constexpr Language kLanguages[] = {
     {"fi", "fi", "Alankomaat"},
     {"et", "et", "Madalmaad"},
     {"el", "el", "Ολλανδία"},
+    {"lt", "lt", "Nyderlandai"},
 };
 
 struct Fixture {
