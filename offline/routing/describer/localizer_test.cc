@@ -304,6 +304,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"et", "EE", "Sisene ringristmikule"},
       {"el", "GR", "Μπείτε στον κυκλικό κόμβο"},
       {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
+      {"lv", "LV", "Iebrauciet apļveida krustojumā"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

@@ -52,6 +52,7 @@ constexpr Language kLanguages[] = {
     {"et", "et", "Madalmaad"},
     {"el", "el", "Ολλανδία"},
     {"lt", "lt", "Nyderlandai"},
+    {"lv", "lv", "Nīderlande"},
 };
 
 struct Fixture {
