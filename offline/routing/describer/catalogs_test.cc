@@ -214,7 +214,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   }
   // Bulgarian, Croatian, Serbian (Cyrillic, and Latin for Montenegro), Slovak, Slovenian,
   // Danish, Norwegian Bokmål and Nynorsk, Finnish, Greek, Lithuanian, Latvian, Estonian, Catalan.
-  for (const char* locale : {"hr_ALL", "sr_ALL", "sr_ME", "sk_ALL", "sl_ALL", "bg_ALL", "da_ALL", "no_ALL", "nn_ALL", "fi_ALL", "et_ALL", "el_ALL", "lt_ALL", "lv_ALL"}) {
+  for (const char* locale : {"hr_ALL", "sr_ALL", "sr_ME", "sk_ALL", "sl_ALL", "bg_ALL", "da_ALL", "no_ALL", "nn_ALL", "fi_ALL", "et_ALL", "el_ALL", "lt_ALL", "lv_ALL", "ca_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in; regional Spanish and French from the language.

@@ -305,6 +305,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"el", "GR", "Μπείτε στον κυκλικό κόμβο"},
       {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
       {"lv", "LV", "Iebrauciet apļveida krustojumā"},
+      {"ca", "ES", "Entra a la rotonda"},
       {"ko", "KR", nullptr},
       {"sw", "ALL", nullptr},
   };

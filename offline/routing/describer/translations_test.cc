@@ -53,6 +53,7 @@ constexpr Language kLanguages[] = {
     {"el", "el", "Ολλανδία"},
     {"lt", "lt", "Nyderlandai"},
     {"lv", "lv", "Nīderlande"},
+    {"ca", "ca", "Països Baixos"},
 };
 
 struct Fixture {
