@@ -214,7 +214,9 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   }
   // Bulgarian, Croatian, Serbian (Cyrillic, and Latin for Montenegro), Slovak, Slovenian,
   // Danish, Norwegian Bokmål and Nynorsk, Finnish, Greek, Lithuanian, Latvian, Estonian, Catalan.
-  for (const char* locale : {"hr_ALL", "sr_ALL", "sr_ME", "sk_ALL", "sl_ALL", "bg_ALL", "da_ALL", "no_ALL", "nn_ALL", "fi_ALL", "et_ALL", "el_ALL", "lt_ALL", "lv_ALL", "ca_ALL"}) {
+  for (const char* locale : {"bg_ALL", "hr_ALL", "sr_ALL", "sr_ME", "sk_ALL", "sl_ALL", "da_ALL",
+                             "no_ALL", "nn_ALL", "fi_ALL", "el_ALL", "lt_ALL", "lv_ALL", "et_ALL",
+                             "ca_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in; regional Spanish and French from the language.
@@ -228,6 +230,8 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_EQ(data("zh_ALL"), data("zh-CN_ALL"));
   EXPECT_NE(data("pt-BR_ALL"), data("pt-PT_ALL"));
   EXPECT_NE(data("zh-TW_ALL"), data("zh-CN_ALL"));
+  EXPECT_NE(data("sr_ME"), data("sr_ALL")) << "Latin script for Montenegro, Cyrillic otherwise";
+  EXPECT_NE(data("nn_ALL"), data("no_ALL"));
 }
 
 }  // namespace
