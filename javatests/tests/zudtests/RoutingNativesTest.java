@@ -175,6 +175,18 @@ public final class RoutingNativesTest {
           {"bn", "BD", "(\u0989\u09a4\u09cd\u09a4\u09b0|\u09a6\u0995\u09cd\u09b7\u09bf\u09a3|\u09aa\u09c2\u09b0\u09cd\u09ac|\u09aa\u09b6\u09cd\u099a\u09bf\u09ae)(-[^ ]+)? \u09a6\u09bf\u0995\u09c7 "},
           {"ms", "MY", "Pandu ke arah (utara|selatan|timur|barat)"},
           {"sw", "KE", "Nenda upande wa (kaskazini|kusini|mashariki|magharibi)"},
+          {"hr", "HR", "Krenite na (sjever|jug|istok|zapad)"},
+          {"sr", "RS", "\u041a\u0440\u0435\u043d\u0438\u0442\u0435 \u043d\u0430 "
+              + "(\u0441\u0435\u0432\u0435\u0440|\u0458\u0443\u0433|\u0438\u0441\u0442\u043e\u043a"
+              + "|\u0437\u0430\u043f\u0430\u0434)"},
+          {"sr", "ME", "Krenite na (sjever|jug|istok|zapad)"},
+          {"fi", "ALL", "Aja (pohjoiseen|etel\u00e4\u00e4n|it\u00e4\u00e4n|l\u00e4nteen|koilliseen"
+              + "|kaakkoon|lounaaseen|luoteeseen)"},
+          {"el", "ALL", "\u039a\u03b1\u03c4\u03b5\u03c5\u03b8\u03c5\u03bd"
+              + "\u03b8\u03b5\u03af\u03c4\u03b5 (\u03b2[\u03bf\u03cc]\u03c1\u03b5\u03b9"
+              + "|\u03bd[\u03bf\u03cc]\u03c4\u03b9|\u03b1\u03bd\u03b1\u03c4\u03bf\u03bb"
+              + "\u03b9\u03ba|\u03b4\u03c5\u03c4\u03b9\u03ba)"},
+          {"nb", "NO", "Kj\u00f8r (nord|s\u00f8r|\u00f8st|vest)[a-z\u00f8]*over"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();

@@ -212,6 +212,13 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "zh-CN_ALL", "zh-TW_ALL", "zh_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  // Bulgarian, Croatian, Serbian (Cyrillic, and Latin for Montenegro), Slovak, Slovenian,
+  // Danish, Norwegian Bokmål and Nynorsk, Finnish, Greek, Lithuanian, Latvian, Estonian, Catalan.
+  for (const char* locale : {"bg_ALL", "hr_ALL", "sr_ALL", "sr_ME", "sk_ALL", "sl_ALL", "da_ALL",
+                             "no_ALL", "nn_ALL", "fi_ALL", "el_ALL", "lt_ALL", "lv_ALL", "et_ALL",
+                             "ca_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   for (const char* locale : {"ru_ALL", "uk_ALL", "cs_ALL", "sv_ALL", "ro_ALL", "hu_ALL", "tr_ALL",
                              "id_ALL", "vi_ALL", "ko_ALL", "th_ALL", "hi_ALL", "ar_ALL", "he_ALL",
                              "iw_ALL", "fa_ALL"}) {
@@ -241,6 +248,8 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_NE(data("fr_CA"), data("fr_ALL"));
   EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
   EXPECT_EQ(data("iw_ALL"), data("he_ALL"));
+  EXPECT_NE(data("sr_ME"), data("sr_ALL")) << "Latin script for Montenegro, Cyrillic otherwise";
+  EXPECT_NE(data("nn_ALL"), data("no_ALL"));
 }
 
 }  // namespace

@@ -310,6 +310,21 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"iw", "IL", "היכנס לכיכר"},  // iw_ALL shares he_ALL's content
       {"fa", "ALL", "وارد میدان شوید"},
       {"sw", "ALL", "Ingia kipilefti"},
+      {"hr", "HR", "Uđite u kružni tok"},
+      {"sr", "RS", "Уђите у кружни ток"},
+      {"sr", "ME", "Uđite u kružni tok"},  // sr_ME, in Latin script, before sr_ALL
+      {"sk", "SK", "Vojdite na kruhový objazd"},
+      {"sl", "SI", "Zapeljite v krožišče"},
+      {"bg", "BG", "Влезте в кръговото кръстовище"},
+      {"da", "DK", "Kør ind i rundkørslen"},
+      {"nb", "NO", "Kjør inn i rundkjøringen"},
+      {"nn", "NO", "Køyr inn i rundkøyringa"},
+      {"fi", "FI", "Aja liikenneympyrään"},
+      {"et", "EE", "Sisene ringristmikule"},
+      {"el", "GR", "Μπείτε στον κυκλικό κόμβο"},
+      {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
+      {"lv", "LV", "Iebrauciet apļveida krustojumā"},
+      {"ca", "ES", "Entra a la rotonda"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -71,6 +71,21 @@ constexpr Language kLanguages[] = {
     {"he", "he", "הולנד"},
     {"iw", "iw", "הולנד"},
     {"fa", "fa", "هلند"},
+    {"hr", "hr", "Nizozemska"},
+    {"sr", "sr", "Холандија"},
+    {"sr", "sr", "Holandija", "ME"},
+    {"sk", "sk", "Holandsko"},
+    {"sl", "sl", "Nizozemska"},
+    {"bg", "bg", "Нидерландия"},
+    {"da", "da", "Nederlandene"},
+    {"no", "no", "Nederland"},
+    {"nn", "nn", "Nederland"},
+    {"fi", "fi", "Alankomaat"},
+    {"et", "et", "Madalmaad"},
+    {"el", "el", "Ολλανδία"},
+    {"lt", "lt", "Nyderlandai"},
+    {"lv", "lv", "Nīderlande"},
+    {"ca", "ca", "Països Baixos"},
 };
 
 struct Fixture {
