@@ -306,10 +306,15 @@ TEST(ContainerTest, AnswersFromJavaThreadsWhileTheGlThreadTakesTheImage) {
   for (int round = 0; round < 100; ++round) {
     Calls calls;
     auto request = std::make_unique<RecordingRequest>(&calls);
+    // Made one after another, as three hand-outs would make them: only the newest stays
+    // attached.
+    std::vector<std::shared_ptr<TextRequestContainer>> containers;
+    for (int t = 0; t < 3; ++t) {
+      containers.push_back(std::make_shared<TextRequestContainer>(request.get()));
+    }
     std::vector<std::thread> java;
     for (int t = 0; t < 3; ++t) {
-      auto container = std::make_shared<TextRequestContainer>(request.get());
-      java.emplace_back([container, t] {
+      java.emplace_back([container = containers[t], t] {
         const std::string text = container->GetText();
         container->OnRequestScheduled();
         const uint8_t pixels[4] = {1, 2, 3, static_cast<uint8_t>(t)};

@@ -1,8 +1,10 @@
 #include "imagery/viewer/render/photo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -547,18 +549,61 @@ TEST_F(PhotoTest, TileWithoutTextureIsHandedOutAgainOnce) {
   EXPECT_EQ(images.held[1]->GetUrl(), photo.rootTileRequest.GetUrl());
 }
 
-// The services answer on threads of their own while the GL thread draws frame after frame:
-// each request is handed out once and the photo becomes ready with its tiles uploaded.
+// Answers every image request from a thread of its own, a few milliseconds after the hand-out
+// (as a busy Java side reports a request scheduled only when it gets to it), with a 4 x 4
+// image of one colour.
+class DelayedImageService : public api::ImageService {
+ public:
+  ~DelayedImageService() override { Wait(); }
+  void PerformImageRequest(api::ImageRequest* request) override {
+    auto container = std::make_shared<api::ImageRequestContainer>(request);
+    std::lock_guard<std::mutex> lock(mu_);
+    ++handOuts_;
+    threads_.emplace_back([container] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      container->OnRequestScheduled();
+      const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+      container->SetImage(std::make_unique<api::Image>(pixels.data(), pixels.size(), 4, 4,
+                                                       GL_RGBA, GL_UNSIGNED_BYTE));
+      container->OnDecodeComplete();
+    });
+  }
+  void PerformImageRequest(api::ImageRequest* request, int priority) override {
+    PerformImageRequest(request);
+  }
+  void CancelImageRequest(api::ImageRequest* request) override {}
+  void Wait() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  int handOuts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return handOuts_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::thread> threads_;
+  int handOuts_ = 0;
+};
+
+// The services answer on threads of their own while the GL thread draws a frame every
+// millisecond, and go on drawing after the photo is ready: the root tile and the tile in view
+// are each handed out once, uploaded once, and no answer meets an image being uploaded.
 TEST_F(PhotoTest, AnswersFromServiceThreadsDuringFrames) {
   testing::FakeNetworkService network(testing::AnswerMode::kThread);
-  testing::FakeImageService images(testing::AnswerMode::kThread, true);
   const geo_photo_service::PhotoMetadata metadata = MetadataWithNeighbours("threads");
-  testing::ServePanorama(config_, metadata, &network, &images, 2);
+  testing::ServePanorama(config_, metadata, &network, nullptr, 0);
+  DelayedImageService images;
   Photo photo(PanoramaId("threads"), &configPointer_, &tileCache_, false);
   const std::unique_ptr<TileSlot> slot = PatchSlot(0.01, 0.01, 0.29, 0.6);
   const ViewCamera camera(MakeCamera());
-  PhotoTileRequest* tile = nullptr;
-  for (int frame = 0; frame < 200000; ++frame) {
+  int framesAfterUpload = 0;
+  for (int frame = 0; frame < 5000 && framesAfterUpload < 30; ++frame) {
     photo.Update(&network, &images, &scheduler_);
     scheduler_.RunAll();
     if (photo.IsReady()) {
@@ -566,20 +611,21 @@ TEST_F(PhotoTest, AnswersFromServiceThreadsDuringFrames) {
       context.photoToClip = EverythingInView();
       photo.visibleSlots = {slot.get()};
       photo.UpdateTiles(context, 2, &images);
-      tile = photo.FindTileRequest({0, 0, 2});
-      if (tile != nullptr && tile->state == kRequestUploaded) break;
+      const PhotoTileRequest* tile = photo.FindTileRequest({0, 0, 2});
+      if (tile != nullptr && tile->state == kRequestUploaded) ++framesAfterUpload;
     }
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   network.Wait();
   images.Wait();
   ASSERT_TRUE(photo.IsReady());
+  const PhotoTileRequest* tile = photo.FindTileRequest({0, 0, 2});
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->state, kRequestUploaded);
   EXPECT_EQ(slot->current, tile);
   EXPECT_EQ(photo.metadataRequest.neighbors.size(), 2u);
   EXPECT_EQ(network.requested_urls().size(), 1u);
-  EXPECT_EQ(images.uploads(), 0);  // pixel images: no Java-side upload
+  EXPECT_EQ(images.handOuts(), 2);
 }
 
 TEST(RoadLabelsTest, ExtractionAndLineBreaks) {
