@@ -182,7 +182,7 @@ TEST(OfflineSearchControllerTest, TokensCountFromOneAndNeverReplaceExistingOnes)
 TEST(OfflineSearchControllerTest, SearchesWhileTheSearcherIsSwapped) {
   Harness h;
   h.Load("searcher 0");
-  constexpr int kSwaps = 40;
+  constexpr int kSwaps = 200;
   constexpr int kSearchers = 3;
   for (int i = 1; i <= kSwaps; ++i) {
     h.queue.push_back(std::make_unique<FakeSearcher>("searcher " + std::to_string(i)));
@@ -209,7 +209,7 @@ TEST(OfflineSearchControllerTest, SearchesWhileTheSearcherIsSwapped) {
   EXPECT_EQ(broken, std::vector<int>(kSearchers, 0));
   VelkinSearchResponseProto last;
   ASSERT_TRUE(h.controller.Search(RequestContext(), VelkinSearchRequestProto(), &last).ok());
-  EXPECT_EQ(last.places(0).title(), "searcher 40");
+  EXPECT_EQ(last.places(0).title(), "searcher " + std::to_string(kSwaps));
 }
 
 TEST(OfflineSearchControllerTest, SuggestionsShareOneCounterAndKeepWhatTheyCarry) {
