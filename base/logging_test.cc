@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -64,6 +66,33 @@ TEST(LogMessageTest, FlushWritesBaseNameLineAndTextToBothSinks) {
   EXPECT_THAT(platform::AndroidLogRecords(),
               ElementsAre(Field(&platform::AndroidLogRecord::text,
                                 "iculocaleconverter.cc:92 value 12\n")));
+}
+
+// Records built and flushed on several threads at once (natives run on many Java threads):
+// each reaches the Android log whole, as one record.
+TEST(LogMessageTest, ThreadsFlushWholeRecords) {
+  platform::ClearAndroidLog();
+  testing::internal::CaptureStderr();
+  constexpr int kThreads = 4;
+  constexpr int kRecords = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kRecords; ++i) {
+        LogMessage(".//offline/x.cc", 7, kLogTag, LOG_INFO).stream() << "dropped " << i;
+        LogMessage message(".//offline/y.cc", 9, kLogTag, LOG_ERROR);
+        message.stream() << "thread " << t << " record " << i;
+        message.Flush();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  testing::internal::GetCapturedStderr();
+  const auto records = platform::AndroidLogRecords();
+  ASSERT_EQ(records.size(), static_cast<size_t>(kThreads * kRecords));
+  for (const auto& record : records) {
+    EXPECT_THAT(record.text, ::testing::MatchesRegex("y\\.cc:9 thread [0-9] record [0-9]+\n"));
+  }
 }
 
 TEST(LogMessageTest, PathWithoutSlashIsItsOwnBaseName) {

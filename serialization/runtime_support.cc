@@ -75,7 +75,8 @@ void RuntimeOnceInitSlow(RuntimeOnceWord* word, void (*function)()) {
       break;
     }
   }
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // No fence is needed here: the claimant's initialisation happens before its release store
+  // of done, and every other caller returns only after an acquire load that saw done.
   if (claimed) {
     closure.Run();
     word->store(kRuntimeOnceDone, std::memory_order_release);

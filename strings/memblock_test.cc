@@ -1,11 +1,13 @@
 #include "strings/memblock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
@@ -269,6 +271,47 @@ TEST(CachedMemBlockTest, LoadsOnMissKeepsEntryPinnedWhileTheBlockLives) {
   // Another reader's key misses.
   ASSERT_TRUE(LookupOrLoadBlock(&state, {7, 30, reader + 1}, load).ok());
   EXPECT_EQ(source.loads, 2);
+}
+
+// Readers on several threads share one small cache (so entries are evicted while others are
+// pinned), and blocks of one key are looked up by every thread at once and destroyed on the
+// thread that took them: every block holds its own bytes, and nothing stays pinned.
+TEST(CachedMemBlockTest, ThreadsShareTheCache) {
+  BlockCacheState state(200);
+  const uint64_t shared = state.NewReaderNumber();
+  constexpr int kThreads = 4;
+  std::atomic<int> loads{0};
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const uint64_t own = state.NewReaderNumber();
+      std::vector<std::unique_ptr<MemBlock>> held;
+      for (int step = 0; step < 300; ++step) {
+        const uint64_t reader = step % 3 == 0 ? shared : own;
+        const uint64_t offset = static_cast<uint64_t>(step % 7);
+        const char fill = static_cast<char>('a' + offset + (reader == shared ? 0 : 10));
+        auto block = LookupOrLoadBlock(&state, {offset, 40, reader}, [&loads, fill] {
+          ++loads;
+          return StatusOr<std::unique_ptr<MemBlock>>(
+              std::unique_ptr<MemBlock>(std::make_unique<StringMemBlock>(std::string(40, fill))));
+        });
+        if (!block.ok()) {
+          ++wrong[t];
+          continue;
+        }
+        std::unique_ptr<MemBlock> taken = std::move(block.value());
+        if (std::string(taken->data(), taken->length()) != std::string(40, fill)) ++wrong[t];
+        held.push_back(std::move(taken));
+        if (held.size() > 2) held.erase(held.begin());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+  EXPECT_GT(loads.load(), 0);
+  MutexLock lock(&state.mu);
+  EXPECT_EQ(state.cache.pinned_units(), 0);
 }
 
 TEST(CachedMemBlockTest, FailedOrEmptyLoadCachesNothing) {

@@ -22,7 +22,12 @@ struct Pool {
 };
 
 std::atomic<bool> use_buffer_pool{true};
-Pool* pool = nullptr;  // guarded by BufferPoolMutex()
+// Constant-initialised and never destroyed: buffers are released at exit by the destructors
+// of objects made before the pool was first used (the process classifier's tensors among
+// them), after every function-local static made later is gone.
+constinit Mutex buffer_pool_mutex(kLinkerInitialized);
+
+Pool* pool = nullptr;  // guarded by buffer_pool_mutex
 
 // Frees the free buffers unless every buffer is fully in use. Holds the pool mutex.
 void EvictUnpinned(Pool* p) {
@@ -50,10 +55,7 @@ bool UseBufferPool() { return use_buffer_pool.load(std::memory_order_relaxed); }
 
 void SetUseBufferPool(bool use) { use_buffer_pool.store(use, std::memory_order_relaxed); }
 
-Mutex& BufferPoolMutex() {
-  static Mutex mutex;
-  return mutex;
-}
+Mutex& BufferPoolMutex() { return buffer_pool_mutex; }
 
 void* BufferPool::Acquire(uint64_t size) {
   if (!UseBufferPool()) return size == 0 ? nullptr : CheckedMalloc(size);

@@ -47,7 +47,9 @@ class BufferPool {
 bool UseBufferPool();
 void SetUseBufferPool(bool use);
 
-// The pool mutex; the load-time steps create it.
+// The pool mutex. It lives from constant initialisation to the end of the process (it is
+// never destroyed), so buffers may be released from destructors that run at exit; the
+// load-time steps still ask for it first.
 Mutex& BufferPoolMutex();
 
 }  // namespace wharle

@@ -3,11 +3,14 @@
 #include "learning/wharle/buffer_pool.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -214,6 +217,60 @@ TEST(BufferPoolTest, RandomRunsFollowTheModel) {
     }
     model.Check();
   }
+}
+
+// Tensors on several threads share the one pool: each thread's buffers keep what it wrote,
+// trimming runs alongside, and once every buffer is back the pool is gone.
+TEST(BufferPoolTest, ThreadsShareThePool) {
+  constexpr int kThreads = 4;
+  std::vector<int> corrupted(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&corrupted, t] {
+      std::mt19937 random(t);
+      std::vector<std::pair<uint8_t*, uint64_t>> held;
+      for (int step = 0; step < 2000; ++step) {
+        if (held.size() < 8 && random() % 3 != 0) {
+          const uint64_t size = 1 + random() % 4096;
+          auto* buffer = static_cast<uint8_t*>(BufferPool::Acquire(size));
+          std::memset(buffer, t + 1, size);
+          held.emplace_back(buffer, size);
+        } else if (!held.empty()) {
+          const auto [buffer, size] = held.back();
+          held.pop_back();
+          for (uint64_t i = 0; i < size; ++i) {
+            if (buffer[i] != t + 1) ++corrupted[t];
+          }
+          BufferPool::Release(buffer, size);
+        }
+        if (step % 500 == 0) BufferPool::Trim();
+      }
+      for (const auto& [buffer, size] : held) BufferPool::Release(buffer, size);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(corrupted, std::vector<int>(kThreads, 0));
+  EXPECT_FALSE(BufferPool::GetStats().exists);
+}
+
+// Holds one pooled buffer from its first use to the end of the process, as the process
+// classifier holds its model's tensors.
+struct HeldUntilExit {
+  ~HeldUntilExit() { BufferPool::Release(buffer, 64); }
+  void* buffer = nullptr;
+};
+
+// An object made before the pool's first use releases its buffer at exit, after everything
+// made later has been destroyed: the pool mutex must still be there. Death tests run before
+// the others, so the forked child is the first in this process to use the pool.
+TEST(BufferPoolExitDeathTest, ObjectMadeBeforeThePoolReleasesAtExit) {
+  EXPECT_EXIT(
+      {
+        static HeldUntilExit held;
+        held.buffer = BufferPool::Acquire(64);
+        std::exit(held.buffer != nullptr ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(BufferPoolDeathTest, ForeignDoubleAndMismatchedReleasesAreFatal) {

@@ -41,7 +41,6 @@ struct Worker {
   bool started = false;
   bool has_work = false;
   bool done = true;
-  bool stop = false;
   int mode = 0;
   GemmOperand a, b, c;
   pthread_t thread{};
@@ -53,8 +52,7 @@ void* WorkerMain(void* arg) {
   worker->started = true;
   worker->started_cv.SignalAll();
   for (;;) {
-    while (!worker->has_work && !worker->stop) worker->work_cv.Wait(&worker->mu);
-    if (worker->stop) return nullptr;
+    while (!worker->has_work) worker->work_cv.Wait(&worker->mu);
     const GemmOperand a = worker->a, b = worker->b, c = worker->c;
     GemmDispatchInMode(worker->mode, a, b, c);
     worker->has_work = false;
@@ -63,22 +61,15 @@ void* WorkerMain(void* arg) {
   }
 }
 
+// The process's pool of at most two workers. It is never destroyed: a product may still run
+// on another thread while the process exits, and a forked child (which has none of the
+// parent's threads) must not wait for workers that do not exist there. The workers sleep on
+// their conditions until the process ends.
 class Pool {
  public:
   Pool() = default;
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
-  // At exit: every worker is told to stop, woken and joined before its record goes.
-  ~Pool() {
-    for (auto& worker : workers_) {
-      {
-        MutexLock lock(&worker->mu);
-        worker->stop = true;
-        worker->work_cv.SignalAll();
-      }
-      pthread_join(worker->thread, nullptr);
-    }
-  }
 
   void Run(int mode, const std::vector<std::pair<int, int>>& pieces, const GemmOperand& a,
            const GemmOperand& b, const GemmOperand& c) {
@@ -153,8 +144,8 @@ class Pool {
 };
 
 Pool& ThePool() {
-  static Pool pool;
-  return pool;
+  static Pool* const pool = new Pool;
+  return *pool;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,34 @@ TEST(ThreadedGemmTest, HalvesGiveTheSingleThreadedResult) {
   SetNumThreadsSetting(0);
 }
 
+// Layers on several threads start products at once: the threaded ones take turns on the
+// pool, the small ones run on their callers, and every result is the single-threaded one.
+TEST(ThreadedGemmTest, ConcurrentCallersShareThePool) {
+  SetNumThreadsSetting(2);
+  SetMatrixProductMode(1);
+  const std::vector<Product> products = {RandomProduct(7, 120, 130, 11),
+                                         RandomProduct(1, 333, 400, 12),
+                                         RandomProduct(3, 4, 5, 13)};
+  std::vector<std::vector<float>> expected;
+  for (const Product& p : products) expected.push_back(p.Run(&GemmDispatch));
+  constexpr int kCallers = 4;
+  std::vector<int> mismatches(kCallers, 0);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const size_t i = static_cast<size_t>(t + round) % products.size();
+        if (products[i].Run(&RunGemm) != expected[i]) ++mismatches[t];
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kCallers, 0));
+  EXPECT_EQ(ThreadedGemmWorkerCount(), 2);
+  SetMatrixProductMode(0);
+  SetNumThreadsSetting(0);
+}
+
 TEST(ThreadedGemmTest, ContextModeTravelsWithTheHalves) {
   SetNumThreadsSetting(2);
   const Product p = RandomProduct(8, 100, 200, 5);
@@ -157,6 +186,24 @@ TEST(NumThreadsDeathTest, EnvironmentVariableIsReadOnceAndParsedLoosely) {
         unsetenv("WHARLE_NUM_THREADS");
         SetNumThreadsSetting(3);
         std::exit(NumThreads() == 3 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A child forked while the pool has its workers (a death test, after a threaded product in
+// the parent) has none of those threads: it must exit without waiting for them. The alarm
+// turns a hang into a failure.
+TEST(ThreadedGemmForkDeathTest, ForkedChildExitsWithoutTheParentsWorkers) {
+  SetNumThreadsSetting(2);
+  const Product p = RandomProduct(64, 64, 64, 9);
+  const std::vector<float> threaded = p.Run(&ThreadedGemm);
+  SetNumThreadsSetting(0);
+  ASSERT_EQ(ThreadedGemmWorkerCount(), 2);
+  EXPECT_EQ(threaded.size(), 64u * 64u);
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        std::exit(0);
       },
       testing::ExitedWithCode(0), "");
 }

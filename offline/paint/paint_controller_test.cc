@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -247,6 +249,37 @@ TEST_F(PaintControllerTest, ProcessedRegionsServeTilesAndCountTheirBytes) {
   ASSERT_TRUE(controller_->DeleteRegion("region").ok());
   EXPECT_EQ(Fetch(MakeTile(7, 5, 7)), "");
   EXPECT_TRUE(controller_->DeleteResources({"r"}).ok());
+}
+
+// Tiles fetched on several threads while the region is made active and deleted again and
+// again: every fetch answers the tile or its absence, never an error.
+TEST_F(PaintControllerTest, FetchesWhileTheRegionIsDeleted) {
+  StoreRegion();
+  ASSERT_TRUE(controller_->OnRegionProcessed("region", {"r", "f", "a"}).ok());
+  constexpr int kFetchers = 3;
+  std::atomic<bool> running{true};
+  std::vector<int> unexpected(kFetchers, 0), served(kFetchers, 0);
+  std::vector<std::thread> fetchers;
+  for (int t = 0; t < kFetchers; ++t) {
+    fetchers.emplace_back([&, t] {
+      do {
+        const std::string answer = Fetch(MakeTile(7, 5, 7));
+        if (answer == "7/5/7") {
+          ++served[t];
+        } else if (!answer.empty()) {
+          ++unexpected[t];
+        }
+      } while (running);
+    });
+  }
+  for (int round = 0; round < 30; ++round) {
+    EXPECT_TRUE(controller_->DeleteRegion("region").ok());
+    EXPECT_TRUE(controller_->OnRegionProcessed("region", {"r", "f", "a"}).ok());
+  }
+  running = false;
+  for (std::thread& fetcher : fetchers) fetcher.join();
+  EXPECT_EQ(unexpected, std::vector<int>(kFetchers, 0));
+  EXPECT_EQ(Fetch(MakeTile(7, 5, 7)), "7/5/7");
 }
 
 TEST_F(PaintControllerTest, DeleteAllDataEmptiesBothDirectories) {

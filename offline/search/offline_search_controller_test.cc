@@ -1,8 +1,10 @@
 #include "offline/search/offline_search_controller.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -172,6 +174,42 @@ TEST(OfflineSearchControllerTest, TokensCountFromOneAndNeverReplaceExistingOnes)
   ASSERT_TRUE(
       h.controller.GetPlaceDetails(Tracked(), VelkinPlaceDetailsRequestProto(), &details).ok());
   EXPECT_EQ(details.place().velkin_click_tracking_info().tracking_token(), "0agAQ5IABCAE");
+}
+
+// Searches on several threads while another thread loads a new searcher again and again (as
+// every processing step does): each answer comes whole from one searcher, and the last one
+// loaded answers at the end.
+TEST(OfflineSearchControllerTest, SearchesWhileTheSearcherIsSwapped) {
+  Harness h;
+  h.Load("searcher 0");
+  constexpr int kSwaps = 200;
+  constexpr int kSearchers = 3;
+  for (int i = 1; i <= kSwaps; ++i) {
+    h.queue.push_back(std::make_unique<FakeSearcher>("searcher " + std::to_string(i)));
+  }
+  std::atomic<bool> swapping{true};
+  std::vector<int> broken(kSearchers, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kSearchers; ++t) {
+    threads.emplace_back([&, t] {
+      do {
+        VelkinSearchResponseProto response;
+        const Status status = h.controller.Search(Tracked(), VelkinSearchRequestProto(), &response);
+        if (!status.ok() || response.places_size() != 2 ||
+            response.places(0).title().rfind("searcher ", 0) != 0 ||
+            response.event_id() != kEvent) {
+          ++broken[t];
+        }
+      } while (swapping);
+    });
+  }
+  for (int i = 1; i <= kSwaps; ++i) EXPECT_TRUE(h.Initialize().ok());
+  swapping = false;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(broken, std::vector<int>(kSearchers, 0));
+  VelkinSearchResponseProto last;
+  ASSERT_TRUE(h.controller.Search(RequestContext(), VelkinSearchRequestProto(), &last).ok());
+  EXPECT_EQ(last.places(0).title(), "searcher " + std::to_string(kSwaps));
 }
 
 TEST(OfflineSearchControllerTest, SuggestionsShareOneCounterAndKeepWhatTheyCarry) {

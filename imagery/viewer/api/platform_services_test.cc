@@ -262,6 +262,77 @@ TEST(ContainerTest, TaskContainersRaceTaskDestruction) {
   EXPECT_LE(runs.load(), 200);
 }
 
+// A request handed out again (a second container around it) answers through the newest
+// container only; destroying the request detaches that one, and the older one stays inert.
+TEST(ContainerTest, SecondContainerDetachesTheFirst) {
+  Calls calls;
+  auto request = std::make_unique<RecordingRequest>(&calls);
+  auto first = std::make_unique<TextRequestContainer>(request.get());
+  auto second = std::make_unique<TextRequestContainer>(request.get());
+  first->OnSuccess("ab", 2);
+  first->SetImage(std::make_unique<Image>("xy", 2, 1, 1, 0, 0));
+  EXPECT_EQ(first->GetUrl(), "");
+  EXPECT_EQ(first->GetText(), "");
+  EXPECT_EQ(calls.success, 0);
+  EXPECT_EQ(request->GetImage(), nullptr);
+  second->OnSuccess("abc", 3);
+  EXPECT_EQ(calls.success, 1);
+  EXPECT_EQ(second->GetText(), "label");
+  request.reset();
+  second->OnFailure(1);
+  first->OnFailure(1);
+  EXPECT_EQ(calls.failure, 0);
+  first.reset();
+  second.reset();
+
+  // The same holds for a one-shot task scheduled twice: the first container neither runs nor
+  // deletes it, the second one deletes it.
+  std::atomic<int> runs{0};
+  auto* task = new StressTask(&runs);
+  task->nativeOwned = false;
+  auto task_first = std::make_unique<TaskContainer>(task);
+  auto task_second = std::make_unique<TaskContainer>(task);
+  task_first->Run();
+  task_first.reset();
+  EXPECT_EQ(runs, 0);
+  task_second->Run();
+  EXPECT_EQ(runs, 1);
+  task_second.reset();  // deletes the task
+}
+
+// Java threads answer through containers (old and new ones) while the GL thread takes the
+// delivered image, hands the request out again and finally destroys it.
+TEST(ContainerTest, AnswersFromJavaThreadsWhileTheGlThreadTakesTheImage) {
+  for (int round = 0; round < 100; ++round) {
+    Calls calls;
+    auto request = std::make_unique<RecordingRequest>(&calls);
+    // Made one after another, as three hand-outs would make them: only the newest stays
+    // attached.
+    std::vector<std::shared_ptr<TextRequestContainer>> containers;
+    for (int t = 0; t < 3; ++t) {
+      containers.push_back(std::make_shared<TextRequestContainer>(request.get()));
+    }
+    std::vector<std::thread> java;
+    for (int t = 0; t < 3; ++t) {
+      java.emplace_back([container = containers[t], t] {
+        const std::string text = container->GetText();
+        container->OnRequestScheduled();
+        const uint8_t pixels[4] = {1, 2, 3, static_cast<uint8_t>(t)};
+        container->SetImage(std::make_unique<Image>(pixels, 4, 1, 1, 0, 0));
+        container->OnRenderComplete();
+      });
+    }
+    const Image* image = request->DecodedImage();
+    if (image != nullptr) {
+      EXPECT_EQ(image->width(), 1);
+    }
+    request->DropDecodedImage();
+    if (round % 2 == 0) request.reset();
+    for (std::thread& thread : java) thread.join();
+    EXPECT_LE(calls.rendered, 1);  // only the newest container forwards
+  }
+}
+
 TEST(ServicesTest, TypeKeysAndContext) {
   testing::FakeImageService android;
   const ImageService& as_base = android;

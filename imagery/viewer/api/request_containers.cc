@@ -9,6 +9,9 @@ NetworkRequestContainer::NetworkRequestContainer(NetworkRequest* request) : requ
   if (request == nullptr) return;
   mutex_ = request->mutex_;
   zud::MutexLock lock(mutex_.get());
+  // A request answers through one container: one it had before forwards nothing from now on
+  // (it shares this mutex), and is not left pointing at the request.
+  if (request->container_ != nullptr) request->container_->request_ = nullptr;
   request->container_ = this;
 }
 
@@ -68,6 +71,8 @@ TaskContainer::TaskContainer(Task* task) : task_(task) {
   if (task == nullptr) return;
   mutex_ = task->mutex_;
   zud::MutexLock lock(mutex_.get());
+  // As for requests: the task's previous container runs and deletes nothing from now on.
+  if (task->container_ != nullptr) task->container_->task_ = nullptr;
   task->container_ = this;
 }
 

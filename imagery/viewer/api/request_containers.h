@@ -19,7 +19,8 @@ namespace api {
 
 class NetworkRequestContainer {
  public:
-  // Attaches to `request` (null: an empty container without a mutex).
+  // Attaches to `request` (null: an empty container without a mutex). A container the
+  // request was attached to before is detached: it forwards nothing from then on.
   explicit NetworkRequestContainer(NetworkRequest* request);
   NetworkRequestContainer(const NetworkRequestContainer&) = delete;
   NetworkRequestContainer& operator=(const NetworkRequestContainer&) = delete;
@@ -69,7 +70,8 @@ class TextRequestContainer : public ImageRequestContainer {
 
 class TaskContainer {
  public:
-  // Attaches to `task` (null: an empty container).
+  // Attaches to `task` (null: an empty container), detaching the task's previous container:
+  // that one then neither runs nor deletes the task.
   explicit TaskContainer(Task* task);
   TaskContainer(const TaskContainer&) = delete;
   TaskContainer& operator=(const TaskContainer&) = delete;

@@ -1,5 +1,7 @@
 #include "imagery/viewer/api/requests.h"
 
+#include <utility>
+
 #include "imagery/viewer/api/request_containers.h"
 
 namespace geo_imagery_viewer_lib_render {
@@ -18,7 +20,35 @@ void NetworkRequest::DetachFromContainer() {
   }
 }
 
+bool NetworkRequest::MarkHandedOut() {
+  if (handedOut_) return false;
+  handedOut_ = true;
+  return true;
+}
+
+void NetworkRequest::ReleaseForRetry() {
+  DetachFromContainer();
+  handedOut_ = false;
+}
+
 ImageRequest::~ImageRequest() { DetachFromContainer(); }
+
+Image* ImageRequest::DecodedImage() {
+  if (decoded_ == nullptr) {
+    zud::MutexLock lock(mutex());
+    decoded_ = std::move(image_);
+  }
+  return decoded_.get();
+}
+
+void ImageRequest::DropDecodedImage() {
+  std::unique_ptr<Image> held;
+  {
+    zud::MutexLock lock(mutex());
+    held = std::move(image_);
+  }
+  decoded_.reset();
+}
 
 TextRequest::TextRequest(const std::string& text, int32_t numLines, int32_t fontStyle,
                          float fontSize)

@@ -3,6 +3,10 @@
 // answers through a container (request_containers.h) that shares the request's mutex, so an
 // answer reaches the request only while it is alive. The callbacks run on Java threads with
 // that mutex held: they must not destroy their own request nor call into its container.
+//
+// The viewer hands a request to a service once (MarkHandedOut): only a request that the GL
+// thread deliberately releases for a fresh attempt (ReleaseForRetry) is handed out again, and
+// releasing detaches the old container first, so that its late answers reach nothing.
 #ifndef ZUD_IMAGERY_VIEWER_API_REQUESTS_H_
 #define ZUD_IMAGERY_VIEWER_API_REQUESTS_H_
 
@@ -33,10 +37,23 @@ class NetworkRequest {
 
   const std::string& GetUrl() const { return url_; }
 
+  // GL thread: whether the request is with a service. A request still with one is not handed
+  // out again, whatever its state: the service's answer (or its report that it scheduled the
+  // request) may come at any later time, from another thread.
+  bool handed_out() const { return handedOut_; }
+  // GL thread: true when the request may be handed to a service now, and then marks it handed
+  // out; the caller hands it out at once.
+  bool MarkHandedOut();
+
  protected:
   // Detaches from the container. A derived class calls it first thing in its destructor, so
   // that no answer reaches a half-destroyed request; it is idempotent.
   void DetachFromContainer();
+  // GL thread: detaches from the container and lets the request be handed out afresh. The
+  // caller resets the request's own state afterwards: once detached, no Java thread reaches it.
+  void ReleaseForRetry();
+  // The mutex shared with the container.
+  zud::Mutex* mutex() const { return mutex_.get(); }
 
  private:
   friend class NetworkRequestContainer;
@@ -44,6 +61,7 @@ class NetworkRequest {
   std::string url_;
   NetworkRequestContainer* container_ = nullptr;  // guarded by *mutex_
   std::shared_ptr<zud::Mutex> mutex_;
+  bool handedOut_ = false;  // GL thread only
 };
 
 class ImageRequest : public NetworkRequest {
@@ -55,13 +73,22 @@ class ImageRequest : public NetworkRequest {
   virtual void OnDecodeComplete() {}
   virtual bool IsRootTileRequest() { return false; }
 
-  // The holder itself, so that the owner can take the image out. The image is written by
-  // SetImage under the mutex; the GL thread reads it after the request's own answered state.
+  // The holder itself, written by SetImage under the mutex. The GL thread does not read it
+  // directly: it takes the image with DecodedImage.
   std::unique_ptr<Image>& GetImage() { return image_; }
+
+  // GL thread, after the request's own answered state: the delivered image. The first call
+  // after an answer takes it out of the holder under the mutex, and the GL thread keeps it
+  // from then on, so a late SetImage can never destroy an image that is being uploaded or
+  // measured. Null when no image came.
+  Image* DecodedImage();
+  // GL thread: drops the kept image and any image still in the holder.
+  void DropDecodedImage();
 
  private:
   friend class ImageRequestContainer;
-  std::unique_ptr<Image> image_;
+  std::unique_ptr<Image> image_;  // guarded by mutex()
+  std::unique_ptr<Image> decoded_;  // GL thread only
 };
 
 class TextRequest : public ImageRequest {

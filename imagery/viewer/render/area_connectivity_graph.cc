@@ -64,7 +64,7 @@ void AreaConnectivityGraph::Traverse(AreaPage& start, const std::string& startKe
           stack.emplace_back(&pages_.find(token.token())->first, &next);
         }
       }
-    } else if (request.state == kRequestNone) {
+    } else if (request.state == kRequestNone && request.MarkHandedOut()) {
       network->PerformRequest(&request);
     }
   }
@@ -82,7 +82,8 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
         BuildAreaConnectivityUrl(**config_, longitude, latitude));
   }
   if (centreRequest_->state == kRequestNone) {
-    network->PerformRequest(centreRequest_.get());
+    // Handed out once: the state leaves 0 only when the service reports it scheduled.
+    if (centreRequest_->MarkHandedOut()) network->PerformRequest(centreRequest_.get());
   } else if (IsAnswered(*centreRequest_)) {
     AreaPage& page = MakePage(centreRequest_->Key(), centreRequest_->Bounds());
     page.request = std::move(centreRequest_);

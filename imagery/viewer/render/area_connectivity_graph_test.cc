@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "imagery/viewer/api/request_containers.h"
 #include "imagery/viewer/render/service_urls.h"
 #include "imagery/viewer/testing/area_map_builder.h"
 #include "imagery/viewer/testing/fake_services.h"
@@ -84,6 +86,36 @@ TEST_F(AreaConnectivityGraphTest, CentreRequestIsMadeAgainOnlyAfterAMoveOfMoreTh
   graph_.Update(CameraAt(EquatorDegrees(6.5), 0), nullptr, &network_);
   EXPECT_EQ(graph_.centre_request()->GetUrl(), second);
   EXPECT_TRUE(graph_.pages().empty());
+}
+
+// A centre request the service has not yet reported scheduled is not handed out again by the
+// next frames; its answer, when it comes, is the one the graph adopts.
+TEST_F(AreaConnectivityGraphTest, UnscheduledCentreRequestIsHandedOutOnce) {
+  class UnscheduledNetwork : public api::NetworkService {
+   public:
+    void PerformRequest(api::NetworkRequest* request) override {
+      held.push_back(std::make_unique<api::NetworkRequestContainer>(request));
+    }
+    std::vector<std::unique_ptr<api::NetworkRequestContainer>> held;
+  };
+  UnscheduledNetwork network;
+  const AreaMapBuilder map("a-b");
+  const PhotoTarget& a = map.Photo('a');
+  for (int frame = 0; frame < 3; ++frame) graph_.Update(CameraAt(a), nullptr, &network);
+  ASSERT_EQ(network.held.size(), 1u);
+  EXPECT_EQ(graph_.Query(a), kNotKnownYet);
+  FakeNetworkService pages;
+  map.ServeCentre(&pages, config_, a.longitude, a.latitude, map.PageOf('a'));
+  // The fake answers a request of its own, whose container carries the page's bytes there.
+  AreaPageRequest probe(graph_.centre_request()->GetUrl());
+  pages.PerformRequest(&probe);
+  ASSERT_EQ(probe.state, kRequestAnswered);
+  const std::string bytes = probe.response->SerializeAsString();
+  network.held[0]->OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(graph_.Query(a), kInGraph);
+  graph_.Update(CameraAt(a), nullptr, &network);
+  EXPECT_EQ(Keys(graph_), std::vector<std::string>{map.PageOf('a')});
+  EXPECT_EQ(network.held.size(), 1u);
 }
 
 TEST_F(AreaConnectivityGraphTest, AnsweredCentreRequestBecomesItsPage) {

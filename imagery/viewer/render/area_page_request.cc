@@ -22,6 +22,9 @@ PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area) {
 AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
 
 void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
+  // Only the callbacks, serialised by the mutex, finish a page.
+  const int32_t seen = state;
+  if (seen != kRequestNone && seen != kRequestScheduled) return;
   // The parser takes an int length: a longer answer is refused, never narrowed.
   auto parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||

@@ -48,11 +48,12 @@ class AreaPageRequest : public api::NetworkRequest {
   explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
   ~AreaPageRequest() override;
 
-  void OnRequestScheduled() override { state = kRequestScheduled; }
+  void OnRequestScheduled() override { MarkRequestScheduled(state); }
   // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2.
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
+  // already answered or failed are ignored: the GL thread may be reading the first one.
   void OnSuccess(const char* data, int64_t length) override;
-  void OnFailure(int code) override { state = kRequestFailed; }
+  void OnFailure(int code) override { FinishRequestState(state, kRequestFailed); }
 
   // The vertex number of the photo `id` in this page (its first one), or -1.
   int32_t FindVertex(const api::PhotoId& id) const;

@@ -104,12 +104,25 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
   };
   for (const Case& c : cases) {
     AreaPageRequest request("");
-    request.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
     request.OnSuccess(c.data, c.length);
     EXPECT_EQ(request.state, kRequestFailed) << c.length;
     EXPECT_EQ(request.response, nullptr);
     EXPECT_EQ(request.FindVertex(Id("a")), -1);
     EXPECT_EQ(request.VertexCount(), 0);
+    // A late answer to the failed page changes nothing.
+    request.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    EXPECT_EQ(request.state, kRequestFailed);
+    EXPECT_EQ(request.response, nullptr);
+    // Nor does a refused (or any) answer after an accepted one: the GL thread reads the page.
+    AreaPageRequest answered("");
+    answered.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    const auto* page = answered.response.get();
+    answered.OnSuccess(c.data, c.length);
+    answered.OnFailure(5);
+    answered.OnRequestScheduled();
+    EXPECT_EQ(answered.state, kRequestAnswered);
+    EXPECT_EQ(answered.response.get(), page);
+    EXPECT_EQ(answered.VertexCount(), 3);
   }
 }
 

@@ -138,7 +138,7 @@ PhotoTileRequest* IconRendererImpl::RequestFor(const api::IconOptions& icon) {
   if (it == textures_.end()) {
     it = textures_.emplace(id, std::make_unique<PhotoTileRequest>(icon.url, kIconTileKey, false))
              .first;
-    if (imageService_ != nullptr) {
+    if (imageService_ != nullptr && it->second->MarkHandedOut()) {
       if (!icon.url.empty()) {
         imageService_->PerformImageRequest(it->second.get());
       } else {
@@ -179,7 +179,7 @@ void IconRendererImpl::OnDrawFrame(const lumo_shared::geom::Camera& camera) {
 
 void IconRendererImpl::DrawIcon(const api::IconOptions& icon, PhotoTileRequest& request,
                                 const ViewCamera& view) {
-  const api::Image* image = request.GetImage().get();
+  const api::Image* image = request.DecodedImage();
   const int viewportWidth = view.ViewportWidth();
   const int viewportHeight = view.ViewportHeight();
   if (image == nullptr || request.texture == nullptr || viewportWidth <= 0 ||

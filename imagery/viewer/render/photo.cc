@@ -27,6 +27,14 @@ std::string MetadataUrl(const api::ServicesConfig* const* config, const api::Pho
 
 bool CropsLastColumn(const api::PhotoId& id) { return id.frontend() != 2; }
 
+// A tile request in state 0 goes to the image service once; it is handed out again only
+// after a failed upload has released it (UploadTexture).
+void HandOutTile(PhotoTileRequest& request, api::ImageService* images) {
+  if (images != nullptr && request.state == kRequestNone && request.MarkHandedOut()) {
+    images->PerformImageRequest(&request);
+  }
+}
+
 // floor(value) as an int32, saturating; NaN gives 0.
 int32_t FloorToInt32(double value) {
   if (std::isnan(value)) return 0;
@@ -161,17 +169,14 @@ bool Photo::BuildGeometry(api::SchedulingService* scheduler) {
 
 void Photo::Update(api::NetworkService* network, api::ImageService* images,
                    api::SchedulingService* scheduler) {
-  if (metadataRequest.state == kRequestNone && network != nullptr) {
+  if (network != nullptr && metadataRequest.state == kRequestNone &&
+      metadataRequest.MarkHandedOut()) {
     network->PerformRequest(&metadataRequest);
   }
-  if (rootTileRequest.state == kRequestNone && images != nullptr) {
-    images->PerformImageRequest(&rootTileRequest);
-  }
+  HandOutTile(rootTileRequest, images);
   if (rootTileRequest.state == kRequestAnswered) {
     UploadTexture(rootTileRequest);
-    if (rootTileRequest.state == kRequestNone && images != nullptr) {
-      images->PerformImageRequest(&rootTileRequest);
-    }
+    HandOutTile(rootTileRequest, images);
   }
   if (metadataRequest.state == kRequestAnswered && geometry == nullptr && !gridUnusable_) {
     gridUnusable_ = !BuildGeometry(scheduler);
@@ -259,12 +264,10 @@ void Photo::UpdateTiles(const FrameContext& frame, int level, api::ImageService*
                                              CropsLastColumn(id)));
     }
     if (request == nullptr) continue;
-    if (request->state == kRequestNone && images != nullptr) images->PerformImageRequest(request);
+    HandOutTile(*request, images);
     if (request->state == kRequestAnswered) {
       UploadTexture(*request);
-      if (request->state == kRequestNone && images != nullptr) {
-        images->PerformImageRequest(request);
-      }
+      HandOutTile(*request, images);
     }
     PhotoTileRequest* shown = request->state == kRequestUploaded ? request : fallback;
     if (shown->state == kRequestUploaded && fallback->state == kRequestUploaded) {
@@ -283,6 +286,13 @@ void Photo::UpdateTiles(const FrameContext& frame, int level, api::ImageService*
 RoadLabelRequest::~RoadLabelRequest() {
   DetachFromContainer();
   texture.reset();
+}
+
+void RoadLabelRequest::Retry() {
+  ReleaseForRetry();
+  DropDecodedImage();
+  texture.reset();
+  state = kRequestNone;
 }
 
 std::vector<std::pair<double, std::string>> ExtractRoadLabels(
@@ -343,7 +353,9 @@ void RoadLabels::Update(Photo& photo, api::TextService* textService) {
     std::string text = label;
     const int32_t lines = BreakLabelLines(text);
     auto request = std::make_unique<RoadLabelRequest>(text, lines);
-    if (textService != nullptr) textService->PerformTextRequest(request.get());
+    if (textService != nullptr && request->MarkHandedOut()) {
+      textService->PerformTextRequest(request.get());
+    }
     newRequests.push_back(std::move(request));
     const double a = (angle - photo.GetPose().heading) * kDegreesToRadians;
     const Vector3d p{kLabelDistance * std::sin(a), kLabelDistance * std::cos(a),

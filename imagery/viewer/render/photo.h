@@ -121,11 +121,13 @@ class RoadLabelRequest : public api::TextRequest {
       : api::TextRequest(text, numLines, 0, kFontSize) {}
   ~RoadLabelRequest() override;
 
-  void OnRequestScheduled() override { state = kRequestScheduled; }
-  void OnFailure(int code) override { state = kRequestFailed; }
-  void OnRenderComplete() override { state = kRequestAnswered; }
-  // Takes the request out of its container (a label whose texture could not be made).
-  void Detach() { DetachFromContainer(); }
+  // Answers to a label already rendered or failed are ignored.
+  void OnRequestScheduled() override { MarkRequestScheduled(state); }
+  void OnFailure(int code) override { FinishRequestState(state, kRequestFailed); }
+  void OnRenderComplete() override { FinishRequestState(state, kRequestAnswered); }
+  // Takes the request out of its container and drops its image: state 0 (a label whose
+  // texture could not be made; it is not asked for again until the labels are rebuilt).
+  void Retry();
 
   std::unique_ptr<GlTexture> texture;
   std::atomic<int32_t> state{kRequestNone};

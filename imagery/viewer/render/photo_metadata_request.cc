@@ -53,11 +53,15 @@ PhotoMetadataRequest::PhotoMetadataRequest(
 
 PhotoMetadataRequest::~PhotoMetadataRequest() { DetachFromContainer(); }
 
-void PhotoMetadataRequest::OnRequestScheduled() { state = kRequestScheduled; }
+void PhotoMetadataRequest::OnRequestScheduled() { MarkRequestScheduled(state); }
 
-void PhotoMetadataRequest::OnFailure(int code) { state = kRequestFailed; }
+void PhotoMetadataRequest::OnFailure(int code) { FinishRequestState(state, kRequestFailed); }
 
 void PhotoMetadataRequest::OnSuccess(const char* data, int64_t length) {
+  // Only the callbacks, serialised by the mutex, finish the request, so the test holds until
+  // Accept publishes.
+  const int32_t seen = state;
+  if (seen != kRequestNone && seen != kRequestScheduled) return;
   // The parser takes an int length: a longer answer is refused, never narrowed.
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max()) {
     state = kRequestFailed;
@@ -112,6 +116,7 @@ void PhotoMetadataRequest::DerivePose() {
 }
 
 void PhotoMetadataRequest::DeriveNeighbors() {
+  neighbors.clear();
   if (metadata == nullptr || channelIndex < 0 ||
       channelIndex >= metadata->navigation_channel_size()) {
     return;

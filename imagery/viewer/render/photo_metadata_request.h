@@ -16,16 +16,10 @@
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/photo_pose.h"
 #include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/request_state.h"
 #include "proto/photo/metadataservice.pb.h"
 
 namespace geo_imagery_viewer_lib_render {
-
-// The request states shared by the viewer's requests.
-inline constexpr int32_t kRequestNone = 0;
-inline constexpr int32_t kRequestScheduled = 1;
-inline constexpr int32_t kRequestFailed = 2;
-inline constexpr int32_t kRequestAnswered = 3;
-inline constexpr int32_t kRequestUploaded = 4;
 
 // The channel key types the viewer asks for and accepts, in order of preference.
 inline constexpr int32_t kPrimaryChannel = 1;
@@ -63,15 +57,17 @@ class PhotoMetadataRequest : public api::NetworkRequest {
 
   void OnRequestScheduled() override;
   // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2.
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. An answer to a request
+  // already answered or failed is ignored: the GL thread may be reading what the first one
+  // made.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override;
 
   // From the chosen channel (the position from the swipe channel under swipe navigation); a
   // missing elevation is written back into the metadata as 2.8.
   void DerivePose();
-  // One link per usable neighbour target; targets without index, key or position, out of the
-  // table, or at the photo's own position are skipped.
+  // Replaces the links: one per usable neighbour target; targets without index, key or
+  // position, out of the table, or at the photo's own position are skipped.
   void DeriveNeighbors();
 
   std::atomic<int32_t> state{kRequestNone};

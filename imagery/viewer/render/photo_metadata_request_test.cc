@@ -165,6 +165,32 @@ TEST(PhotoMetadataRequestTest, Neighbors) {
   }
 }
 
+// Answers after the first accepted or refused one are ignored (the GL thread reads what the
+// first made), and deriving the links again replaces them.
+TEST(PhotoMetadataRequestTest, LateAnswersAreIgnoredAndLinksReplaced) {
+  PhotoMetadata photo = t::MakePhoto(2, "self");
+  auto* channel = t::AddChannel(&photo, 1, 10.0, 20.0, 2.0f);
+  t::AddNeighbor(channel, t::AddTarget(channel, 2, "north", 10.001, 20.0));
+  const std::string good = t::MetadataAnswer({photo});
+  const auto request = Answer(good);
+  ASSERT_EQ(request->state, kRequestAnswered);
+  const PhotoMetadata* first = request->metadata.get();
+  request->OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+  request->OnFailure(4);
+  request->OnRequestScheduled();
+  EXPECT_EQ(request->state, kRequestAnswered);
+  EXPECT_EQ(request->metadata.get(), first);
+  EXPECT_EQ(request->neighbors.size(), 1u);
+  request->DeriveNeighbors();
+  EXPECT_EQ(request->neighbors.size(), 1u);
+
+  const auto failed = Answer("\xff");
+  ASSERT_EQ(failed->state, kRequestFailed);
+  failed->OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+  EXPECT_EQ(failed->state, kRequestFailed);
+  EXPECT_EQ(failed->metadata, nullptr);
+}
+
 TEST(PhotoMetadataRequestTest, NeighborsNearThePole) {
   PhotoMetadata photo = t::MakePhoto(2, "pole");
   auto* channel = t::AddChannel(&photo, 1, 90.0, 0.0, 0.0f);

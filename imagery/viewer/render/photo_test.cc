@@ -1,9 +1,12 @@
 #include "imagery/viewer/render/photo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -48,6 +51,51 @@ class HoldingImageService : public api::ImageService {
   void CancelImageRequest(api::ImageRequest* request) override {}
   std::vector<std::unique_ptr<api::ImageRequestContainer>> held;
 };
+
+// Keeps every network request's container unanswered until told.
+class HoldingNetworkService : public api::NetworkService {
+ public:
+  void PerformRequest(api::NetworkRequest* request) override {
+    held.push_back(std::make_unique<api::NetworkRequestContainer>(request));
+  }
+  std::vector<std::unique_ptr<api::NetworkRequestContainer>> held;
+};
+
+// A 1 x 1 image that counts the textures made from it.
+class CountingImage : public api::Image {
+ public:
+  explicit CountingImage(int* textures)
+      : api::Image(nullptr, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE), textures_(textures) {}
+  std::unique_ptr<GlTexture> CreateTexture() override {
+    ++*textures_;
+    return api::Image::CreateTexture();
+  }
+
+ private:
+  int* textures_;
+};
+
+// An image whose texture cannot be made.
+class NoTextureImage : public api::Image {
+ public:
+  NoTextureImage() : api::Image(nullptr, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE) {}
+  std::unique_ptr<GlTexture> CreateTexture() override { return nullptr; }
+};
+
+// The panorama `name` with two neighbour targets on its channel.
+geo_photo_service::PhotoMetadata MetadataWithNeighbours(const std::string& name) {
+  geo_photo_service::PhotoMetadata metadata = MakePanoramaMetadata(name, 10, 20, 30);
+  geo_photo_service::NavigationChannel* channel = metadata.mutable_navigation_channel(0);
+  for (int i = 0; i < 2; ++i) {
+    geo_photo_service::Target* target = channel->mutable_target_table()->add_targets();
+    target->mutable_image_key()->set_frontend(static_cast<geo_photo_service::ImageFrontend>(3));
+    target->mutable_image_key()->set_id(name + std::to_string(i));
+    target->mutable_location()->mutable_lat_lng()->set_latitude(10.001 + i * 0.001);
+    target->mutable_location()->mutable_lat_lng()->set_longitude(20);
+    channel->add_neighbor_targets()->set_target_index(i);
+  }
+  return metadata;
+}
 
 lumo_shared::geom::Camera MakeCamera() {
   lumo_shared::geom::Camera camera;
@@ -418,6 +466,166 @@ TEST_F(PhotoTest, DestroyedWithTilesInFlight) {
     container->OnDecodeComplete();
     container->OnFailure(7);
   }
+}
+
+// A preparation and two frames before any answer comes (the Java side has not yet reported
+// the requests scheduled): each request goes to its service once, and answers, repeated ones
+// included, reach the photo once: one texture, one set of neighbour links, the first metadata
+// kept.
+TEST_F(PhotoTest, HeldRequestsAreHandedOutOnceAndAnsweredOnce) {
+  HoldingNetworkService network;
+  HoldingImageService images;
+  PlatformContextImpl platform;
+  platform.SetNetworkService(&network);
+  platform.SetImageService(&images);
+  platform.SetSchedulingService(&scheduler_);
+  PhotoCache cache(&platform, &configPointer_, &tileCache_, false, 10);
+  const api::PhotoId id = PanoramaId("held");
+  RecordingCallback callback;
+  ASSERT_TRUE(cache.PreparePhoto(id, &callback, nullptr));
+  cache.CompletePending();
+  cache.CompletePending();
+  EXPECT_EQ(network.held.size(), 1u);
+  EXPECT_EQ(images.held.size(), 1u);
+
+  geo_photo_service::MetadataResponse response;
+  *response.add_photo_metadata() = MetadataWithNeighbours("held");
+  const std::string answer = response.SerializeAsString();
+  int textures = 0;
+  const auto answer_all = [&] {
+    for (const auto& container : network.held) {
+      container->OnRequestScheduled();
+      container->OnSuccess(answer.data(), static_cast<int64_t>(answer.size()));
+    }
+    for (const auto& container : images.held) {
+      container->OnRequestScheduled();
+      container->SetImage(std::make_unique<CountingImage>(&textures));
+      container->OnDecodeComplete();
+    }
+  };
+  answer_all();
+  cache.CompletePending();
+  scheduler_.RunAll();
+  cache.CompletePending();
+  ASSERT_EQ(callback.calls.size(), 1u);
+  EXPECT_EQ(callback.calls[0].status, kPhotoReady);
+  std::shared_ptr<Photo>* found = cache.Find(id);
+  ASSERT_NE(found, nullptr);
+  Photo& photo = **found;
+  const geo_photo_service::PhotoMetadata* metadata = photo.metadataRequest.metadata.get();
+  EXPECT_EQ(photo.metadataRequest.neighbors.size(), 2u);
+  EXPECT_EQ(textures, 1);
+
+  answer_all();
+  photo.Update(&network, &images, &scheduler_);
+  EXPECT_EQ(photo.metadataRequest.state, kRequestAnswered);
+  EXPECT_EQ(photo.metadataRequest.metadata.get(), metadata);
+  EXPECT_EQ(photo.metadataRequest.neighbors.size(), 2u);
+  EXPECT_EQ(photo.rootTileRequest.state, kRequestUploaded);
+  EXPECT_EQ(textures, 1);
+  EXPECT_EQ(network.held.size(), 1u);
+  EXPECT_EQ(images.held.size(), 1u);
+}
+
+// A tile whose image makes no texture is released and handed out afresh; the old container's
+// late answers reach nothing.
+TEST_F(PhotoTest, TileWithoutTextureIsHandedOutAgainOnce) {
+  Serve("retry");
+  HoldingImageService images;
+  Photo photo(PanoramaId("retry"), &configPointer_, &tileCache_, false);
+  photo.Update(&network_, &images, &scheduler_);
+  ASSERT_EQ(images.held.size(), 1u);
+  images.held[0]->OnRequestScheduled();
+  images.held[0]->SetImage(std::make_unique<NoTextureImage>());
+  images.held[0]->OnDecodeComplete();
+  photo.Update(&network_, &images, &scheduler_);
+  ASSERT_EQ(images.held.size(), 2u);
+  EXPECT_EQ(photo.rootTileRequest.state, kRequestNone);
+  photo.Update(&network_, &images, &scheduler_);
+  EXPECT_EQ(images.held.size(), 2u);
+  images.held[0]->OnFailure(5);
+  EXPECT_EQ(photo.rootTileRequest.state, kRequestNone);
+  EXPECT_EQ(images.held[0]->GetUrl(), "");
+  EXPECT_EQ(images.held[1]->GetUrl(), photo.rootTileRequest.GetUrl());
+}
+
+// Answers every image request from a thread of its own, a few milliseconds after the hand-out
+// (as a busy Java side reports a request scheduled only when it gets to it), with a 4 x 4
+// image of one colour.
+class DelayedImageService : public api::ImageService {
+ public:
+  ~DelayedImageService() override { Wait(); }
+  void PerformImageRequest(api::ImageRequest* request) override {
+    auto container = std::make_shared<api::ImageRequestContainer>(request);
+    std::lock_guard<std::mutex> lock(mu_);
+    ++handOuts_;
+    threads_.emplace_back([container] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      container->OnRequestScheduled();
+      const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+      container->SetImage(std::make_unique<api::Image>(pixels.data(), pixels.size(), 4, 4,
+                                                       GL_RGBA, GL_UNSIGNED_BYTE));
+      container->OnDecodeComplete();
+    });
+  }
+  void PerformImageRequest(api::ImageRequest* request, int priority) override {
+    PerformImageRequest(request);
+  }
+  void CancelImageRequest(api::ImageRequest* request) override {}
+  void Wait() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  int handOuts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return handOuts_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::thread> threads_;
+  int handOuts_ = 0;
+};
+
+// The services answer on threads of their own while the GL thread draws a frame every
+// millisecond, and go on drawing after the photo is ready: the root tile and the tile in view
+// are each handed out once, uploaded once, and no answer meets an image being uploaded.
+TEST_F(PhotoTest, AnswersFromServiceThreadsDuringFrames) {
+  testing::FakeNetworkService network(testing::AnswerMode::kThread);
+  const geo_photo_service::PhotoMetadata metadata = MetadataWithNeighbours("threads");
+  testing::ServePanorama(config_, metadata, &network, nullptr, 0);
+  DelayedImageService images;
+  Photo photo(PanoramaId("threads"), &configPointer_, &tileCache_, false);
+  const std::unique_ptr<TileSlot> slot = PatchSlot(0.01, 0.01, 0.29, 0.6);
+  const ViewCamera camera(MakeCamera());
+  int framesAfterUpload = 0;
+  for (int frame = 0; frame < 5000 && framesAfterUpload < 30; ++frame) {
+    photo.Update(&network, &images, &scheduler_);
+    scheduler_.RunAll();
+    if (photo.IsReady()) {
+      FrameContext context(camera, photo.GetPose());
+      context.photoToClip = EverythingInView();
+      photo.visibleSlots = {slot.get()};
+      photo.UpdateTiles(context, 2, &images);
+      const PhotoTileRequest* tile = photo.FindTileRequest({0, 0, 2});
+      if (tile != nullptr && tile->state == kRequestUploaded) ++framesAfterUpload;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  network.Wait();
+  images.Wait();
+  ASSERT_TRUE(photo.IsReady());
+  const PhotoTileRequest* tile = photo.FindTileRequest({0, 0, 2});
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->state, kRequestUploaded);
+  EXPECT_EQ(slot->current, tile);
+  EXPECT_EQ(photo.metadataRequest.neighbors.size(), 2u);
+  EXPECT_EQ(network.requested_urls().size(), 1u);
+  EXPECT_EQ(images.handOuts(), 2);
 }
 
 TEST(RoadLabelsTest, ExtractionAndLineBreaks) {

@@ -9,6 +9,22 @@ PhotoTileRequest::PhotoTileRequest(const std::string& url, TileKey key, bool cro
 
 PhotoTileRequest::~PhotoTileRequest() { DetachFromContainer(); }
 
+void PhotoTileRequest::Retry() {
+  ReleaseForRetry();
+  DropDecodedImage();
+  texture.reset();
+  state = kRequestNone;
+}
+
+void PhotoTileRequest::Withdraw() {
+  ReleaseForRetry();
+  // Detached, the request is no longer written by any Java thread.
+  const int32_t seen = state;
+  if (seen != kRequestNone && seen != kRequestScheduled) return;
+  DropDecodedImage();
+  state = kRequestNone;
+}
+
 void DropUploadedTexture(PhotoTileRequest& request) {
   if (request.state != kRequestUploaded) return;
   request.texture.reset();

@@ -23,13 +23,20 @@ class PhotoTileRequest : public api::ImageRequest {
   PhotoTileRequest(const std::string& url, TileKey key, bool cropsLastColumn);
   ~PhotoTileRequest() override;
 
-  void OnRequestScheduled() override { state = kRequestScheduled; }
-  void OnFailure(int code) override { state = kRequestFailed; }
-  void OnDecodeComplete() override { state = kRequestAnswered; }
+  // Answers to a request already decoded, uploaded or failed are ignored.
+  void OnRequestScheduled() override { MarkRequestScheduled(state); }
+  void OnFailure(int code) override { FinishRequestState(state, kRequestFailed); }
+  void OnDecodeComplete() override { FinishRequestState(state, kRequestAnswered); }
   bool IsRootTileRequest() override { return x == 0 && y == 0 && zoom == 0; }
 
-  // Takes the request out of its container, so that it can be handed to the service afresh.
-  void Detach() { DetachFromContainer(); }
+  // GL thread: takes the request out of its container, drops its image and texture and puts
+  // it back to state 0, so that it is handed to the service afresh (an image that made no
+  // texture).
+  void Retry();
+  // GL thread, after CancelImageRequest: takes the request out of its container; one not yet
+  // decoded goes back to state 0 and is handed out afresh when it is wanted again, while a
+  // decoded or uploaded one keeps what it has.
+  void Withdraw();
 
   int32_t x, y, zoom;
   std::unique_ptr<GlTexture> texture;
@@ -38,17 +45,18 @@ class PhotoTileRequest : public api::ImageRequest {
 };
 
 // GL thread: in state 3 with an image, its texture replaces the request's and the state
-// becomes 4; when the image makes no texture the image is dropped, the request is detached
-// from its container and the state becomes 0. For every request with an image, a `texture`,
-// an atomic `state` and `Detach` (tiles and road labels).
+// becomes 4; when the image makes no texture the request is detached from its container, the
+// image dropped and the state becomes 0, in that order, so that no late answer from the old
+// container meets the fresh attempt. For every image request with a `texture` and an atomic
+// `state` (tiles and road labels).
 template <typename Request>
 void UploadDecodedTexture(Request& request) {
-  if (request.state != kRequestAnswered || request.GetImage() == nullptr) return;
-  request.texture = request.GetImage()->CreateTexture();
+  if (request.state != kRequestAnswered) return;
+  api::Image* image = request.DecodedImage();
+  if (image == nullptr) return;
+  request.texture = image->CreateTexture();
   if (request.texture == nullptr) {
-    request.GetImage().reset();
-    request.state = kRequestNone;
-    request.Detach();
+    request.Retry();
     return;
   }
   request.state = kRequestUploaded;

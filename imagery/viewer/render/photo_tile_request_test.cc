@@ -40,8 +40,39 @@ TEST(PhotoTileRequestTest, StatesThroughTheContainer) {
   EXPECT_EQ(request.state, kRequestScheduled);
   container.OnDecodeComplete();
   EXPECT_EQ(request.state, kRequestAnswered);
-  container.OnFailure(5);
-  EXPECT_EQ(request.state, kRequestFailed);
+}
+
+// Late or repeated answers to a finished tile change nothing: the GL thread owns it from then
+// on (uploads it, drops its texture).
+TEST(PhotoTileRequestTest, FinishedRequestsIgnoreLateAnswers) {
+  using Answer = void (*)(api::ImageRequestContainer&);
+  const struct {
+    const char* name;
+    Answer finish;
+    int32_t finished;
+  } cases[] = {
+      {"decoded", [](api::ImageRequestContainer& c) { c.OnDecodeComplete(); }, kRequestAnswered},
+      {"failed", [](api::ImageRequestContainer& c) { c.OnFailure(5); }, kRequestFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhotoTileRequest request("http://t", {1, 2, 3}, true);
+    api::ImageRequestContainer container(&request);
+    c.finish(container);
+    ASSERT_EQ(request.state, c.finished);
+    container.OnRequestScheduled();
+    container.OnFailure(6);
+    container.OnDecodeComplete();
+    EXPECT_EQ(request.state, c.finished);
+  }
+  PhotoTileRequest uploaded("http://t", {1, 2, 3}, true);
+  api::ImageRequestContainer container(&uploaded);
+  container.OnDecodeComplete();
+  uploaded.state = kRequestUploaded;
+  container.OnRequestScheduled();
+  container.OnFailure(6);
+  container.OnDecodeComplete();
+  EXPECT_EQ(uploaded.state, kRequestUploaded);
 }
 
 class TileUploadTest : public ::testing::Test {
@@ -69,7 +100,7 @@ TEST_F(TileUploadTest, UploadAndDrop) {
   DropUploadedTexture(request);
   EXPECT_EQ(request.state, kRequestAnswered);
   EXPECT_EQ(request.texture, nullptr);
-  EXPECT_NE(request.GetImage(), nullptr);  // uploaded again at the next draw
+  EXPECT_NE(request.DecodedImage(), nullptr);  // uploaded again at the next draw
   DropUploadedTexture(request);            // nothing in state 3
   EXPECT_EQ(request.state, kRequestAnswered);
 }
@@ -81,7 +112,8 @@ TEST_F(TileUploadTest, ImageWithoutTextureFallsBackAndDetaches) {
   container.OnDecodeComplete();
   UploadTexture(request);
   EXPECT_EQ(request.state, kRequestNone);
-  EXPECT_EQ(request.GetImage(), nullptr);
+  EXPECT_EQ(request.DecodedImage(), nullptr);
+  EXPECT_FALSE(request.handed_out());
   // Detached: the old container reaches the request no more.
   container.OnDecodeComplete();
   EXPECT_EQ(request.state, kRequestNone);

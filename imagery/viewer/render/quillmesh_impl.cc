@@ -58,7 +58,10 @@ void QuillmeshImpl::OnDrawFrame(const lumo_shared::geom::Camera& camera, double 
   if (backend_ == nullptr) return;
   if (api::NetworkService* network = context_->GetNetworkService(); network != nullptr) {
     for (const std::unique_ptr<QuillmeshNode>& node : nodes_) {
-      if (node->state == QuillmeshNode::kNew) network->PerformRequest(node.get());
+      // Handed out once: the state leaves 0 only when the service reports it scheduled.
+      if (node->state == QuillmeshNode::kNew && node->MarkHandedOut()) {
+        network->PerformRequest(node.get());
+      }
     }
   }
 
@@ -108,9 +111,10 @@ bool QuillmeshImpl::DrawNode(QuillmeshNode& node, AndroidImageDecoder* decoder,
       allDeferred = false;
       continue;
     }
-    if (decoder != nullptr && texture->state == Texture::kNew) {
+    if (decoder != nullptr && texture->state == Texture::kNew && !texture->handed_out()) {
       if (budgetMs > kQuillmeshFrameBudgetMs) continue;  // deferred
       const int64_t start = clock_->NowNanoseconds();
+      texture->MarkHandedOut();
       decoder->PerformDecodeRequest(texture, texture->encodedBytes);
       budgetMs += ElapsedMs(start);
     }
@@ -127,16 +131,16 @@ bool QuillmeshImpl::DrawNode(QuillmeshNode& node, AndroidImageDecoder* decoder,
 }
 
 void QuillmeshImpl::Upload(QuillmeshTextureRequest& texture, AndroidImageDecoder* decoder) {
-  std::unique_ptr<api::Image>& image = texture.GetImage();
+  api::Image* image = texture.DecodedImage();
   texture.texture = image != nullptr ? image->CreateTexture() : nullptr;
   if (texture.texture != nullptr) {
     texture.state = QuillmeshTextureRequest::kUploaded;
     return;
   }
-  image.reset();
-  texture.state = QuillmeshTextureRequest::kNew;
-  texture.Detach();
-  if (decoder != nullptr) decoder->PerformDecodeRequest(&texture, texture.encodedBytes);
+  texture.Retry();
+  if (decoder != nullptr && texture.MarkHandedOut()) {
+    decoder->PerformDecodeRequest(&texture, texture.encodedBytes);
+  }
 }
 
 void QuillmeshImpl::DrawMesh(QuillmeshMesh& mesh) {

@@ -173,6 +173,53 @@ TEST_F(QuillmeshTest, MeshQuadReadsBackItsTexels) {
   EXPECT_EQ(holding.held.size(), 1u);
 }
 
+// The node and its texture are not reported scheduled for several frames (the Java side is
+// slow to start them): each is still handed to its service once.
+TEST_F(QuillmeshTest, UnscheduledNodeAndTextureAreHandedOutOnce) {
+  class UnscheduledNetwork : public api::NetworkService {
+   public:
+    void PerformRequest(api::NetworkRequest* request) override {
+      held.push_back(std::make_unique<api::NetworkRequestContainer>(request));
+    }
+    std::vector<std::unique_ptr<api::NetworkRequestContainer>> held;
+  };
+  class UnscheduledDecodes : public testing::FakeImageService {
+   public:
+    void PerformDecodeRequest(api::ImageRequest* request, const std::string& bytes) override {
+      held.push_back(std::make_unique<api::ImageRequestContainer>(request));
+    }
+    std::vector<std::unique_ptr<api::ImageRequestContainer>> held;
+  };
+  UnscheduledNetwork network;
+  UnscheduledDecodes decodes;
+  context_.SetNetworkService(&network);
+  context_.SetImageService(&decodes);
+  mesh_->PushBackNode("http://node/1");
+  Draw();
+  Draw();
+  ASSERT_EQ(network.held.size(), 1u);
+  const std::string node = testing::WriteNodeData(MatrixOntoScreen(), {Quad("quadrants")});
+  network.held[0]->OnSuccess(node.data(), static_cast<int64_t>(node.size()));
+  Draw();
+  Draw();
+  ASSERT_EQ(decodes.held.size(), 1u);
+  const FixtureImages::Entry image = Quadrants();
+  decodes.held[0]->SetImage(std::make_unique<api::Image>(
+      image.rgba.data(), image.rgba.size(), image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE));
+  decodes.held[0]->OnDecodeComplete();
+  Draw();
+  EXPECT_EQ(TextureStates(0), std::vector<int>{Texture::kUploaded});
+  EXPECT_EQ(At(-0.4, -0.4), (Rgba{255, 0, 0, 255}));
+  // Late answers change nothing.
+  decodes.held[0]->OnFailure(3);
+  network.held[0]->OnFailure(3);
+  Draw();
+  EXPECT_EQ(TextureStates(0), std::vector<int>{Texture::kUploaded});
+  EXPECT_EQ(mesh_->nodes()[0]->state, QuillmeshNode::kDecoded);
+  EXPECT_EQ(network.held.size(), 1u);
+  EXPECT_EQ(decodes.held.size(), 1u);
+}
+
 TEST_F(QuillmeshTest, NodePushedTwiceIsFetchedAndDrawnTwice) {
   images_.AddImage("quadrants", 5, Quadrants());
   network_.SetResponse("http://node/1",

@@ -117,6 +117,13 @@ QuillmeshTextureRequest::QuillmeshTextureRequest(const std::string& url, std::st
 
 QuillmeshTextureRequest::~QuillmeshTextureRequest() { DetachFromContainer(); }
 
+void QuillmeshTextureRequest::Retry() {
+  ReleaseForRetry();
+  DropDecodedImage();
+  texture.reset();
+  state = kNew;
+}
+
 std::unique_ptr<QuillmeshMesh> DecodeQuillmeshMesh(Mesh* mesh, const std::string& nodeUrl,
                                                    int index) {
   if (mesh->textures_size() == 0) return nullptr;

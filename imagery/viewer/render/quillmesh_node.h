@@ -20,6 +20,7 @@
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/gl_buffer.h"
 #include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/request_state.h"
 
 namespace geo_orbimund_proto_quillmesh {
 class Mesh;
@@ -38,18 +39,20 @@ class QuillmeshTextureRequest : public api::ImageRequest {
   QuillmeshTextureRequest(const std::string& url, std::string encodedBytes);
   ~QuillmeshTextureRequest() override;
 
-  void OnRequestScheduled() override { state = kScheduled; }
-  void OnFailure(int code) override { state = kFailed; }
-  void OnDecodeComplete() override { state = kDecoded; }
+  // Answers to a texture already decoded, uploaded or failed are ignored.
+  void OnRequestScheduled() override { MarkRequestScheduled(state); }
+  void OnFailure(int code) override { FinishRequestState(state, kFailed); }
+  void OnDecodeComplete() override { FinishRequestState(state, kDecoded); }
 
-  // Takes the request out of its container so that it can be handed to the service afresh.
-  void Detach() { DetachFromContainer(); }
+  // GL thread: takes the request out of its container, drops its image and puts it back to
+  // state 0, so that it can be handed to the service afresh.
+  void Retry();
 
-  static constexpr int32_t kNew = 0;
-  static constexpr int32_t kScheduled = 1;
-  static constexpr int32_t kFailed = 2;
-  static constexpr int32_t kDecoded = 3;
-  static constexpr int32_t kUploaded = 4;
+  static constexpr int32_t kNew = kRequestNone;
+  static constexpr int32_t kScheduled = kRequestScheduled;
+  static constexpr int32_t kFailed = kRequestFailed;
+  static constexpr int32_t kDecoded = kRequestAnswered;
+  static constexpr int32_t kUploaded = kRequestUploaded;
 
   std::atomic<int32_t> state{kNew};
   std::unique_ptr<GlTexture> texture;  // GL thread only
@@ -91,12 +94,12 @@ class QuillmeshNode : public api::NetworkRequest {
   // node becomes decoded (state 3), also when none was usable. An answer to a node already
   // decoded or failed is ignored.
   void OnSuccess(const char* bytes, int64_t length) override;
-  void OnFailure(int code) override { state = kFailed; }
+  void OnFailure(int code) override { FinishRequestState(state, kFailed); }
 
-  static constexpr int32_t kNew = 0;
-  static constexpr int32_t kScheduled = 1;
-  static constexpr int32_t kFailed = 2;
-  static constexpr int32_t kDecoded = 3;
+  static constexpr int32_t kNew = kRequestNone;
+  static constexpr int32_t kScheduled = kRequestScheduled;
+  static constexpr int32_t kFailed = kRequestFailed;
+  static constexpr int32_t kDecoded = kRequestAnswered;
 
   std::atomic<int32_t> state{kNew};
   Matrix4d matrix;  // mesh coordinates to world

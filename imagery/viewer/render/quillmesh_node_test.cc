@@ -227,8 +227,16 @@ TEST(QuillmeshMeshTest, TextureRequestStatesThroughTheContainer) {
   EXPECT_EQ(request.state, QuillmeshTextureRequest::kScheduled);
   container.OnDecodeComplete();
   EXPECT_EQ(request.state, QuillmeshTextureRequest::kDecoded);
+  // A late failure or schedule report leaves the decoded texture alone.
   container.OnFailure(3);
-  EXPECT_EQ(request.state, QuillmeshTextureRequest::kFailed);
+  container.OnRequestScheduled();
+  EXPECT_EQ(request.state, QuillmeshTextureRequest::kDecoded);
+  QuillmeshTextureRequest failing("u", "bytes");
+  api::ImageRequestContainer failing_container(&failing);
+  failing_container.OnFailure(3);
+  EXPECT_EQ(failing.state, QuillmeshTextureRequest::kFailed);
+  failing_container.OnDecodeComplete();
+  EXPECT_EQ(failing.state, QuillmeshTextureRequest::kFailed);
 }
 
 // The node's answer: the matrix, the meshes kept in order, the failures.

@@ -293,7 +293,7 @@ void RendererImpl::DrawRoadLabels(Photo& photo, const FrameContext& frame, float
     // A label whose image makes no texture stays without one until the labels are rebuilt.
     UploadDecodedTexture(request);
     if (request.state != kRequestUploaded || request.texture == nullptr) continue;
-    const api::Image* image = request.GetImage().get();
+    const api::Image* image = request.DecodedImage();
     if (image == nullptr || image->height() <= 0) continue;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, request.texture->name());

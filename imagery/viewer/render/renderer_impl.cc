@@ -105,7 +105,10 @@ void RendererImpl::SetPhotos(const api::PhotoId& a, const api::PhotoId& b) {
     if (key.id == a || key.id == b) return false;
     const int32_t state = request.state;
     if (state == kRequestFailed) return true;
-    if (state != kRequestUploaded && images != nullptr) images->CancelImageRequest(&request);
+    if (state != kRequestUploaded && images != nullptr) {
+      images->CancelImageRequest(&request);
+      request.Withdraw();
+    }
     return false;
   });
   photoA = api::PhotoId();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "offline/common/io/fault_injecting_system_calls.h"
@@ -141,6 +143,37 @@ TEST(RerouteTileStoreTest, StampsAndExpiry) {
       EXPECT_EQ(metadata.canonical_code(), kCodeNotFound);
     }
   }
+}
+
+// Snap-tile reads on several threads while another thread adds reroute tiles and expires
+// them: every read finds the dataset or reports it absent, and the tiles added last stay.
+TEST(RerouteTileStoreTest, ReadsWhileTilesAreAddedAndExpired) {
+  RerouteStore s;
+  constexpr int kReaders = 3;
+  std::atomic<bool> running{true};
+  std::vector<int> unexpected(kReaders, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&, t] {
+      do {
+        const auto metadata = s.controller->GetSnaptileMetadata(kVersion);
+        if (!metadata.ok() && metadata.canonical_code() != kCodeNotFound) ++unexpected[t];
+        std::vector<int32_t> versions;
+        if (!s.controller->GetAvailableVersionsForSnaptile(0, 0, &versions).ok()) {
+          ++unexpected[t];
+        }
+      } while (running);
+    });
+  }
+  for (int64_t round = 1; round <= 10; ++round) {
+    EXPECT_TRUE(s.controller->AddRoadGraphTile(s.SnapTile(0), kVersion, 2 * round).ok());
+    EXPECT_TRUE(s.controller->AddRoadGraphTile(s.RoutingTile(1), kVersion, 2 * round + 1).ok());
+    EXPECT_TRUE(s.controller->ExpireAllRoadGraphTilesOlderThan(2 * round - 1).ok());
+  }
+  running = false;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(unexpected, std::vector<int>(kReaders, 0));
+  EXPECT_EQ(s.Stamps(), (std::map<int, int64_t>{{0, 20}, {1, 21}}));
 }
 
 TEST(RerouteTileStoreTest, StoredSnapTilesComeBackAsAdded) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,41 @@ int CellsOfRegion(const std::string& dir, const std::string& region) {
         return true;
       });
   return status.ok() ? count : -1;
+}
+
+// Directions between the middles of two joined two-way roads inside one tile (null when the
+// grid has none). (The generator writes no incoming arcs, so a search whose backward side must
+// cross a tile edge in a dataset where every block counts as low stops once that side runs
+// dry.)
+std::unique_ptr<zud::directions::VelkinDirectionsRequestProto> RequestInsideOneTile(
+    const Downloads& downloads) {
+  const auto& x = downloads.network.intersections;
+  const auto tile = roadnet::TileOf(x[0], kLevel);
+  std::vector<const roadnet::Road*> inside;
+  for (const roadnet::Road& road : downloads.network.roads) {
+    if (!road.one_way && roadnet::TileOf(x[road.from], kLevel) == tile &&
+        roadnet::TileOf(x[road.to], kLevel) == tile) {
+      inside.push_back(&road);
+    }
+  }
+  const roadnet::Road* first = nullptr;
+  const roadnet::Road* second = nullptr;
+  for (const roadnet::Road* a : inside) {
+    for (const roadnet::Road* b : inside) {
+      if (a != b && (a->to == b->from || a->to == b->to) && first == nullptr) {
+        first = a;
+        second = b;
+      }
+    }
+  }
+  if (first == nullptr) return nullptr;
+  auto middle = [&x](const roadnet::Road* r) {
+    return std::pair{(x[r->from].lat5 + x[r->to].lat5) * 0.5e-5 + 0.00002,
+                     (x[r->from].lng5 + x[r->to].lng5) * 0.5e-5 + 0.00002};
+  };
+  return std::make_unique<zud::directions::VelkinDirectionsRequestProto>(
+      Request(middle(first).first, middle(first).second, middle(second).first,
+              middle(second).second));
 }
 
 TEST(RoutingControllerTest, DirectionsBeforeInitializationWaitForIt) {
@@ -162,38 +198,10 @@ TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
   }
 
   // Directions between the middles of two joined two-way roads inside one tile find a route.
-  // (The generator writes no incoming arcs, so a search whose backward side must cross a tile
-  // edge in a dataset where every block counts as low stops once that side runs dry.)
-  const auto& x = downloads.network.intersections;
-  const auto tile = roadnet::TileOf(x[0], kLevel);
-  std::vector<const roadnet::Road*> inside;
-  for (const roadnet::Road& road : downloads.network.roads) {
-    if (!road.one_way && roadnet::TileOf(x[road.from], kLevel) == tile &&
-        roadnet::TileOf(x[road.to], kLevel) == tile) {
-      inside.push_back(&road);
-    }
-  }
-  const roadnet::Road* first = nullptr;
-  const roadnet::Road* second = nullptr;
-  for (const roadnet::Road* a : inside) {
-    for (const roadnet::Road* b : inside) {
-      if (a != b && (a->to == b->from || a->to == b->to) && first == nullptr) {
-        first = a;
-        second = b;
-      }
-    }
-  }
-  ASSERT_NE(first, nullptr);
-  auto middle = [&x](const roadnet::Road* r) {
-    return std::pair{(x[r->from].lat5 + x[r->to].lat5) * 0.5e-5 + 0.00002,
-                     (x[r->from].lng5 + x[r->to].lng5) * 0.5e-5 + 0.00002};
-  };
+  const auto inside = RequestInsideOneTile(downloads);
+  ASSERT_NE(inside, nullptr);
   zud::directions::VelkinDirectionsResponseProto response;
-  ASSERT_TRUE(c.GetDirections({},
-                              Request(middle(first).first, middle(first).second,
-                                      middle(second).first, middle(second).second),
-                              &response, nullptr)
-                  .ok());
+  ASSERT_TRUE(c.GetDirections({}, *inside, &response, nullptr).ok());
   EXPECT_EQ(response.directions_response().directions().status(), 0);
 
   // Tile work pairs; an End without a Begin fails and changes nothing.
@@ -215,6 +223,46 @@ TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
   ASSERT_TRUE(c.OnProcessingFinished().ok());
   ASSERT_TRUE(c.DeleteAllData().ok());
   EXPECT_TRUE(c.IsStoreEmpty().value());
+}
+
+// Directions on several threads while the region is processed, deleted and processed again:
+// every call answers (a route, or none while the region is away), and once the region is
+// back the route is found.
+TEST(RoutingControllerTest, DirectionsWhileRegionsAreProcessed) {
+  const std::string dir = MakeStoreDir();
+  const Downloads downloads;
+  const auto inside = RequestInsideOneTile(downloads);
+  ASSERT_NE(inside, nullptr);
+  OwnPositionLookup lookup;
+  RoutingController c(dir, dir, &lookup);
+  bool empty = false;
+  ASSERT_TRUE(c.PerformExpensiveInitialization(&empty).ok());
+  constexpr int kCallers = 3;
+  std::atomic<bool> running{true};
+  std::vector<int> failed(kCallers, 0), routed(kCallers, 0);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&, t] {
+      do {
+        zud::directions::VelkinDirectionsResponseProto response;
+        if (!c.GetDirections({}, *inside, &response, nullptr).ok()) ++failed[t];
+        if (response.directions_response().directions().status() == 0) ++routed[t];
+      } while (running);
+    });
+  }
+  for (int round = 0; round < 3; ++round) {
+    downloads.ProcessAll(&c, dir);
+    EXPECT_TRUE(c.OnRegionProcessed(downloads.region.region_id, downloads.region.identifiers).ok());
+    EXPECT_TRUE(c.OnRegionProcessed(downloads.region.region_id, {}).ok());
+  }
+  downloads.ProcessAll(&c, dir);
+  EXPECT_TRUE(c.OnRegionProcessed(downloads.region.region_id, downloads.region.identifiers).ok());
+  running = false;
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(failed, std::vector<int>(kCallers, 0));
+  zud::directions::VelkinDirectionsResponseProto response;
+  ASSERT_TRUE(c.GetDirections({}, *inside, &response, nullptr).ok());
+  EXPECT_EQ(response.directions_response().directions().status(), 0);
 }
 
 TEST(RoutingControllerTest, StaleCellFormatResetsTheStore) {
