@@ -18,6 +18,7 @@
 #include "offline/routing/store/road_graph_test_store.h"
 #include "proto/client/compact_polyline.h"
 #include "util/geometry/s2latlng.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -182,6 +183,21 @@ TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
     options.cost_scale = tiling.cost_scale;
     CheckDurations(roadnet::MakeGrid(7, 2500, 17), options,
                    tiling.cost_scale > 0 ? tiling.cost_scale : 1);
+  }
+}
+
+// The same over the grid's shortcut hierarchy, with and without a core: the legs search the
+// shortcuts and the describer walks the unfolded plain route.
+TEST(RouteEngineTest, DirectionsOverAHierarchyEqualTheOracleCost) {
+  for (int core : {0, 10}) {
+    SCOPED_TRACE(testing::Message() << "core " << core);
+    roadnet::RoadNetwork network = roadnet::MakeGrid(7, 2500, 17);
+    roadnet::HierarchyOptions hierarchy;
+    hierarchy.core_size = core;
+    ASSERT_GT(roadnet::BuildHierarchy(&network, hierarchy).shortcuts, 0);
+    roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
+    options.cost_scale = 10;
+    CheckDurations(network, options, 10);
   }
 }
 

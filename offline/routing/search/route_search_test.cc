@@ -15,6 +15,7 @@
 #include "offline/routing/search/path_expander.h"
 #include "offline/routing/search/search_test_store_internal.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -176,6 +177,64 @@ TEST(RouteSearchTest, RandomGeometricMatchesOracle) {
                                     << tiling.slot_count);
     SearchStore s(roadnet::MakeRandomGeometric(40, 3, 15000, 5), OptionsOf(tiling));
     CheckAgainstOracle(s, 2, 20);
+  }
+}
+
+// Networks with a shortcut hierarchy (no core, and a core searched as a plain graph): the
+// two-way search over the shortcuts, with its stall test and the stop rules of the core's low
+// blocks, then the path expander give the oracle's cost and route on the plain network.
+// Searches settle fewer labels than over the same network without the hierarchy, and some
+// legs meet only in a tile that holds neither end.
+TEST(RouteSearchTest, HierarchyMatchesOracle) {
+  const struct {
+    const char* name;
+    roadnet::RoadNetwork network;
+    int core_size;
+  } cases[] = {
+      {"grid", roadnet::MakeGrid(10, 2500, 23), 0},
+      {"grid with a core", roadnet::MakeGrid(10, 2500, 29), 12},
+      {"random geometric", roadnet::MakeRandomGeometric(80, 4, 25000, 31), 0},
+      {"random geometric with a core", roadnet::MakeRandomGeometric(80, 4, 25000, 37), 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    roadnet::RoadNetwork network = c.network;
+    roadnet::HierarchyOptions options;
+    options.core_size = c.core_size;
+    const roadnet::HierarchyStats stats = roadnet::BuildHierarchy(&network, options);
+    EXPECT_GT(stats.shortcuts, 0);
+    EXPECT_EQ(stats.core, c.core_size);
+    SearchStore s(network, roadnet::HierarchyTileOptions(network));
+    SearchStore plain(c.network);
+    CheckAgainstOracle(s, 41, 30);
+
+    std::vector<int> segment_ids;
+    for (const auto& [id, unused] : s.segments) segment_ids.push_back(id);
+    std::mt19937 random(43);
+    int64_t settled[2] = {0, 0};
+    int meetings_elsewhere = 0;
+    for (int q = 0; q < 30; ++q) {
+      const int src = segment_ids[random() % segment_ids.size()];
+      const int dst = segment_ids[random() % segment_ids.size()];
+      SearchLegResult results[2];
+      SearchStore* stores[2] = {&s, &plain};
+      for (int k = 0; k < 2; ++k) {
+        RouteSearch search;
+        search.SetGraph(stores[k]->graph.get());
+        search.AddSource(0, {stores[k]->ids.at(src)}, 0, 0, 1.0);
+        search.AddSource(1, {stores[k]->ids.at(dst)}, 0, 1, 0.0);
+        search.Run(&results[k]);
+        settled[k] += search.GetStats()->settled;
+      }
+      EXPECT_EQ(results[0].total, results[1].total);
+      if (results[0].path.empty()) continue;
+      const TileKey meeting = SegmentTileKey(results[0].path[results[0].meeting_index]);
+      if (meeting != SegmentTileKey(s.ids.at(src)) && meeting != SegmentTileKey(s.ids.at(dst))) {
+        ++meetings_elsewhere;
+      }
+    }
+    EXPECT_LT(settled[0], settled[1]);
+    EXPECT_GT(meetings_elsewhere, 0);
   }
 }
 
