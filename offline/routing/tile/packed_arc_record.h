@@ -39,19 +39,93 @@ struct ArcAttributeWords {
   int count = 0;
 };
 
+namespace packed_arc_internal {
+
+enum class Layout { kShort, kMedium, kLong };
+
+inline Layout LayoutOf(const char* r) {
+  const uint8_t b0 = static_cast<uint8_t>(r[0]);
+  if (b0 & 1) return Layout::kShort;
+  return (b0 & 2) ? Layout::kMedium : Layout::kLong;
+}
+
+inline uint32_t Word(const char* r, int i) { return LoadU32(r + 4 * i); }
+
+inline uint32_t AttributeIndex(const char* r) {
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return static_cast<uint8_t>(r[0]) >> 3;
+    case Layout::kMedium: return static_cast<uint8_t>(r[1]) & 0x3F;
+    default: return (Word(r, 0) >> 2) & 0x3FF;
+  }
+}
+
+inline bool LongHasShortcut(const char* r) { return (static_cast<uint8_t>(r[4]) & 1) != 0; }
+
+// Length from the first eight bytes (four for a short record).
+inline uint32_t RecordLength(const char* r) {
+  const uint32_t a = AttributeIndex(r);
+  switch (LayoutOf(r)) {
+    case Layout::kShort: return a == 31 ? 8 : 4;
+    case Layout::kMedium: return a == 63 ? 12 : 8;
+    default: return 8 + 4 * ((a >= 1016 ? (a & 7) : 0) + (LongHasShortcut(r) ? 1 : 0));
+  }
+}
+
+}  // namespace packed_arc_internal
+
+// The accessors the arc iteration runs per arc are inline.
 struct PackedArcRecord {
   // The address after the record (the record must be whole).
-  static const char* Next(const char* record);
+  static const char* Next(const char* record) {
+    return record + packed_arc_internal::RecordLength(record);
+  }
   // The address after the record when its header and body lie inside [record, end); null
   // otherwise.
   static const char* NextWithin(const char* record, const char* end);
-  static bool HasFlagField(const char* record);
+  static bool HasFlagField(const char* r) {
+    using namespace packed_arc_internal;
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return false;
+      case Layout::kMedium: return (Word(r, 1) & 0x3FFFF) != 0x3FFFF;
+      default: return LongHasShortcut(r);
+    }
+  }
   // The shortcut field (0x3FFFF for a medium record without one); 0 when none.
   static uint32_t FlagField(const char* record);
-  static uint32_t IndexField(const char* record);
-  static uint32_t CostField(const char* record);
-  static bool ForwardAccess(const char* record);
-  static bool ReverseAccess(const char* record);
+  static uint32_t IndexField(const char* r) {
+    using namespace packed_arc_internal;
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return Word(r, 0) >> 16;
+      case Layout::kMedium: return Word(r, 0) >> 14;
+      default: return Word(r, 0) >> 12;
+    }
+  }
+  static uint32_t CostField(const char* r) {
+    using namespace packed_arc_internal;
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return static_cast<uint8_t>(r[1]);
+      case Layout::kMedium: return Word(r, 1) >> 18;
+      default: return Word(r, 1) >> 12;
+    }
+  }
+  static bool ForwardAccess(const char* r) {
+    using namespace packed_arc_internal;
+    const uint8_t b0 = static_cast<uint8_t>(r[0]);
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return (b0 >> 1) & 1;
+      case Layout::kMedium: return (b0 >> 2) & 1;
+      default: return (static_cast<uint8_t>(r[4]) >> 1) & 1;
+    }
+  }
+  static bool ReverseAccess(const char* r) {
+    using namespace packed_arc_internal;
+    const uint8_t b0 = static_cast<uint8_t>(r[0]);
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return (b0 >> 2) & 1;
+      case Layout::kMedium: return (b0 >> 3) & 1;
+      default: return (static_cast<uint8_t>(r[4]) >> 2) & 1;
+    }
+  }
   static ArcAttributeWords AttributeWords(const char* record);
 };
 
