@@ -50,8 +50,11 @@ class Contraction {
     const int n = static_cast<int>(exists_.size());
     using Entry = std::pair<int64_t, int>;  // (priority, segment), smallest first
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    std::vector<int64_t> current(n, 0);  // each segment's latest priority; older entries are stale
     for (int v = 0; v < n; ++v) {
-      if (exists_[v]) queue.push({Priority(v), v});
+      if (!exists_[v]) continue;
+      current[v] = Priority(v);
+      queue.push({current[v], v});
     }
     std::vector<int32_t> rank(n, 0);
     int32_t next_rank = 0;
@@ -59,17 +62,29 @@ class Contraction {
     while (live_ > core && !queue.empty()) {
       const auto [priority, v] = queue.top();
       queue.pop();
-      if (contracted_[v]) continue;
+      if (contracted_[v] || priority != current[v]) continue;
       // Lazy update: contract v only while its fresh priority is still the smallest.
       const int64_t fresh = Priority(v);
       if (!queue.empty() && fresh > queue.top().first) {
+        current[v] = fresh;
         queue.push({fresh, v});
         continue;
       }
+      if (Degree(v) > options_.max_degree) break;
       Contract(v, false);
+      // The neighbours' priorities change with the contraction.
+      neighbours_.clear();
+      for (const Edge& e : ins_) neighbours_.push_back(e.other);
+      for (const Edge& e : outs_) neighbours_.push_back(e.other);
       contracted_[v] = true;
       rank[v] = next_rank++;
       --live_;
+      std::sort(neighbours_.begin(), neighbours_.end());
+      neighbours_.erase(std::unique(neighbours_.begin(), neighbours_.end()), neighbours_.end());
+      for (int x : neighbours_) {
+        current[x] = Priority(x);
+        queue.push({current[x], x});
+      }
     }
     network->core_rank = next_rank;
     network->segment_rank.assign(n, 0);
@@ -136,27 +151,32 @@ class Contraction {
   // The cheapest path from `source` avoiding `avoid` and contracted segments, settling at most
   // the witness limit and nothing beyond `bound`; distance_[x] holds it where visited_[x] is
   // the current round.
-  void WitnessSearch(int source, int avoid, int64_t bound) {
+  void WitnessSearch(int source, int avoid, int64_t bound, int limit) {
     ++round_;
-    using Entry = std::pair<int64_t, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    heap_.clear();
     visited_[source] = round_;
     distance_[source] = 0;
-    queue.push({0, source});
+    heap_.push_back({0, source});
+    const auto later = [](const std::pair<int64_t, int>& a, const std::pair<int64_t, int>& b) {
+      return a > b;
+    };
     int settled = 0;
-    while (!queue.empty() && settled < options_.witness_settle_limit) {
-      const auto [d, x] = queue.top();
-      queue.pop();
+    while (!heap_.empty() && settled < limit) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const auto [d, x] = heap_.back();
+      heap_.pop_back();
       if (d > distance_[x]) continue;
       if (d > bound) break;
       ++settled;
       for (const Edge& e : out_[x]) {
         if (e.other == avoid || contracted_[e.other]) continue;
         const int64_t next = d + e.weight;
+        if (next > bound) continue;
         if (visited_[e.other] != round_ || next < distance_[e.other]) {
           visited_[e.other] = round_;
           distance_[e.other] = next;
-          queue.push({next, e.other});
+          heap_.push_back({next, e.other});
+          std::push_heap(heap_.begin(), heap_.end(), later);
         }
       }
     }
@@ -168,7 +188,10 @@ class Contraction {
 
   // The shortcuts that contracting v needs (added unless `simulate`).
   int Contract(int v, bool simulate) {
-    std::vector<Edge> ins, outs;
+    std::vector<Edge>& ins = ins_;
+    std::vector<Edge>& outs = outs_;
+    ins.clear();
+    outs.clear();
     for (const Edge& e : in_[v]) {
       if (!contracted_[e.other] && e.other != v) ins.push_back(e);
     }
@@ -182,7 +205,8 @@ class Contraction {
         if (out.other != in.other) bound = std::max(bound, in.weight + out.weight);
       }
       if (bound == 0) continue;
-      WitnessSearch(in.other, v, bound);
+      WitnessSearch(in.other, v, bound,
+                    simulate ? options_.simulation_settle_limit : options_.witness_settle_limit);
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
         const int64_t through = in.weight + out.weight;
@@ -201,12 +225,14 @@ class Contraction {
     return added;
   }
 
-  int64_t Priority(int v) {
+  int Degree(int v) const {
     int degree = 0;
     for (const Edge& e : in_[v]) degree += contracted_[e.other] ? 0 : 1;
     for (const Edge& e : out_[v]) degree += contracted_[e.other] ? 0 : 1;
-    return int64_t{Contract(v, true)} - degree + depth_[v];
+    return degree;
   }
+
+  int64_t Priority(int v) { return int64_t{Contract(v, true)} - Degree(v) + depth_[v]; }
 
   HierarchyOptions options_;
   std::vector<bool> exists_;
@@ -216,6 +242,9 @@ class Contraction {
   std::vector<int> depth_;
   std::vector<int64_t> distance_;
   std::vector<uint32_t> visited_;
+  std::vector<std::pair<int64_t, int>> heap_;
+  std::vector<Edge> ins_, outs_;
+  std::vector<int> neighbours_;
   uint32_t round_ = 0;
   int live_ = 0;
   std::unordered_map<uint64_t, ShortcutRecord> shortcuts_;

@@ -27,8 +27,13 @@ struct HierarchyOptions {
   int core_size = 0;
   // Blocks of contracted segments per tile (the tiles then have levels + 1 blocks).
   int levels = 4;
-  // Labels a witness search settles at most.
+  // Labels a witness search settles at most when contracting, and when only counting the
+  // shortcuts a contraction would add (to order the segments).
   int witness_settle_limit = 64;
+  int simulation_settle_limit = 16;
+  // Contraction stops (the rest becoming the core) once the next segment to contract has more
+  // arcs than this.
+  int max_degree = 1 << 30;
 };
 
 struct HierarchyStats {
