@@ -1,18 +1,26 @@
-// One run, side by side, of the route search and two peers on the same generated grids of
-// about 10^3 to 10^6 directed segments: RouteSearch over stored tiles (cold: a fresh road graph
-// per query, so tiles are read and decoded; warm: one road graph for all queries), Boost.Graph's
-// dijkstra_shortest_paths stopped at the target, and networkx's bidirectional_dijkstra and
-// single_source_dijkstra (timed in Python, reported as manual time). Every search runs on the
-// segment graph: nodes are directed segments, an arc s -> t weighs the turn plus t's cost.
-// Counter "settled" is the labels (our search) or vertices (peers) settled per query.
+// One run, side by side, of the route search and its peers on the same generated grids of
+// about 10^4 to 10^6 directed segments (4 * 10^6 too when ZUD_ROUTE_BENCH_4M is set):
+// RouteSearch over stored tiles, on the plain grid and on the grid with its shortcut
+// hierarchy (road_hierarchy.h), each cold (a fresh road graph per query, so tiles are read and
+// decoded) and warm (one road graph for all queries); Boost.Graph's dijkstra_shortest_paths on
+// the plain grid, stopped at the target; networkx's bidirectional_dijkstra and
+// single_source_dijkstra up to 10^5 segments (timed in Python, reported as manual time). Every
+// search runs on the segment graph: nodes are directed segments, an arc s -> t weighs the turn
+// plus t's cost. Counters: "settled" labels (our search) or vertices (peers) per query,
+// "peak_rss_mb" the process's peak resident size so far (one size's fixture lives at a time, so
+// it is that size's), "store_mb" the stored tiles, "generate_s" the time to generate, contract
+// and store the network with its hierarchy, "shortcuts" their number.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +31,7 @@
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -36,91 +45,156 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::no_property,
                                          boost::property<boost::edge_weight_t, int32_t>>;
 
-struct Fixture {
+// One network stored as tiles: its store and the ids of its segments.
+struct StoredNetwork {
   TestStore store;
-  roadnet::RoadNetwork network;
-  std::map<int, RoadSegmentId> ids;
+  std::vector<RoadSegmentId> ids;  // by network segment id
+  double store_mb = 0;
+
+  void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
+    ids.assign(2 * network.roads.size(), 0);
+    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
+      store.AddTile(cell.cell, kVersion, 1, options.slot_count);
+      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
+      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
+        ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
+      }
+    }
+    store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
+    uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(store.dir())) {
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    }
+    store_mb = static_cast<double>(bytes) / (1 << 20);
+  }
+};
+
+struct Fixture {
+  int segments = 0;
+  StoredNetwork plain;
+  StoredNetwork hierarchy;
   std::vector<std::pair<int, int>> queries;  // network segment ids
   std::unique_ptr<BoostGraph> boost_graph;
+  std::vector<size_t> vertex;  // by network segment id
   std::string edges_path;
   std::string queries_path;
   std::map<std::string, std::vector<std::pair<double, int>>> peer_runs;  // by mode
+  double generate_seconds = 0;
+  int64_t shortcuts = 0;
 };
 
-// A grid of about `segments` directed segments (4 per intersection), tiled and stored once.
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A grid of about `segments` directed segments (4 per intersection), stored plain and with its
+// hierarchy. One fixture at a time: asking for another size frees the last one.
 Fixture& GetFixture(int segments) {
-  static std::map<int, std::unique_ptr<Fixture>> fixtures;
-  std::unique_ptr<Fixture>& f = fixtures[segments];
-  if (f != nullptr) return *f;
+  static std::unique_ptr<Fixture> f;
+  if (f != nullptr && f->segments == segments) return *f;
+  f.reset();
   f = std::make_unique<Fixture>();
+  f->segments = segments;
   int n = 2;
   while (4 * n * n < segments) ++n;
-  f->network = roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
-  const std::vector<roadnet::TiledCell> cells = roadnet::TileNetwork(f->network, kLevel, kVersion);
-  for (const auto& cell : cells) {
-    f->store.AddTile(cell.cell, kVersion, 1);
-    const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
-    for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
-      f->ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
-    }
+  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
+  roadnet::TileOptions plain_options;
+  plain_options.block_threshold = 1000;  // a plain dataset: every block low
+  f->plain.Write(network, plain_options);
+
+  const auto start = std::chrono::steady_clock::now();
+  roadnet::RoadNetwork contracted = network;
+  roadnet::HierarchyOptions hierarchy_options;
+  // Contraction stops at segments of more than 32 arcs (ZUD_ROUTE_BENCH_MAX_DEGREE): the rest
+  // is the core, searched plain.
+  hierarchy_options.max_degree = 32;
+  if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
+    hierarchy_options.max_degree = std::atoi(degree);
   }
-  f->store.AddDataset(kVersion, kLevel, 1);
-  const std::vector<roadnet::Segment> all = roadnet::Segments(f->network);
-  std::map<int, int32_t> cost;
-  std::map<int, int> vertex;
+  f->shortcuts = roadnet::BuildHierarchy(&contracted, hierarchy_options).shortcuts;
+  f->hierarchy.Write(contracted, roadnet::HierarchyTileOptions(contracted));
+  f->generate_seconds = Seconds(start);
+
+  const std::vector<roadnet::Segment> all = roadnet::Segments(network);
+  std::vector<int32_t> cost(2 * network.roads.size(), 0);
+  f->vertex.assign(2 * network.roads.size(), 0);
+  size_t vertices = 0;
   for (const roadnet::Segment& s : all) {
     cost[s.id] = s.cost;
-    const int v = static_cast<int>(vertex.size());
-    vertex[s.id] = v;
+    f->vertex[s.id] = vertices++;
   }
-  f->boost_graph = std::make_unique<BoostGraph>(vertex.size());
-  for (const roadnet::Arc& arc : roadnet::Arcs(f->network)) {
-    boost::add_edge(vertex[arc.from_segment], vertex[arc.to_segment],
+  f->boost_graph = std::make_unique<BoostGraph>(vertices);
+  for (const roadnet::Arc& arc : roadnet::Arcs(network)) {
+    boost::add_edge(f->vertex[arc.from_segment], f->vertex[arc.to_segment],
                     arc.cost + cost[arc.to_segment], *f->boost_graph);
   }
   std::mt19937 random(11);
   for (int q = 0; q < kQueries; ++q) {
     f->queries.push_back({all[random() % all.size()].id, all[random() % all.size()].id});
   }
-  f->edges_path = f->store.dir() + "/edges.txt";
-  f->queries_path = f->store.dir() + "/queries.txt";
-  std::ofstream(f->edges_path) << roadnet::EdgeList(f->network);
-  std::ofstream queries(f->queries_path);
-  for (const auto& [from, to] : f->queries) queries << "s" << from << " s" << to << "\n";
+  if (segments <= 100000) {
+    f->edges_path = f->plain.store.dir() + "/edges.txt";
+    f->queries_path = f->plain.store.dir() + "/queries.txt";
+    std::ofstream(f->edges_path) << roadnet::EdgeList(network);
+    std::ofstream queries(f->queries_path);
+    for (const auto& [from, to] : f->queries) queries << "s" << from << " s" << to << "\n";
+  }
   return *f;
 }
 
-int32_t LayerOf(RoadGraph* graph) {
-  int32_t layer = 0;
-  FixtureCheck(graph->AddDataset(kVersion, &layer));
-  return layer;
+void ReportMemory(benchmark::State& state) {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-void RunOurSearch(benchmark::State& state) {
-  Fixture& f = GetFixture(static_cast<int>(state.range(0)));
-  const bool warm = state.range(1) != 0;
+void RunOurSearch(benchmark::State& state, int segments, bool hierarchy, bool warm) {
+  Fixture& f = GetFixture(segments);
+  StoredNetwork& stored = hierarchy ? f.hierarchy : f.plain;
   std::unique_ptr<RoadGraph> graph;
   RouteSearch search;
+  if (warm) {
+    // Every query once before timing: the tiles they touch are read and decoded.
+    graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
+    int32_t layer = 0;
+    FixtureCheck(graph->AddDataset(kVersion, &layer));
+    search.SetGraph(graph.get());
+    for (const auto& [from, to] : f.queries) {
+      search.Reset();
+      search.AddSource(0, {stored.ids[from]}, 0, 0, 1.0);
+      search.AddSource(1, {stored.ids[to]}, 0, 1, 0.0);
+      SearchLegResult result;
+      search.Run(&result);
+    }
+  }
   int64_t settled = 0, queries = 0;
   size_t q = 0;
   for (auto _ : state) {
     if (graph == nullptr || !warm) {
       state.PauseTiming();
-      graph = std::make_unique<RoadGraph>(f.store.dir(), f.store.index());
-      LayerOf(graph.get());
+      search.SetGraph(nullptr);
+      graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
+      int32_t layer = 0;
+      FixtureCheck(graph->AddDataset(kVersion, &layer));
       search.SetGraph(graph.get());
       state.ResumeTiming();
     }
     const auto& [from, to] = f.queries[q++ % f.queries.size()];
     search.Reset();
-    search.AddSource(0, {f.ids.at(from)}, 0, 0, 1.0);
-    search.AddSource(1, {f.ids.at(to)}, 0, 1, 0.0);
+    search.AddSource(0, {stored.ids[from]}, 0, 0, 1.0);
+    search.AddSource(1, {stored.ids[to]}, 0, 1, 0.0);
     SearchLegResult result;
     benchmark::DoNotOptimize(search.Run(&result));
     settled += search.GetStats()->settled;
     ++queries;
   }
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
+  state.counters["store_mb"] = stored.store_mb;
+  if (hierarchy) {
+    state.counters["generate_s"] = f.generate_seconds;
+    state.counters["shortcuts"] = static_cast<double>(f.shortcuts);
+  }
+  ReportMemory(state);
 }
 
 // Stops Boost's Dijkstra when the target is settled (the library's way out of a search).
@@ -134,13 +208,8 @@ struct StopAtTarget : boost::default_dijkstra_visitor {
   }
 };
 
-void RunBoostDijkstra(benchmark::State& state) {
-  Fixture& f = GetFixture(static_cast<int>(state.range(0)));
-  std::map<int, size_t> vertex;
-  for (const roadnet::Segment& s : roadnet::Segments(f.network)) {
-    const size_t v = vertex.size();
-    vertex[s.id] = v;
-  }
+void RunBoostDijkstra(benchmark::State& state, int segments) {
+  Fixture& f = GetFixture(segments);
   std::vector<int32_t> distance(boost::num_vertices(*f.boost_graph));
   std::vector<size_t> predecessor(boost::num_vertices(*f.boost_graph));
   int64_t settled = 0, queries = 0;
@@ -148,23 +217,24 @@ void RunBoostDijkstra(benchmark::State& state) {
   for (auto _ : state) {
     const auto& [from, to] = f.queries[q++ % f.queries.size()];
     StopAtTarget visitor;
-    visitor.target = vertex[to];
+    visitor.target = f.vertex[to];
     visitor.settled = &settled;
     try {
       boost::dijkstra_shortest_paths(
-          *f.boost_graph, vertex[from],
+          *f.boost_graph, f.vertex[from],
           boost::distance_map(distance.data()).predecessor_map(predecessor.data()).visitor(visitor));
     } catch (const TargetReached&) {
     }
     ++queries;
   }
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
+  ReportMemory(state);
 }
 
 // networkx runs once per fixture and mode; each iteration reports one query's time.
-void RunNetworkx(benchmark::State& state) {
-  Fixture& f = GetFixture(static_cast<int>(state.range(0)));
-  const std::string mode = state.range(1) != 0 ? "single" : "bidirectional";
+void RunNetworkx(benchmark::State& state, int segments, bool single) {
+  Fixture& f = GetFixture(segments);
+  const std::string mode = single ? "single" : "bidirectional";
   std::vector<std::pair<double, int>>& runs = f.peer_runs[mode];
   if (runs.empty()) {
     const std::string command = std::string(ZUD_PYTHON3) + " " + ZUD_ROUTE_PEERS + " " +
@@ -193,23 +263,37 @@ void RunNetworkx(benchmark::State& state) {
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
 }
 
-void Sizes(benchmark::internal::Benchmark* b, bool with_flag) {
-  for (int segments : {1000, 10000, 100000, 1000000}) {
-    if (with_flag) {
-      b->Args({segments, 0})->Args({segments, 1});
-    } else {
-      b->Arg(segments);
+// Size by size, so that each size's fixture is built once.
+const bool kRegistered = [] {
+  std::vector<int> sizes = {10000, 100000, 1000000};
+  if (std::getenv("ZUD_ROUTE_BENCH_4M") != nullptr) sizes.push_back(4000000);
+  for (int segments : sizes) {
+    const std::string size = "/segments:" + std::to_string(segments);
+    for (int hierarchy = 0; hierarchy < 2; ++hierarchy) {
+      for (int warm = 0; warm < 2; ++warm) {
+        const std::string name = std::string(hierarchy ? "OurSearchHierarchy" : "OurSearchPlain") +
+                                 size + (warm ? "/warm" : "/cold");
+        benchmark::RegisterBenchmark(name.c_str(), RunOurSearch, segments, hierarchy != 0,
+                                     warm != 0)
+            ->Iterations(kQueries)
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
+    benchmark::RegisterBenchmark(("BoostDijkstra" + size).c_str(), RunBoostDijkstra, segments)
+        ->Iterations(kQueries)
+        ->Unit(benchmark::kMicrosecond);
+    if (segments > 100000) continue;
+    for (int single = 0; single < 2; ++single) {
+      benchmark::RegisterBenchmark(
+          ("Networkx" + size + (single ? "/single" : "/bidirectional")).c_str(), RunNetworkx,
+          segments, single != 0)
+          ->Iterations(kQueries)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
     }
   }
-  b->Iterations(kQueries)->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(RunOurSearch)->ArgNames({"segments", "warm"})->Apply([](auto* b) { Sizes(b, true); });
-BENCHMARK(RunBoostDijkstra)->ArgNames({"segments"})->Apply([](auto* b) { Sizes(b, false); });
-BENCHMARK(RunNetworkx)
-    ->ArgNames({"segments", "single"})
-    ->UseManualTime()
-    ->Apply([](auto* b) { Sizes(b, true); });
+  return true;
+}();
 
 }  // namespace
 }  // namespace zud

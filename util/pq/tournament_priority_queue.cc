@@ -23,7 +23,12 @@ void TournamentPriorityQueue::Replay(uint32_t node) {
   while (node != 1) {
     const Node& a = tree_[node];
     const Node& b = tree_[node ^ 1];
-    tree_[node / 2] = Rank(a) <= Rank(b) ? a : b;
+    const Node& winner = Rank(a) <= Rank(b) ? a : b;
+    Node& parent = tree_[node / 2];
+    // Every node above holds the winner of its children only: once a match keeps its winner,
+    // no match above it changes.
+    if (parent.index == winner.index && parent.key == winner.key) return;
+    parent = winner;
     node /= 2;
   }
 }

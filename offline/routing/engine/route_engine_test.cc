@@ -18,6 +18,7 @@
 #include "offline/routing/store/road_graph_test_store.h"
 #include "proto/client/compact_polyline.h"
 #include "util/geometry/s2latlng.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -37,17 +38,25 @@ struct EngineStore {
   std::map<RoadSegmentId, int> network_ids;
   int factory_calls = 0;
 
-  explicit EngineStore(roadnet::RoadNetwork n) : network(std::move(n)) {
-    roadnet::TileOptions options;
+  // Without a block threshold and at cost scale 1 unless `options` says otherwise.
+  explicit EngineStore(roadnet::RoadNetwork n, roadnet::TileOptions options = PlainOptions())
+      : network(std::move(n)) {
     options.spatial_index = true;
     for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
-      store.AddTile(cell.cell, kVersion, 1);
+      store.AddTile(cell.cell, kVersion, 1, options.slot_count);
       const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
       for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
         network_ids[MakeRoadSegmentId(key, i)] = cell.segment_ids[i];
       }
     }
-    store.AddDataset(kVersion, kLevel, 1);
+    store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
+  }
+
+  static roadnet::TileOptions PlainOptions() {
+    roadnet::TileOptions options;
+    options.block_threshold = -1;
+    options.cost_scale = 0;
+    return options;
   }
 
   RouteEngine::GraphFactory Factory() {
@@ -115,8 +124,11 @@ const zud::directions::DirectionsProto& Directions(const VelkinDirectionsRespons
   return r.directions_response().directions();
 }
 
-TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
-  EngineStore s(roadnet::MakeGrid(7, 2500, 17));
+// Routes between random points: their durations are the oracle's costs over the dataset's
+// cost scale `scale`.
+void CheckDurations(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options,
+                    double scale) {
+  EngineStore s(network, options);
   OwnPositionLookup lookup;
   std::mt19937 random(3);
   int routes = 0;
@@ -143,7 +155,7 @@ TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
     EXPECT_EQ(trip.polyline_index(), 0);
     // The describer sums the travelled share of each segment's cost, the oracle whole costs
     // at the candidates' fractions, each rounded once.
-    EXPECT_NEAR(trip.summary().duration().value(), std::stoi(cost), 1);
+    EXPECT_NEAR(trip.summary().duration().value(), std::stoi(cost) / scale, 1);
     ASSERT_EQ(trip.paths_size(), 1);
     const auto& steps = trip.paths(0).step_group(0).step();
     ASSERT_EQ(steps.size(), 2);
@@ -154,6 +166,39 @@ TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
     EXPECT_GT(trip.summary().distance().value(), 0);
   }
   EXPECT_GT(routes, 6);
+}
+
+// With and without a block threshold, at cost scales 1 (also when the dataset gives none), 7
+// and 10.
+TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
+  const struct {
+    int block_threshold;
+    int32_t cost_scale;
+  } tilings[] = {{-1, 0}, {1000, 1}, {1000, 10}, {-1, 7}};
+  for (const auto& tiling : tilings) {
+    SCOPED_TRACE(testing::Message() << "threshold " << tiling.block_threshold << ", scale "
+                                    << tiling.cost_scale);
+    roadnet::TileOptions options;
+    options.block_threshold = tiling.block_threshold;
+    options.cost_scale = tiling.cost_scale;
+    CheckDurations(roadnet::MakeGrid(7, 2500, 17), options,
+                   tiling.cost_scale > 0 ? tiling.cost_scale : 1);
+  }
+}
+
+// The same over the grid's shortcut hierarchy, with and without a core: the legs search the
+// shortcuts and the describer walks the unfolded plain route.
+TEST(RouteEngineTest, DirectionsOverAHierarchyEqualTheOracleCost) {
+  for (int core : {0, 10}) {
+    SCOPED_TRACE(testing::Message() << "core " << core);
+    roadnet::RoadNetwork network = roadnet::MakeGrid(7, 2500, 17);
+    roadnet::HierarchyOptions hierarchy;
+    hierarchy.core_size = core;
+    ASSERT_GT(roadnet::BuildHierarchy(&network, hierarchy).shortcuts, 0);
+    roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
+    options.cost_scale = 10;
+    CheckDurations(network, options, 10);
+  }
 }
 
 // Records the sources of every leg.

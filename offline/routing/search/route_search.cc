@@ -33,6 +33,7 @@ void RouteSearch::Reset() {
   origins_.clear();
   reversed_.clear();
   touched_.clear();
+  last_touched_ = nullptr;
   origin_heads_[0] = origin_heads_[1] = -1;
   best_[0] = best_[1] = -1;
   best_total_ = kLabelUnreached;
@@ -50,7 +51,11 @@ void RouteSearch::SetSearchBounds(uint64_t low, uint64_t high) {
 
 RoadGraphTile* RouteSearch::Lookup(RoadSegmentId id, uint32_t* index) {
   RoadGraphTile* tile = LookupSegment(graph_, id, index);
-  if (tile != nullptr) touched_.insert(tile);
+  // Most lookups stay in the tile of the one before.
+  if (tile != nullptr && tile != last_touched_) {
+    touched_.insert(tile);
+    last_touched_ = tile;
+  }
   return tile;
 }
 

@@ -84,6 +84,7 @@ class RouteSearch : public RoadGraphSearch {
   SearchStats stats_;
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
+  RoadGraphTile* last_touched_ = nullptr;
 };
 
 }  // namespace zud

@@ -15,6 +15,7 @@
 #include "offline/routing/search/path_expander.h"
 #include "offline/routing/search/search_test_store_internal.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
 namespace zud {
@@ -78,66 +79,252 @@ void CheckAgainstOracle(SearchStore& s, uint32_t seed, int queries) {
   EXPECT_GT(tiles.size(), 1u);
   RouteSearch search;
   search.SetGraph(s.graph.get());
-  int routes = 0;
+  struct Query {
+    double fs, fd;
+    int32_t os, od;
+    bool found;
+    SearchLegResult result;
+    std::vector<RoadSegmentId> expanded;
+  };
+  std::vector<Query> runs;
+  std::vector<std::pair<std::string, std::string>> points;
   for (int q = 0; q < queries; ++q) {
     const int src = segment_ids[random() % segment_ids.size()];
     const int dst = segment_ids[random() % segment_ids.size()];
-    const double fs = (random() % 5) / 4.0;
-    const double fd = (random() % 5) / 4.0;
-    const int32_t os = static_cast<int32_t>(random() % 50);
-    const int32_t od = static_cast<int32_t>(random() % 50);
+    Query run;
+    run.fs = (random() % 5) / 4.0;
+    run.fd = (random() % 5) / 4.0;
+    run.os = static_cast<int32_t>(random() % 50);
+    run.od = static_cast<int32_t>(random() % 50);
     // A point on a segment with twins lies on each of them, at the first one's part.
     auto candidate = [&s](int id, double f, std::vector<RoadSegmentId>* ids) {
-      std::string points = Point(id, f);
+      std::string text = Point(id, f);
       ids->push_back(s.ids.at(id));
       for (int twin : s.Twins(id)) {
-        points += "," + Point(twin, f);
+        text += "," + Point(twin, f);
         ids->push_back(s.ids.at(twin));
       }
-      return points;
+      return text;
     };
     std::vector<RoadSegmentId> sources, destinations;
-    const std::string from = candidate(src, fs, &sources);
-    const std::string to = candidate(dst, fd, &destinations);
+    points.push_back({candidate(src, run.fs, &sources), candidate(dst, run.fd, &destinations)});
     search.Reset();
-    search.AddSource(0, sources, os, 3, fs);
-    search.AddSource(1, destinations, od, 4, fd);
-    SearchLegResult result;
-    const bool found = search.Run(&result);
-    const auto [cost, route] = s.Oracle(from, to);
-    SCOPED_TRACE(from + " -> " + to);
+    search.AddSource(0, sources, run.os, 3, run.fs);
+    search.AddSource(1, destinations, run.od, 4, run.fd);
+    run.found = search.Run(&run.result);
+    EXPECT_EQ(search.GetStats()->runs, 1);
+    // Shortcut arcs on the path unfold to the plain route.
+    if (run.found) {
+      EXPECT_TRUE(PathExpander::ExpandAll(s.graph.get(), run.result.path, &run.expanded));
+    }
+    runs.push_back(std::move(run));
+  }
+  const auto answers = s.Oracles(points);
+  int routes = 0;
+  for (int q = 0; q < queries; ++q) {
+    const Query& run = runs[q];
+    const auto& [cost, route] = answers[q];
+    SCOPED_TRACE(points[q].first + " -> " + points[q].second);
     if (cost == "none") {
-      EXPECT_FALSE(found);
-      EXPECT_TRUE(result.path.empty());
+      EXPECT_FALSE(run.found);
+      EXPECT_TRUE(run.result.path.empty());
       continue;
     }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(run.found);
     ++routes;
-    EXPECT_EQ(std::to_string(result.total - os - od), cost);
-    EXPECT_EQ(result.source_candidate, 3);
-    EXPECT_EQ(result.destination_candidate, 4);
-    EXPECT_EQ(result.source_fraction, fs);
-    EXPECT_EQ(result.destination_fraction, fd);
-    // Shortcut arcs on the path unfold to the plain route.
-    SearchLegResult expanded = result;
-    expanded.path.clear();
-    ASSERT_TRUE(PathExpander::ExpandAll(s.graph.get(), result.path, &expanded.path));
+    EXPECT_EQ(std::to_string(run.result.total - run.os - run.od), cost);
+    EXPECT_EQ(run.result.source_candidate, 3);
+    EXPECT_EQ(run.result.destination_candidate, 4);
+    EXPECT_EQ(run.result.source_fraction, run.fs);
+    EXPECT_EQ(run.result.destination_fraction, run.fd);
     if (!route.empty()) {
+      SearchLegResult expanded;
+      expanded.path = run.expanded;
       EXPECT_EQ(s.Route(expanded), route);
     }
-    EXPECT_EQ(search.GetStats()->runs, 1);
   }
   EXPECT_GT(routes, queries / 2);
 }
 
+// The tilings a dataset may have: the block threshold at 1000 (every block low) or unset
+// (none low), one block per tile or three (arcs from later blocks to earlier ones are stored
+// at their targets).
+struct Tiling {
+  int block_threshold;
+  int slot_count;
+};
+constexpr Tiling kTilings[] = {{1000, 1}, {-1, 1}, {1000, 3}, {-1, 3}};
+
+roadnet::TileOptions OptionsOf(const Tiling& tiling) {
+  roadnet::TileOptions options;
+  options.block_threshold = tiling.block_threshold;
+  options.slot_count = tiling.slot_count;
+  return options;
+}
+
 TEST(RouteSearchTest, GridMatchesOracle) {
-  SearchStore s(roadnet::MakeGrid(7, 2500, 11));
-  CheckAgainstOracle(s, 1, 25);
+  for (const Tiling& tiling : kTilings) {
+    SCOPED_TRACE(testing::Message() << "threshold " << tiling.block_threshold << ", slots "
+                                    << tiling.slot_count);
+    SearchStore s(roadnet::MakeGrid(7, 2500, 11), OptionsOf(tiling));
+    CheckAgainstOracle(s, 1, 20);
+  }
 }
 
 TEST(RouteSearchTest, RandomGeometricMatchesOracle) {
-  SearchStore s(roadnet::MakeRandomGeometric(40, 3, 15000, 5));
-  CheckAgainstOracle(s, 2, 20);
+  for (const Tiling& tiling : kTilings) {
+    SCOPED_TRACE(testing::Message() << "threshold " << tiling.block_threshold << ", slots "
+                                    << tiling.slot_count);
+    SearchStore s(roadnet::MakeRandomGeometric(40, 3, 15000, 5), OptionsOf(tiling));
+    CheckAgainstOracle(s, 2, 20);
+  }
+}
+
+// Networks with a shortcut hierarchy (no core, and a core searched as a plain graph): the
+// two-way search over the shortcuts, with its stall test and the stop rules of the core's low
+// blocks, then the path expander give the oracle's cost and route on the plain network.
+// Searches settle fewer labels than over the same network without the hierarchy, and some
+// legs meet only in a tile that holds neither end.
+TEST(RouteSearchTest, HierarchyMatchesOracle) {
+  const struct {
+    const char* name;
+    roadnet::RoadNetwork network;
+    int core_size;
+  } cases[] = {
+      {"grid", roadnet::MakeGrid(10, 2500, 23), 0},
+      {"grid with a core", roadnet::MakeGrid(10, 2500, 29), 12},
+      {"random geometric", roadnet::MakeRandomGeometric(80, 4, 25000, 31), 0},
+      {"random geometric with a core", roadnet::MakeRandomGeometric(80, 4, 25000, 37), 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    roadnet::RoadNetwork network = c.network;
+    roadnet::HierarchyOptions options;
+    options.core_size = c.core_size;
+    const roadnet::HierarchyStats stats = roadnet::BuildHierarchy(&network, options);
+    EXPECT_GT(stats.shortcuts, 0);
+    EXPECT_EQ(stats.core, c.core_size);
+    SearchStore s(network, roadnet::HierarchyTileOptions(network));
+    SearchStore plain(c.network);
+    CheckAgainstOracle(s, 41, 30);
+
+    std::vector<int> segment_ids;
+    for (const auto& [id, unused] : s.segments) segment_ids.push_back(id);
+    std::mt19937 random(43);
+    int64_t settled[2] = {0, 0};
+    int meetings_elsewhere = 0;
+    for (int q = 0; q < 30; ++q) {
+      const int src = segment_ids[random() % segment_ids.size()];
+      const int dst = segment_ids[random() % segment_ids.size()];
+      SearchLegResult results[2];
+      SearchStore* stores[2] = {&s, &plain};
+      for (int k = 0; k < 2; ++k) {
+        RouteSearch search;
+        search.SetGraph(stores[k]->graph.get());
+        search.AddSource(0, {stores[k]->ids.at(src)}, 0, 0, 1.0);
+        search.AddSource(1, {stores[k]->ids.at(dst)}, 0, 1, 0.0);
+        search.Run(&results[k]);
+        settled[k] += search.GetStats()->settled;
+      }
+      EXPECT_EQ(results[0].total, results[1].total);
+      if (results[0].path.empty()) continue;
+      const TileKey meeting = SegmentTileKey(results[0].path[results[0].meeting_index]);
+      if (meeting != SegmentTileKey(s.ids.at(src)) && meeting != SegmentTileKey(s.ids.at(dst))) {
+        ++meetings_elsewhere;
+      }
+    }
+    EXPECT_LT(settled[0], settled[1]);
+    EXPECT_GT(meetings_elsewhere, 0);
+  }
+}
+
+// Small networks across tile borders whose cheapest route needs the backward search to leave
+// the destination's segments: a diamond whose long way is cheaper, a one-way loop, and a
+// T-junction whose direct turn is closed. Each routes at the oracle's cost with the block
+// threshold at 1000 and unset.
+TEST(RouteSearchTest, SmallNetworksRouteAcrossTiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    char from_a, from_b, to_a, to_b;  // the source road (a to b) and the destination road
+    bool close_turn;                  // closes the turn from the source road onto the other
+  };
+  const Case cases[] = {
+      {"diamond", {"a-------b", "|       |", "5       |", "|       |", "c--2----d", "|", "e"},
+       'a', 'b', 'c', 'e', false},
+      {"one-way loop", {"a>>>>>>>>b", "^        v", "c<<<<<<<<d"}, 'a', 'b', 'c', 'a', false},
+      {"closed turn at a T", {"a-------b-------c", "        |", "        |", "        d"},
+       'a', 'b', 'b', 'd', true},
+  };
+  for (const Case& c : cases) {
+    for (int threshold : {1000, -1}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threshold " << threshold);
+      std::map<char, int> names;
+      roadnet::RoadNetwork network = roadnet::ParseAsciiMap(c.rows, 6000, &names);
+      auto segment_of = [&network, &names](char a, char b) {
+        for (const roadnet::Segment& segment : roadnet::Segments(network)) {
+          if (segment.from == names.at(a) && segment.to == names.at(b)) return segment.id;
+        }
+        return -1;
+      };
+      const int source = segment_of(c.from_a, c.from_b);
+      const int destination = segment_of(c.to_a, c.to_b);
+      ASSERT_GE(source, 0);
+      ASSERT_GE(destination, 0);
+      if (c.close_turn) {
+        network.restricted_turns.insert({source, destination});
+        network.closed_restrictions = true;
+      }
+      roadnet::TileOptions options;
+      options.block_threshold = threshold;
+      SearchStore s(network, options);
+      EXPECT_NE(SegmentTileKey(s.ids.at(source)), SegmentTileKey(s.ids.at(destination)));
+      RouteSearch search;
+      search.SetGraph(s.graph.get());
+      search.AddSource(0, {s.ids.at(source)}, 0, 0, 0.5);
+      search.AddSource(1, {s.ids.at(destination)}, 0, 1, 0.5);
+      SearchLegResult result;
+      const auto [cost, route] = s.Oracle(Point(source, 0.5), Point(destination, 0.5));
+      ASSERT_NE(cost, "none");
+      ASSERT_TRUE(search.Run(&result));
+      EXPECT_EQ(std::to_string(result.total), cost);
+      if (!route.empty()) {
+        EXPECT_EQ(s.Route(result), route);
+      }
+    }
+  }
+}
+
+// With the threshold above every block the stricter stop rule applies throughout (no label is
+// reached from a block at or above it): the search ends earlier than with the threshold unset
+// and finds the same routes.
+TEST(RouteSearchTest, LowBlockStopRuleSettlesFewerLabels) {
+  const roadnet::RoadNetwork network = roadnet::MakeGrid(12, 2500, 17);
+  roadnet::TileOptions low, unset;
+  unset.block_threshold = -1;
+  SearchStore with_rule(network, low), without_rule(network, unset);
+  std::vector<int> segment_ids;
+  for (const auto& [id, unused] : with_rule.segments) segment_ids.push_back(id);
+  std::mt19937 random(21);
+  int64_t settled[2] = {0, 0};
+  for (int q = 0; q < 20; ++q) {
+    const int src = segment_ids[random() % segment_ids.size()];
+    const int dst = segment_ids[random() % segment_ids.size()];
+    SearchLegResult results[2];
+    bool found[2];
+    SearchStore* stores[2] = {&with_rule, &without_rule};
+    for (int k = 0; k < 2; ++k) {
+      RouteSearch search;
+      search.SetGraph(stores[k]->graph.get());
+      search.AddSource(0, {stores[k]->ids.at(src)}, 0, 0, 0.5);
+      search.AddSource(1, {stores[k]->ids.at(dst)}, 0, 1, 0.5);
+      found[k] = search.Run(&results[k]);
+      settled[k] += search.GetStats()->settled;
+    }
+    ASSERT_EQ(found[0], found[1]);
+    EXPECT_EQ(results[0].total, results[1].total);
+  }
+  EXPECT_LT(settled[0], settled[1]);
 }
 
 // Twins (candidates on several segments), closed restricted turns and shortcut arcs: the

@@ -39,7 +39,7 @@ struct SearchStore {
       : network(std::move(n)) {
     cells = roadnet::TileNetwork(network, kLevel, kVersion, options);
     for (const auto& cell : cells) store.AddTile(cell.cell, kVersion, 1, options.slot_count);
-    store.AddDataset(kVersion, kLevel, options.slot_count);
+    store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     graph = std::make_unique<RoadGraph>(store.dir(), store.index());
     int32_t layer = 0;
     FixtureCheck(graph->AddDataset(kVersion, &layer));
@@ -86,6 +86,31 @@ struct SearchStore {
     std::getline(lines, cost);
     std::getline(lines, route);
     return {cost, route};
+  }
+
+  // The same for many (from, to) queries in one run of the oracle.
+  std::vector<std::pair<std::string, std::string>> Oracles(
+      const std::vector<std::pair<std::string, std::string>>& queries) {
+    const std::string edges = store.dir() + "/edges.txt";
+    const std::string list = store.dir() + "/queries.txt";
+    std::ofstream(edges) << roadnet::EdgeList(network);
+    {
+      std::ofstream out(list);
+      for (const auto& [from, to] : queries) out << from << " " << to << "\n";
+    }
+    const std::string command = std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " costs " +
+                                edges + " " + list;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    if (pipe != nullptr) pclose(pipe);
+    std::istringstream lines(output);
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::string cost, route;
+    while (std::getline(lines, cost) && std::getline(lines, route)) answers.push_back({cost, route});
+    answers.resize(queries.size(), {"missing", ""});
+    return answers;
   }
 
   std::string Route(const SearchLegResult& result) {

@@ -168,6 +168,10 @@ class TestStore {
     FixtureCheck(index_->PutDataset(metadata));
   }
 
+  void AddDataset(const corvid::RoutileDatasetMetadata& metadata) {
+    FixtureCheck(index_->PutDataset(metadata));
+  }
+
   std::string Name() { return "t" + std::to_string(next_name_++); }
   std::string Path(const std::string& name) const { return dir_ + "/rgraph-" + name + ".data"; }
   std::shared_ptr<RoadGraphIndex> index() { return index_; }

@@ -143,6 +143,7 @@ std::string EdgeList(const RoadNetwork& network) {
     out += StringPrintf("arc s%d s%d %d\n", arc.from_segment, arc.to_segment, arc.cost);
   }
   for (const Shortcut& shortcut : network.shortcuts) {
+    if (shortcut.middle_segment >= 0) continue;
     const int32_t cost = ShortcutCost(network, shortcut);
     if (cost < 0) continue;
     out += StringPrintf("shortcut s%d s%d %d", shortcut.chain.front(), shortcut.chain.back(), cost);
@@ -191,6 +192,7 @@ std::vector<Arc> TiledArcs(const RoadNetwork& network) {
 }
 
 int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut) {
+  if (shortcut.cost >= 0) return shortcut.cost;
   if (shortcut.chain.size() < 2) return -1;
   std::map<std::pair<int, int>, int32_t> arc_cost;
   for (const Arc& arc : Arcs(network)) arc_cost[{arc.from_segment, arc.to_segment}] = arc.cost;
@@ -314,6 +316,20 @@ std::string EncodeSpatialIndex(const std::vector<std::vector<Intersection>>& pol
   return out + nodes;
 }
 
+namespace {
+
+// Which records an arc has (at its source, at its target) and their access bits.
+struct ArcPlacement {
+  bool outgoing = false;
+  bool outgoing_forward = false;
+  bool outgoing_reverse = false;
+  bool incoming = false;
+  bool incoming_forward = false;
+  bool incoming_reverse = false;
+};
+
+}  // namespace
+
 std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
                                    int32_t dataset_version) {
   return TileNetwork(network, level, dataset_version, TileOptions());
@@ -334,8 +350,67 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
   }
   std::map<int, const Segment*> by_id;
   for (const Segment& s : segments) by_id[s.id] = &s;
-  std::multimap<int, Arc> arcs_from;
-  for (const Arc& arc : TiledArcs(network)) arcs_from.insert({arc.from_segment, arc});
+  std::multimap<int, Arc> arcs_from, arcs_to;
+  for (const Arc& arc : TiledArcs(network)) {
+    arcs_from.insert({arc.from_segment, arc});
+    arcs_to.insert({arc.to_segment, arc});
+  }
+  const bool hierarchy = !network.segment_block.empty();
+  if (hierarchy) {
+    // One routile per block: a tile's segments in block order.
+    for (auto& [tile, cell] : tiles) {
+      std::stable_sort(cell.segment_ids.begin(), cell.segment_ids.end(), [&network](int a, int b) {
+        return network.segment_block[a] < network.segment_block[b];
+      });
+      for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
+        where[cell.segment_ids[i]].second = static_cast<int>(i);
+      }
+    }
+  }
+  // The block (routile slot) of a segment.
+  auto block_of = [&](int segment_id) {
+    if (hierarchy) return std::min<int>(network.segment_block[segment_id], slots - 1);
+    const auto& [tile, index] = where[segment_id];
+    const int64_t local = static_cast<int64_t>(tiles[tile].segment_ids.size());
+    int slot = 0;
+    while (slot + 1 < slots && local * (slot + 1) / slots <= index) ++slot;
+    return slot;
+  };
+  // Which ways the search may take an arc: forward from its source, backward from its target.
+  // Without a hierarchy both; with one towards the higher rank, and both inside the core.
+  auto open_ways = [&network, hierarchy](const Arc& arc) {
+    if (!hierarchy) return std::make_pair(true, true);
+    const int32_t from = network.segment_rank[arc.from_segment];
+    const int32_t to = network.segment_rank[arc.to_segment];
+    const bool core = from >= network.core_rank && to >= network.core_rank;
+    return std::make_pair(core || to > from, core || from > to);
+  };
+  // Where an arc is stored. Within a tile it is stored once, at the end in the earlier block
+  // (at its source when both share a block): the owner's iteration yields it as its own arc,
+  // the other end's as a reverse arc through the tile's reverse index, which holds arcs of
+  // owners in blocks up to the target's. Between tiles the reverse index cannot serve (it
+  // holds local targets only), so the arc is stored at both ends; a shortcut only at the ends
+  // the search may take it from.
+  auto place_arc = [&](const Arc& arc) {
+    ArcPlacement placement;
+    const auto [forward, backward] = open_ways(arc);
+    if (where[arc.from_segment].first != where[arc.to_segment].first) {
+      const bool plain = arc.shortcut < 0;
+      placement.outgoing = plain || forward;
+      placement.outgoing_forward = forward;
+      placement.incoming = plain || backward;
+      placement.incoming_forward = backward;
+    } else if (block_of(arc.from_segment) <= block_of(arc.to_segment)) {
+      placement.outgoing = true;
+      placement.outgoing_forward = forward;
+      placement.outgoing_reverse = backward;
+    } else {
+      placement.incoming = true;
+      placement.incoming_forward = backward;
+      placement.incoming_reverse = forward;
+    }
+    return placement;
+  };
   // The road whose geometry (shared segment) a road's segments use.
   auto geometry_road = [&network](int road) {
     const int twin = network.roads[road].twin_of;
@@ -366,9 +441,23 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
     int note_sets = 0;
     int external_refs = 0;
     std::map<std::pair<std::pair<int32_t, int32_t>, int>, int> external_index;
+    // The first tile-wide index of each slot (and the end).
+    std::vector<int> slot_begin(slots + 1, local);
+    for (int slot = 0; slot <= slots; ++slot) {
+      if (!hierarchy) {
+        slot_begin[slot] = static_cast<int>(static_cast<int64_t>(local) * slot / slots);
+        continue;
+      }
+      for (int i = 0; i < local; ++i) {
+        if (block_of(cell.segment_ids[i]) >= slot) {
+          slot_begin[slot] = i;
+          break;
+        }
+      }
+    }
     for (int slot = 0; slot < slots; ++slot) {
-      const int begin = static_cast<int>(static_cast<int64_t>(local) * slot / slots);
-      const int end = static_cast<int>(static_cast<int64_t>(local) * (slot + 1) / slots);
+      const int begin = slot_begin[slot];
+      const int end = slot_begin[slot + 1];
       corvid::Routile* routile = cell.cell.add_routile();
       routile->mutable_header()->set_routile_index(slot);
       if (slot == 0) {
@@ -426,6 +515,33 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
           found = external_index.insert({{target_tile, target_index}, external_refs++}).first;
         }
         return local + found->second;
+      };
+      // One record of `arc` whose other end is `other`, open to travel from its owner with
+      // `forward` (forward access) and from its other end through the reverse index with
+      // `reverse` (reverse access). A closed restricted turn is open neither way.
+      auto write_arc = [&](const Arc& arc, int other, bool forward, bool reverse,
+                           corvid::RoutileArc* packed) {
+        packed->set_target_index(target_of(other));
+        packed->set_cost(arc.cost);
+        if (arc.closed) {
+          packed->set_class_range(0);
+          corvid::RoutileCostModifier* closing = packed->add_cost_modifier();
+          closing->set_kind(15);
+          closing->set_value(0);
+        } else {
+          if (!forward) packed->set_class_range(0);
+          if (reverse) packed->set_second_class_range(1);
+        }
+        if (arc.shortcut >= 0) {
+          const Shortcut& shortcut = network.shortcuts[arc.shortcut];
+          if (shortcut.middle_segment >= 0) {
+            packed->set_flag_index(target_of(shortcut.middle_segment));
+          } else if (shortcut.middle) {
+            packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));
+          } else {
+            packed->set_flag_code((shortcut.block >= 0 ? shortcut.block : slots - 1) + 1);
+          }
+        }
       };
       for (int g = begin; g < end; ++g) {
         const int id = cell.segment_ids[g];
@@ -494,28 +610,22 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
         }
         corvid::RoutileNode* node = routile->add_node();
         node->set_segment_cost(s.cost);
-        auto [arcs_begin, arcs_end] = arcs_from.equal_range(id);
-        for (auto it = arcs_begin; it != arcs_end; ++it) {
-          const Arc& arc = it->second;
-          corvid::RoutileArc* packed = node->add_outgoing_arc();
-          packed->set_target_index(target_of(arc.to_segment));
-          packed->set_cost(arc.cost);
-          if (arc.closed) {
-            packed->set_class_range(0);
-            corvid::RoutileCostModifier* closing = packed->add_cost_modifier();
-            closing->set_kind(15);
-            closing->set_value(0);
+        // Outgoing records: arcs into this tile's same or later blocks, and into other tiles.
+        // Incoming records: arcs from this tile's later blocks, and from other tiles.
+        auto [out_begin, out_end] = arcs_from.equal_range(id);
+        for (auto it = out_begin; it != out_end; ++it) {
+          const ArcPlacement placement = place_arc(it->second);
+          if (placement.outgoing) {
+            write_arc(it->second, it->second.to_segment, placement.outgoing_forward,
+                      placement.outgoing_reverse, node->add_outgoing_arc());
           }
-          if (arc.shortcut >= 0) {
-            const Shortcut& shortcut = network.shortcuts[arc.shortcut];
-            // Open for reverse travel too: the tile's reverse index holds only such shortcut
-            // arcs, and unfolding a middle segment looks its incoming shortcut up there.
-            packed->set_second_class_range(1);
-            if (shortcut.middle) {
-              packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));
-            } else {
-              packed->set_flag_code((shortcut.block >= 0 ? shortcut.block : slots - 1) + 1);
-            }
+        }
+        auto [in_begin, in_end] = arcs_to.equal_range(id);
+        for (auto it = in_begin; it != in_end; ++it) {
+          const ArcPlacement placement = place_arc(it->second);
+          if (placement.incoming) {
+            write_arc(it->second, it->second.from_segment, placement.incoming_forward,
+                      placement.incoming_reverse, node->add_incoming_arc());
           }
         }
       }
@@ -531,14 +641,21 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
 }
 
 corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
-                                               int slot_count) {
+                                               const TileOptions& options) {
   corvid::RoutileDatasetMetadata metadata;
   metadata.set_dataset_version(dataset_version);
   metadata.mutable_tiling()->set_tile_level(level);
-  metadata.mutable_tiling()->set_level_limit(std::max(1, slot_count));
-  metadata.mutable_tiling()->set_field_6(1000);
-  metadata.add_cost_model_metadata()->set_field_1(10);
+  metadata.mutable_tiling()->set_level_limit(std::max(1, options.slot_count));
+  if (options.block_threshold >= 0) metadata.mutable_tiling()->set_field_6(options.block_threshold);
+  if (options.cost_scale > 0) metadata.add_cost_model_metadata()->set_field_1(options.cost_scale);
   return metadata;
+}
+
+corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
+                                               int slot_count) {
+  TileOptions options;
+  options.slot_count = slot_count;
+  return DatasetMetadata(level, dataset_version, options);
 }
 
 RoadNetwork ParseAsciiMap(const std::vector<std::string>& rows, int32_t spacing5,
@@ -657,7 +774,7 @@ std::vector<GeneratedResource> MakeResources(const RoadNetwork& network, int lev
   metadata.identifier = identifier.SerializeAsString();
   metadata.resource.add_format_version(kRoutileFormatVersion);
   *metadata.resource.mutable_metadata()->mutable_dataset_metadata() =
-      DatasetMetadata(level, dataset_version, options.slot_count);
+      DatasetMetadata(level, dataset_version, options);
   out.push_back(std::move(metadata));
   for (GeneratedResource& generated : out) {
     ResourceFileSpec file_spec = spec;
@@ -837,8 +954,7 @@ Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version
   for (const TiledCell& cell : TileNetwork(network, level, dataset_version, options)) {
     ZUD_RETURN_IF_ERROR(store->BuildTile(cell.key, cell.cell, 0));
   }
-  ZUD_RETURN_IF_ERROR(store->index()->PutDataset(
-      DatasetMetadata(level, dataset_version, options.slot_count)));
+  ZUD_RETURN_IF_ERROR(store->index()->PutDataset(DatasetMetadata(level, dataset_version, options)));
   return store->CommitTransaction();
 }
 

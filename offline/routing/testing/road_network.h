@@ -68,6 +68,11 @@ struct Shortcut {
   std::vector<int> chain;
   bool middle = true;
   int block = -1;
+  // A shortcut of a hierarchy (road_hierarchy.h): `chain` holds only its two ends, it names
+  // `middle_segment` and its arc costs `cost` (the costs of the arcs and inner segments it
+  // stands for). -1 otherwise.
+  int middle_segment = -1;
+  int32_t cost = -1;
 };
 
 struct RoadNetwork {
@@ -85,6 +90,14 @@ struct RoadNetwork {
   bool closed_restrictions = false;
   std::vector<Shortcut> shortcuts;
   std::vector<ManeuverNote> maneuvers;
+  // A shortcut hierarchy (road_hierarchy.h), by segment id; empty without one. Ranks give the
+  // contraction order (the core, at or above `core_rank`, is never contracted): an arc is open
+  // to the forward search when its target ranks above its source, to the backward search when
+  // its source ranks above its target, and both ways between core segments. Each segment's
+  // block in its tile: the tiles hold one routile per block, in block order.
+  std::vector<int32_t> segment_rank;
+  int32_t core_rank = 0;
+  std::vector<int8_t> segment_block;
 };
 
 struct Segment {
@@ -113,8 +126,8 @@ std::vector<Arc> Arcs(const RoadNetwork& network);
 // them) and the shortcut arcs, ordered by source segment, then plain arcs by target, then closed
 // ones, then shortcuts in list order.
 std::vector<Arc> TiledArcs(const RoadNetwork& network);
-// The cost of a shortcut: its chain's arc costs and the costs of its inner segments; -1 when two
-// consecutive chain segments are not joined by an arc.
+// The cost of a shortcut: its chain's arc costs and the costs of its inner segments (or the
+// cost a hierarchy gave it); -1 when two consecutive chain segments are not joined by an arc.
 int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut);
 
 // An n x n grid of intersections `spacing5` apart from (lat5, lng5), joined to their east and
@@ -125,7 +138,8 @@ RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5 = 4700
 
 // The plain edge list that route_oracle.py reads: segment "s<id>" with its cost and polyline,
 // arc lines with their costs, then "shortcut <from> <to> <cost> <chain>..." lines (the oracle
-// checks them against the plain graph and does not route over them).
+// checks them against the plain graph and does not route over them; a hierarchy's shortcuts
+// are left out).
 std::string EdgeList(const RoadNetwork& network);
 
 // The tile (column, row) of a position at `level`: web-Mercator rows, row 0 at the north.
@@ -146,6 +160,13 @@ struct TileOptions {
   int slot_count = 1;
   // Writes each cell's spatial index of its segments into field 8 of its last routile.
   bool spatial_index = false;
+  // The dataset's block threshold (tiling field 6): the route search counts labels reached
+  // from segments in blocks below it as low-block labels (its stricter stop rule applies
+  // while no other label is queued). Negative: left unset.
+  int block_threshold = 1000;
+  // The dataset's cost scale, cost units per second (field 1 of its first cost model);
+  // durations are costs divided by it. Not positive: no cost model entry.
+  int32_t cost_scale = 10;
 };
 
 // The network cut into routiles per tile at `level`: each road lies in the tile of its start;
@@ -157,7 +178,11 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
 std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
                                    const TileOptions& options);
 
-// The dataset metadata of a tiled network (tiling field 3 = the slot count).
+// The dataset metadata of a tiled network: tiling field 3 = the slot count, the block
+// threshold and the cost scale of `options`.
+corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
+                                               const TileOptions& options);
+// The same with the default options and `slot_count` slots.
 corvid::RoutileDatasetMetadata DatasetMetadata(int level, int32_t dataset_version,
                                                int slot_count = 1);
 

@@ -446,6 +446,17 @@ std::multiset<std::tuple<int, int, int32_t, bool, int>> RoutileArcs(
           const int kind = arc.has_flag_index() ? 1 : arc.has_flag_code() ? 2 : 0;
           found.insert({cell.segment_ids[g], target, arc.cost(), closed, kind});
         }
+        // An arc from a later block of the tile is stored at its target (one from another
+        // tile is stored at both ends: its copy here is left out).
+        for (const corvid::RoutileArc& arc : routile.node(i).incoming_arc()) {
+          if (arc.target_index() >= local) continue;
+          const bool closed = arc.class_range() == 0 && arc.cost_modifier_size() == 1 &&
+                              arc.cost_modifier(0).kind() == 15 &&
+                              arc.cost_modifier(0).value() == 0;
+          const int kind = arc.has_flag_index() ? 1 : arc.has_flag_code() ? 2 : 0;
+          found.insert({cell.segment_ids.at(arc.target_index()), cell.segment_ids[g], arc.cost(),
+                        closed, kind});
+        }
       }
     }
   }

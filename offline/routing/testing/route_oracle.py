@@ -20,6 +20,10 @@ candidate points per side the least cost wins.
 Commands:
   route_oracle.py cost EDGES SRC[,SRC...] DST[,DST...]   prints the cost (or "none") and, when
                                                           the best route is unique, its segments
+  route_oracle.py costs EDGES QUERIES                     for each line "SRC DST" of the file
+                                                          QUERIES, two lines: the cost (or
+                                                          "none") and the unique best route
+                                                          (empty when not unique)
   route_oracle.py nearest EDGES LAT LNG [K]               prints the K segments nearest the point
                                                           (1e-5 degree), by brute force
 Runs with Debian's /usr/bin/python3 and python3-networkx.
@@ -177,6 +181,17 @@ def main(argv):
     print('none' if cost is None else cost)
     if len(routes) == 1:
       print(' '.join(routes[0]))
+    return 0
+  if argv[1] == 'costs' and len(argv) == 4:
+    with open(argv[3]) as f:
+      for line in f:
+        if not line.split():
+          continue
+        source, destination = line.split()
+        cost, routes = route_cost(segments, graph, parse_points(source),
+                                  parse_points(destination))
+        print('none' if cost is None else cost)
+        print(' '.join(routes[0]) if len(routes) == 1 else '')
     return 0
   if argv[1] == 'nearest' and len(argv) in (5, 6):
     count = int(argv[5]) if len(argv) == 6 else 1

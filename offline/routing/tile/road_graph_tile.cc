@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "offline/routing/tile/packed_arc.h"
+#include "offline/routing/tile/packed_arc_record.h"
 #include "util/coding/prefix_varint.h"
 #include "util/status.h"
 

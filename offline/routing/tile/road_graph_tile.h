@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "offline/routing/tile/lazy_block_array.h"
+#include "offline/routing/tile/packed_arc_record.h"
 #include "offline/routing/tile/tile_block_source.h"
 #include "offline/routing/tile/tile_key.h"
 #include "proto/routing/routing.pb.h"
@@ -101,12 +102,6 @@ struct TileRect {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool operator==(const TileRect&) const = default;
 };
-
-inline uint32_t LoadU32(const char* p) {
-  uint32_t value;
-  std::memcpy(&value, p, 4);
-  return value;
-}
 
 // The reverse-arc index (built by ArcIterator, packed_arc.h).
 struct ReverseArcRecord {

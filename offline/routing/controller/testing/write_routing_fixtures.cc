@@ -1,16 +1,19 @@
 // routing_fixture_writer DIR: writes what the Java routing tests and the demo hand to
-// the routing natives, all made by our own writers from one generated grid (level 12,
-// dataset version 1):
+// the routing natives, all made by our own writers from one generated grid over 24 tiles
+// (level 12, dataset version 1, block threshold 1000, cost scale 10):
 //   resource-N.download / .verification / .id   the downloaded routing resources and their
 //                                                 serialized identifiers (all of region "region-0")
-//   route-N.request / route-N.txt   a directions request between two points near roads and
-//                                   the oracle's cost of the best route ("none" omitted)
+//   route-N.request / route-N.txt   a directions request between two points near roads in tiles
+//                                   apart and the best route's duration in seconds: the oracle's
+//                                   cost over the dataset's cost scale ("none" omitted)
 //   snap-N.tile / snap-N.expected / snap-N.txt   a plain downloaded snap tile of cell N, the
 //                                   snap tile it holds, and "x y" of its middle on the level-15 grid
 //   routing-N.tile                  a plain downloaded routing tile of cell N, for every cell
 // The costs come from route_oracle.py (its path is built in); the candidates of each point come from the waypoint matcher over
 // a store of the same grid written under DIR/oracle.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +35,7 @@ namespace {
 
 constexpr int kLevel = 12;
 constexpr int kVersion = 1;
+constexpr int32_t kCostScale = 10;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,12 +53,18 @@ std::string Run(const std::string& command) {
   return output.substr(0, output.find('\n'));
 }
 
+// The grid's tiling: the block threshold and the cost scale of a real dataset (durations are
+// costs divided by the scale), one block per tile, with the matcher's spatial index.
+roadnet::TileOptions Options() {
+  roadnet::TileOptions options;
+  options.spatial_index = true;
+  options.block_threshold = 1000;
+  options.cost_scale = kCostScale;
+  return options;
+}
+
 corvid::RoutileDatasetMetadata Metadata() {
-  corvid::RoutileDatasetMetadata metadata;
-  metadata.set_dataset_version(kVersion);
-  metadata.mutable_tiling()->set_tile_level(kLevel);
-  metadata.mutable_tiling()->set_level_limit(1);
-  return metadata;
+  return roadnet::DatasetMetadata(kLevel, kVersion, Options());
 }
 
 struct Oracle {
@@ -125,18 +135,12 @@ std::string Request(double lat0, double lng0, double lat1, double lng1) {
 
 int Main(const std::string& dir) {
   const std::string script = ZUD_ROUTE_ORACLE;
-  const roadnet::RoadNetwork network = roadnet::MakeGrid(6, 2500, 11);
-  roadnet::TileOptions options;
-  options.spatial_index = true;
+  // About 0.33 degree square: 4 x 6 tiles at level 12.
+  const roadnet::RoadNetwork network = roadnet::MakeGrid(14, 2500, 11);
+  const roadnet::TileOptions options = Options();
   std::vector<roadnet::GeneratedResource> resources =
       roadnet::MakeResources(network, kLevel, kVersion, 2, ResourceFileSpec(), false, options);
-  // Costs at scale 1 (a route's duration is its cost), without a block threshold.
   const corvid::RoutileDatasetMetadata metadata = Metadata();
-  roadnet::GeneratedResource& last = resources.back();
-  *last.resource.mutable_metadata()->mutable_dataset_metadata() = metadata;
-  ResourceFileSpec spec;
-  spec.content = last.resource.SerializeAsString();
-  last.file = BuildResourceFile(spec);
   for (size_t i = 0; i < resources.size(); ++i) {
     const std::string base = dir + "/resource-" + std::to_string(i);
     if (!WriteFile(base + ".download", resources[i].file.bytes) ||
@@ -151,20 +155,28 @@ int Main(const std::string& dir) {
   if (!oracle.Open(network)) return 1;
   std::mt19937 random(5);
   int routes = 0;
-  for (int q = 0; q < 8 && routes < 3; ++q) {
+  // Routes between roads in different tiles, at least three tiles apart.
+  for (int q = 0; q < 40 && routes < 3; ++q) {
     double point[4];
+    std::pair<int32_t, int32_t> tiles[2];
     for (int side = 0; side < 2; ++side) {
       const roadnet::Road& road = network.roads[random() % network.roads.size()];
       const auto& a = network.intersections[road.from];
       const auto& b = network.intersections[road.to];
       point[2 * side] = (a.lat5 + b.lat5) * 0.5e-5 + 0.00003;
       point[2 * side + 1] = (a.lng5 + b.lng5) * 0.5e-5 + 0.00002;
+      tiles[side] = roadnet::TileOf(a, kLevel);
+    }
+    if (std::abs(tiles[0].first - tiles[1].first) + std::abs(tiles[0].second - tiles[1].second) < 3) {
+      continue;
     }
     const std::string cost = oracle.Cost(point[0], point[1], point[2], point[3]);
     if (cost == "none" || cost.empty()) continue;
+    // The route's duration in seconds: the oracle's cost over the dataset's cost scale.
+    const long seconds = std::lround(std::atof(cost.substr(0, cost.find(' ')).c_str()) / kCostScale);
     const std::string base = dir + "/route-" + std::to_string(routes++);
     if (!WriteFile(base + ".request", Request(point[0], point[1], point[2], point[3])) ||
-        !WriteFile(base + ".txt", cost.substr(0, cost.find(' ')) + "\n")) {
+        !WriteFile(base + ".txt", std::to_string(seconds) + "\n")) {
       return 1;
     }
   }
