@@ -37,13 +37,23 @@ bool Run(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
-// The places file and the downloads of the set, made when absent; each appears under its
-// final name only once whole.
+// Whether `made` is missing or older than the tool `by` that makes it.
+bool Stale(const std::string& made, const std::string& by) {
+  std::error_code error;
+  const auto made_time = std::filesystem::last_write_time(made, error);
+  if (error) return true;
+  const auto tool_time = std::filesystem::last_write_time(by, error);
+  return !error && tool_time > made_time;
+}
+
+// The places file and the downloads of the set, made when absent or older than their tool
+// (or, for the downloads, than the places file); each appears under its final name only once
+// whole.
 bool MakeFiles(const CountrySetTools& tools, size_t places, std::string* dir) {
   *dir = tools.data + "/" + std::to_string(places);
   std::filesystem::create_directories(*dir);
   const std::string tsv = *dir + "/places.tsv";
-  if (!std::filesystem::exists(tsv)) {
+  if (Stale(tsv, tools.generator)) {
     const auto start = Clock::now();
     if (!Run(tools.python + " " + tools.generator + " --places " + std::to_string(places) +
              " --out " + tsv + ".part")) {
@@ -53,7 +63,7 @@ bool MakeFiles(const CountrySetTools& tools, size_t places, std::string* dir) {
     std::fprintf(stderr, "generated %zu places in %.1f s\n", places, SecondsSince(start));
   }
   const std::string downloads = *dir + "/downloads";
-  if (!std::filesystem::exists(downloads + "/manifest")) {
+  if (Stale(downloads + "/manifest", tools.writer) || Stale(downloads + "/manifest", tsv)) {
     const auto start = Clock::now();
     std::filesystem::remove_all(downloads + ".part");
     std::filesystem::create_directories(downloads + ".part");

@@ -279,6 +279,10 @@ StatusOr<InventedRegionShard> BuildRegionShard(
   s.options = InventedShardOptions();
   s.options.name = region.id;
   s.options.paged_dictionary = region.paged;
+  // Blocks of 32 and as many levels as a region of any size needs, as downloaded indexes are
+  // laid out: the root is no longer than the other blocks.
+  s.options.dictionary_block_entries = 32;
+  s.options.dictionary_levels = 0;
   s.options.download_grouped = region.grouped;
   s.options.priority = region.priority;
   s.options.tile_count = region.tiles;
