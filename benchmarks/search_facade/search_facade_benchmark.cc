@@ -3,8 +3,9 @@
 // build tree, see country_set.h), every region processed and loaded as the application has
 // it, each query asked with a camera over its region. Per set and query kind (exact names,
 // suggestions per keystroke of names typed letter by letter, street plus house number, postal
-// codes, coordinates, open location codes) the counters `places`, `median_us` and `p99_us` of
-// the per-query times; beside them SQLite's FTS5 doing the name and suggestion jobs. Per set
+// codes, coordinates, open location codes; each query in the view of its own region, the view
+// changing with every query, and for names and addresses also one region's queries after
+// another in one view) the counters `places`, `median_us` and `p99_us` of the per-query times; beside them SQLite's FTS5 doing the name and suggestion jobs. Per set
 // also the processing time of each region and the resident memory of a fresh process that
 // loads every region and answers queries (measured in a child process of this program, so the
 // benchmark's own data do not count).
@@ -28,6 +29,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -206,18 +208,39 @@ std::vector<CountryQuery> Keystrokes(const std::vector<TypedName>& typed) {
   return queries;
 }
 
-enum class Kind { kNames, kSuggest, kAddresses, kPostalCodes, kCoordinates, kLocationCodes };
+enum class Kind {
+  kNames,
+  kSuggest,
+  kAddresses,
+  kPostalCodes,
+  kCoordinates,
+  kLocationCodes,
+  kNamesOneView,      // the names, those of one region after another
+  kAddressesOneView,  // the addresses likewise
+};
+
+// The queries ordered by region (stably), so that consecutive ones share their camera, as a
+// user's searches in one map view do; the other kinds change the view with every query.
+std::vector<CountryQuery> ByView(const std::vector<CountryQuery>& queries) {
+  std::vector<CountryQuery> sorted = queries;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const CountryQuery& a, const CountryQuery& b) {
+    return std::make_pair(a.camera_lat, a.camera_lng) < std::make_pair(b.camera_lat, b.camera_lng);
+  });
+  return sorted;
+}
 
 const std::vector<CountryQuery>& QueriesOf(Kind kind, Current* c,
-                                           std::vector<CountryQuery>* keystrokes) {
+                                           std::vector<CountryQuery>* derived) {
   const CountryQueries& q = c->country->queries;
   switch (kind) {
     case Kind::kNames: return q.names;
-    case Kind::kSuggest: *keystrokes = Keystrokes(q.typed); return *keystrokes;
+    case Kind::kSuggest: *derived = Keystrokes(q.typed); return *derived;
     case Kind::kAddresses: return q.addresses;
     case Kind::kPostalCodes: return q.postal_codes;
     case Kind::kCoordinates: return q.coordinates;
     case Kind::kLocationCodes: return q.location_codes;
+    case Kind::kNamesOneView: *derived = ByView(q.names); return *derived;
+    case Kind::kAddressesOneView: *derived = ByView(q.addresses); return *derived;
   }
   return q.names;
 }
@@ -279,7 +302,9 @@ void Register(size_t places) {
       {"addresses", Kind::kAddresses},
       {"postal_codes", Kind::kPostalCodes},
       {"coordinates", Kind::kCoordinates},
-      {"location_codes", Kind::kLocationCodes}};
+      {"location_codes", Kind::kLocationCodes},
+      {"names_one_view", Kind::kNamesOneView},
+      {"addresses_one_view", Kind::kAddressesOneView}};
   benchmark::RegisterBenchmark(("BM_Set" + suffix).c_str(), BM_Set, places)->Iterations(1);
   for (const auto& [name, kind] : kinds) {
     benchmark::RegisterBenchmark((std::string("BM_Facade/") + name + suffix).c_str(), BM_Facade,
