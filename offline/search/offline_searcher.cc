@@ -67,6 +67,7 @@ OfflineSearcher::~OfflineSearcher() {
   grammar_factory_.reset();
   duplicate_filter_.reset();
   address_features_.reset();
+  boost_cache_.reset();
   restricts_.reset();
   term_source_.reset();
   feature_store_.reset();
@@ -89,13 +90,12 @@ std::vector<CandidateBoost> OfflineSearcher::BoostList(
   std::vector<CandidateBoost> boosts;
   int32_t used = 0;
   if (!surroundings.is_empty()) {
-    nodes->push_back(BuildViewportBoostNode(*restricts_, ViewportCovering(surroundings)));
+    nodes->push_back(boost_cache_->Node(surroundings));
     boosts.push_back({nodes->back().get(), kSurroundingsWeight});
     used += kSurroundingsWeight;
   }
   if (camera != nullptr) {
-    nodes->push_back(
-        BuildViewportBoostNode(*restricts_, ViewportCovering(ViewportFromCamera(*camera))));
+    nodes->push_back(boost_cache_->Node(ViewportFromCamera(*camera)));
     boosts.push_back({nodes->back().get(), kCameraWeight});
     used += kCameraWeight;
   }

@@ -28,6 +28,7 @@
 #include "offline/search/viewport/candidate_selection.h"
 #include "offline/search/viewport/response_camera_builder.h"
 #include "offline/search/viewport/viewport_ranker.h"
+#include "offline/search/viewport/viewport_boost_node.h"
 #include "proto/client/viewport_boost.h"
 #include "proto/search/search_api_protos.pb.h"
 #include "strings/memblock_cache.h"
@@ -140,6 +141,8 @@ class OfflineSearcher : public Searcher {
   std::unique_ptr<FeatureStore> feature_store_;
   std::unique_ptr<IndexTermSource> term_source_;
   std::unique_ptr<IndexRestrictLookup> restricts_;
+  // The boost nodes of the latest viewports, over `restricts_`.
+  std::unique_ptr<ViewportBoostCache> boost_cache_;
   std::unique_ptr<StoreAddressFeatures> address_features_;
   std::unique_ptr<DuplicateFeatureFilter> duplicate_filter_;
   std::unique_ptr<AddressInterpreterFactory> grammar_factory_;

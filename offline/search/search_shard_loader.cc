@@ -190,6 +190,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
       std::move(registry), FeatureStore::kSourceCacheEntries);
   s.term_source_ = std::make_unique<IndexTermSource>(s.index_.get());
   s.restricts_ = std::make_unique<IndexRestrictLookup>(s.index_.get());
+  s.boost_cache_ = std::make_unique<ViewportBoostCache>(s.restricts_.get());
   s.address_features_ = std::make_unique<StoreAddressFeatures>(s.feature_store_.get());
   s.duplicate_filter_ = std::make_unique<DuplicateFeatureFilter>(
       s.feature_store_.get(), s.shard_priorities_.get(), ParseCandidateLess);

@@ -14,6 +14,12 @@ Output, one record per line, fields separated by tabs, each field "key=value":
 A postal place is named by its code; plus4 is the ZIP+4 extension that queries may add.
 Lists are joined by "|", points are "lat,lng" joined by ";", known numbers "n:lat,lng".
 Every place carries its fingerprint (fp, hexadecimal), unique in the set.
+
+With --places N the set is a country instead: about N places in regions of 10^4 to 10^5 places
+each (one region per 20,000), every street with both house-number ranges and three houses.
+Names may share words there, and some recur across cities: a share of the street names comes
+from a pool of the country's common ones and a share of the points of interest are chains.
+Full names stay unique within a region.
 """
 
 import argparse
@@ -121,13 +127,197 @@ def pt(lat, lng):
     return "%.6f,%.6f" % (lat, lng)
 
 
+# Country sets: words of three Latin syllables (six letters folded) never read like the
+# Cyrillic and Greek ones of four syllables (eight letters or more in Latin letters).
+COUNTRY_SYLLABLES = {"latin": 3, "cyrillic": 4, "greek": 4, "arabic": 3, "hangul": 3}
+UNSPACED = {"han": HAN, "kana": KANA, "thai": THAI}
+REGION_PLACES = 20000
+HOUSES_PER_STREET = 3
+
+
+class CountryNames:
+    """Names for a country set: unique as wholes within their scope, words drawn freely."""
+
+    def __init__(self, rng):
+        self.rng = rng
+
+    def word(self, script):
+        w = "".join(self.rng.choice(SYLLABLES[script]) for _ in range(COUNTRY_SYLLABLES[script]))
+        return w[0].upper() + w[1:] if script == "latin" else w
+
+    def name(self, script, words, taken):
+        for _ in range(1000):
+            if script in UNSPACED:
+                n = "".join(self.rng.choice(UNSPACED[script]) for _ in range(3))
+            else:
+                n = " ".join(self.word(script) for _ in range(words))
+            key = fold(n)
+            if key not in taken:
+                taken.add(key)
+                return n
+        raise RuntimeError("no fresh name")
+
+
+def region_sizes(places, rng):
+    """About `places` split into regions of 10^4 to 10^5, a few of them large."""
+    count = max(1, round(places / REGION_PLACES))
+    base = min(10000, places // count)
+    weights = [rng.random() ** 4 for _ in range(count)]
+    extra = places - base * count
+    sizes = [base + min(90000, int(extra * w / sum(weights))) for w in weights]
+    sizes[0] += places - sum(sizes)
+    return sizes
+
+
+def write_country(args):
+    rng = random.Random(args.seed)
+    names = CountryNames(rng)
+    scripts = ["latin", "latin", "latin", "cyrillic", "latin", "greek", "latin", "arabic",
+               "latin", "hangul", "han", "latin", "kana", "thai"]
+    spaced = [s for s in scripts if s not in UNSPACED]
+    fingerprints = set()
+    global_names = set()
+    out = sys.stdout if args.out == "-" else open(args.out, "w", encoding="utf-8")
+    # The common street names of each country and the chains: the names that recur.
+    common = {c[0]: [names.word("latin") for _ in range(300)] for c in COUNTRIES}
+    chains = [names.name("latin", 1, global_names) + " " + CATEGORIES[i % len(CATEGORIES)]
+              for i in range(60)]
+    cached_left = 200
+    country_codes = {}  # the postal codes of each country, unique in it
+
+    def fresh_fp():
+        while True:
+            fp = rng.getrandbits(63) | 1 << 62
+            if fp not in fingerprints:
+                fingerprints.add(fp)
+                return "%x" % fp
+
+    def emit(record, **fields):
+        out.write("\t".join([record] + ["%s=%s" % kv for kv in fields.items()]) + "\n")
+
+    for r, size in enumerate(region_sizes(args.places, rng)):
+        country_code, lang, types, postal = COUNTRIES[r % len(COUNTRIES)]
+        region = "r%d" % (r + 1)
+        lat0 = rng.uniform(-50, 60)
+        lng0 = rng.uniform(-170, 170)
+        spread = 0.05 * math.sqrt(size / 2000.0)
+        tiles = 1 + size // 25000
+        emit("region", id=region, country=country_code, lang=lang, lat="%.6f" % lat0,
+             lng="%.6f" % lng0, paged=r % 2, grouped=(r // 2) % 2, priority=10 + r, tiles=tiles)
+        taken = set()   # full names of this region
+        codes = country_codes.setdefault(country_code, set())
+        city_fp = fresh_fp()
+        emit("place", region=region, fp=city_fp, kind="city", type="0x31",
+             name=names.name("latin", 1, global_names), lat="%.6f" % lat0, lng="%.6f" % lng0,
+             tile=0)
+        districts = []
+        for i in range(3 + size // 2000):
+            fp = fresh_fp()
+            districts.append(fp)
+            emit("place", region=region, fp=fp, kind="district", type="0x312",
+                 name=names.name(scripts[i % len(scripts)], 1, global_names),
+                 lat="%.6f" % (lat0 + rng.uniform(-spread, spread)),
+                 lng="%.6f" % (lng0 + rng.uniform(-spread, spread)), tile=0, within=city_fp)
+        count = 4 + len(districts)
+        s = 0
+        while count < size:
+            tile = s % tiles
+            slat = lat0 + rng.uniform(-spread, spread)
+            slng = lng0 + rng.uniform(-spread, spread)
+            heading = rng.uniform(0, math.pi)
+            length = rng.uniform(0.003, 0.01)
+            line = [(slat + k * length / 3 * math.sin(heading),
+                     slng + k * length / 3 * math.cos(heading)) for k in range(4)]
+            line_text = ";".join(pt(a, b) for a, b in line)
+            mid_lat, mid_lng = "%.6f" % line[1][0], "%.6f" % line[1][1]
+            street_type = types[s % len(types)] if types and s % 4 != 3 else ""
+            for attempt in range(100):
+                if s % 4 == 0 and attempt < 3:
+                    stem = rng.choice(common[country_code])
+                else:
+                    stem = names.word(spaced[s % len(spaced)])
+                full = stem + " " + street_type if street_type else stem
+                if street_type and s % 10 == 5 and lang in DIRECTIONALS:
+                    full = DIRECTIONALS[lang][s % len(DIRECTIONALS[lang])] + " " + full
+                if fold(full) not in taken:
+                    taken.add(fold(full))
+                    break
+            street_fp = fresh_fp()
+            within = rng.choice(districts)
+            emit("place", region=region, fp=street_fp, kind="street", type="0x112",
+                 name=full, stem=stem, lat=mid_lat, lng=mid_lng, tile=tile, within=within,
+                 line=line_text)
+            numbers = []
+            for parity in (1, 0):
+                low = parity if parity else 2
+                high = low + 2 * rng.randint(8, 40)
+                sample = rng.sample(range(low, high + 1, 2), 3)
+                numbers.extend(sample)
+                known = []
+                for n in sample[:2]:
+                    f = (n - low) / (high - low)
+                    known.append("%d:%s" % (n, pt(line[0][0] + f * (line[3][0] - line[0][0]),
+                                                  line[0][1] + f * (line[3][1] - line[0][1]))))
+                emit("place", region=region, fp=fresh_fp(), kind="range", type="0x113",
+                     name="", lat=mid_lat, lng=mid_lng, tile=tile, street_fp=street_fp, low=low,
+                     high=high, parity=1, known="|".join(sorted(known)), line=line_text)
+            for k, n in enumerate(rng.sample(numbers, HOUSES_PER_STREET)):
+                f = (k + 1) / (HOUSES_PER_STREET + 1)
+                emit("place", region=region, fp=fresh_fp(), kind="house", type="0x13", name="",
+                     lat="%.6f" % (line[0][0] + f * (line[3][0] - line[0][0])),
+                     lng="%.6f" % (line[0][1] + f * (line[3][1] - line[0][1])), tile=tile,
+                     street_fp=street_fp, number=n)
+            count += 3 + HOUSES_PER_STREET
+            if s % 4 == 0:
+                code = postal_code(postal, rng)
+                for _ in range(100):
+                    if code not in codes:
+                        break
+                    code = postal_code(postal, rng)
+                else:
+                    code = None
+                if code is not None:
+                    codes.add(code)
+                    extra = {}
+                    if postal == "us" and s % 8 == 0:
+                        extra["plus4"] = "".join(rng.choice("0123456789") for _ in range(4))
+                    emit("place", region=region, fp=fresh_fp(), kind="postal", type="0xb1",
+                         name=code, lat="%.6f" % slat, lng="%.6f" % slng, tile=tile,
+                         within=city_fp, **extra)
+                    count += 1
+            for p in range(2):
+                cats = CATEGORIES[(s + p) % len(CATEGORIES)] if (s + p) % 3 == 0 else ""
+                if (s + p) % 20 == 7:
+                    name = rng.choice(chains)
+                    if fold(name) in taken:
+                        name = names.name("latin", 2, global_names)
+                    taken.add(fold(name))
+                else:
+                    name = names.name(scripts[(s * 2 + p) % len(scripts)], 2, global_names)
+                cached = 1 if s % 13 == 1 and p == 0 and cached_left > 0 else 0
+                cached_left -= cached
+                emit("place", region=region, fp=fresh_fp(), kind="poi", type="0x52", name=name,
+                     lat="%.6f" % (slat + rng.uniform(-0.002, 0.002)),
+                     lng="%.6f" % (slng + rng.uniform(-0.002, 0.002)), tile=tile,
+                     within=within, cats=cats, cached=cached)
+            count += 2
+            s += 1
+    if out is not sys.stdout:
+        out.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, default=82)
     parser.add_argument("--regions", type=int, default=6)
     parser.add_argument("--streets", type=int, default=80, help="streets per region")
+    parser.add_argument("--places", type=int, default=0,
+                        help="a country set of about this many places instead")
     parser.add_argument("--out", default="-")
     args = parser.parse_args()
+    if args.places:
+        write_country(args)
+        return
     rng = random.Random(args.seed)
     names = Names(rng)
     scripts = ["latin", "cyrillic", "greek", "arabic", "hangul", "han", "kana", "thai"]

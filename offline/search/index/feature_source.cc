@@ -32,9 +32,12 @@ StatusOr<FeatureDataProto> FeatureSource::ReadRecord(uint64_t key) {
 }
 
 StatusOr<std::shared_ptr<const Feature>> FeatureSource::GetFeature(uint64_t key) {
-  ZUD_ASSIGN_OR_RETURN(FeatureDataProto record, ReadRecord(key));
-  return std::shared_ptr<const Feature>(
-      std::make_shared<IndexFeature>(key, std::move(record), decoders_));
+  const uint32_t number = static_cast<uint32_t>(key);
+  if (number == 0) return Failure();
+  ZUD_ASSIGN_OR_RETURN(std::string bytes, records_->Get(number - 1));
+  std::shared_ptr<IndexFeature> feature = IndexFeature::Parse(key, bytes, decoders_);
+  if (feature == nullptr) return Failure();
+  return std::shared_ptr<const Feature>(std::move(feature));
 }
 
 StatusOr<std::vector<FieldList>> FeatureSource::GetAddresses(uint64_t key) {

@@ -37,6 +37,14 @@ std::string DialNumberOf(const std::string& display_number) {
 IndexFeature::IndexFeature(uint64_t document_key, FeatureDataProto data, FeatureDecoders decoders)
     : document_key_(document_key), data_(std::move(data)), decoders_(std::move(decoders)) {}
 
+std::shared_ptr<IndexFeature> IndexFeature::Parse(uint64_t document_key, const std::string& bytes,
+                                                  FeatureDecoders decoders) {
+  auto feature =
+      std::make_shared<IndexFeature>(document_key, FeatureDataProto(), std::move(decoders));
+  if (!feature->data_.ParseFromString(bytes)) return nullptr;
+  return feature;
+}
+
 S2LatLng IndexFeature::Location() const {
   const auto& point = data_.point();
   return S2LatLng::FromRadians(static_cast<double>(point.lat_degrees()) * kRadiansPerDegree,

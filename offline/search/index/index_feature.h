@@ -38,6 +38,10 @@ class IndexFeature final : public Feature {
   static constexpr double kDefaultTermPenalty = 0.71;
 
   IndexFeature(uint64_t document_key, FeatureDataProto data, FeatureDecoders decoders);
+  // The feature of the serialized record `bytes`, parsed in place (the record messages have
+  // no moves, so a parsed record handed over would be copied); null when they do not parse.
+  static std::shared_ptr<IndexFeature> Parse(uint64_t document_key, const std::string& bytes,
+                                             FeatureDecoders decoders);
 
   uint64_t DocumentKey() const override { return document_key_; }
   uint64_t Fingerprint() const override { return data_.fingerprint(); }

@@ -161,6 +161,11 @@ class LabelledTrieIterator : public TermIterator {
     bool has_value;
     uint64_t value_length;
   };
+  struct Child {
+    std::string label;
+    uint64_t bits;
+    uint64_t value_bytes;
+  };
   void Fail() {
     // Damage ends the iteration with an error beside it.
     frames_.clear();
@@ -169,16 +174,16 @@ class LabelledTrieIterator : public TermIterator {
 
   const LabelledTrieDictionary* dictionary_;
   std::vector<Frame> frames_;
+  // Scratch of Advance, kept for their capacity: a node's child headers and child frames.
+  std::vector<Child> headers_;
+  std::vector<Frame> pushed_;
   Status status_;
   const std::string empty_;
 };
 
 void LabelledTrieIterator::Advance() {
-  struct Child {
-    std::string label;
-    uint64_t bits;
-    uint64_t value_bytes;
-  };
+  std::vector<Child>& headers = headers_;
+  std::vector<Frame>& pushed = pushed_;
   while (!frames_.empty()) {
     if (frames_.back().has_value) return;
     Frame node = std::move(frames_.back());
@@ -192,7 +197,7 @@ void LabelledTrieIterator::Advance() {
       if (offset + (v - 2) > dictionary_->values_size()) return Fail();
       offset += v - 2;
     }
-    std::vector<Child> headers;
+    headers.clear();
     for (uint32_t j = 0; j < children; ++j) {
       Child c{std::string(), 0, 0};
       const uint32_t n = r.ReadGamma();
@@ -205,7 +210,7 @@ void LabelledTrieIterator::Advance() {
       headers.push_back(std::move(c));
     }
     // The frames of the children, first child on top; the node's own term below them.
-    std::vector<Frame> pushed;
+    pushed.clear();
     BitReader child = r;
     uint64_t child_offset = offset;
     for (const Child& c : headers) {

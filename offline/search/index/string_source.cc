@@ -9,6 +9,7 @@
 #include "offline/search/index/string_coder.h"
 #include "offline/search/index/string_group.h"
 #include "offline/search/index/trailing_descriptor.h"
+#include "base/port/mutex.h"
 #include "strings/memblock.h"
 #include "util/coding/varint.h"
 
@@ -84,6 +85,8 @@ class GroupedStringSource : public StringSource {
   StatusOr<std::string> Get(uint32_t index) override;
 
  private:
+  static constexpr uint32_t kNoGroup = UINT32_MAX;
+
   StatusOr<std::string> GetPlain(StringPiece body, uint32_t position) const;
   StatusOr<std::string> GetTranscoded(StringPiece body, uint32_t position) const;
 
@@ -92,6 +95,12 @@ class GroupedStringSource : public StringSource {
   const std::unique_ptr<Trailer> trailer_;
   const std::unique_ptr<StringDecoder> decoder_;
   const bool partitioned_;
+  // The group read last, decompressed: neighbouring strings (the ranges and houses of one
+  // street, a query's candidates in document order) often share a group, and reading a group
+  // means deciphering and inflating it.
+  Mutex mutex_;
+  uint32_t last_group_ ZUD_GUARDED_BY(mutex_) = kNoGroup;
+  std::string last_body_ ZUD_GUARDED_BY(mutex_);
 };
 
 StatusOr<std::string> GroupedStringSource::Get(uint32_t index) {
@@ -110,15 +119,21 @@ StatusOr<std::string> GroupedStringSource::Get(uint32_t index) {
   const uint32_t g = low;
   const uint32_t position = index - (g == 0 ? 0 : trailer_->end_ordinal(g - 1));
 
-  const int64_t begin = trailer_->offset(g);
-  std::unique_ptr<MemBlock> group = source_->ReadRange(begin, trailer_->offset(g + 1) - begin);
-  if (group == nullptr) return Failure();
-  StringPiece bytes(group->data(), group->length());
-  uint32_t length;
-  if (!ConsumeVarint32(&bytes, &length) || length != bytes.size()) return Failure();
-  std::string body;
-  ZUD_RETURN_IF_ERROR(DecompressGroup(compression_, bytes, &body));
-  return decoder_ == nullptr ? GetPlain(body, position) : GetTranscoded(body, position);
+  MutexLock lock(&mutex_);
+  if (g != last_group_) {
+    last_group_ = kNoGroup;
+    const int64_t begin = trailer_->offset(g);
+    std::unique_ptr<MemBlock> group = source_->ReadRange(begin, trailer_->offset(g + 1) - begin);
+    if (group == nullptr) return Failure();
+    StringPiece bytes(group->data(), group->length());
+    uint32_t length;
+    if (!ConsumeVarint32(&bytes, &length) || length != bytes.size()) return Failure();
+    last_body_.clear();
+    ZUD_RETURN_IF_ERROR(DecompressGroup(compression_, bytes, &last_body_));
+    last_group_ = g;
+  }
+  return decoder_ == nullptr ? GetPlain(last_body_, position)
+                             : GetTranscoded(last_body_, position);
 }
 
 StatusOr<std::string> GroupedStringSource::GetPlain(StringPiece body, uint32_t position) const {

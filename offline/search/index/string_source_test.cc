@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -332,6 +333,28 @@ TEST(GroupedStringSourceTest, FindsGroupAndPosition) {
   EXPECT_EQ(source->Get(3).value(), "d");
   EXPECT_EQ(source->Get(4).value(), "e");
   EXPECT_FALSE(source->Get(5).ok());
+}
+
+// The group read last is kept decompressed: reads in any order, repeated reads and a damaged
+// group between good ones answer as fresh reads would.
+TEST(GroupedStringSourceTest, AnyReadOrderAnswersAsFreshReads) {
+  const std::string bytes = HandGrouped(
+      GroupedHeader(false, false),
+      {Frame(PlainBody({"a", "b", "c"})), Frame(PlainBody({"d", "e"})), "\x03zzz"}, {3, 5, 6});
+  auto source = std::move(OpenBytes(bytes).value());
+  const std::vector<std::pair<uint32_t, const char*>> reads = {
+      {0, "a"}, {3, "d"}, {1, "b"}, {4, "e"}, {4, "e"}, {2, "c"}, {5, nullptr},
+      {3, "d"}, {5, nullptr}, {5, nullptr}, {0, "a"}, {6, nullptr}, {2, "c"}};
+  for (const auto& [index, expected] : reads) {
+    SCOPED_TRACE(index);
+    StatusOr<std::string> got = source->Get(index);
+    if (expected == nullptr) {
+      EXPECT_FALSE(got.ok());
+    } else {
+      ASSERT_TRUE(got.ok());
+      EXPECT_EQ(got.value(), expected);
+    }
+  }
 }
 
 TEST(GroupedStringSourceTest, RejectsDamagedGroups) {

@@ -363,6 +363,19 @@ TEST(PagedDictionaryTest, AgreesWithTheMapAndTheTrieAtSeveralShapes) {
   }
 }
 
+TEST(PagedDictionaryTest, LevelsForKeepTheRootWithinABlock) {
+  struct Case {
+    size_t terms, per;
+    int levels;
+  };
+  const Case cases[] = {{0, 8, 1},  {8, 8, 1},   {9, 8, 2},     {64, 8, 2},
+                        {65, 8, 3}, {512, 8, 3}, {513, 8, 4},   {100000, 32, 4},
+                        {2, 2, 1},  {3, 2, 2},   {32768, 32, 3}, {32769, 32, 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PagedLevelsFor(c.terms, c.per), c.levels) << c.terms << " per " << c.per;
+  }
+}
+
 TEST(PagedDictionaryTest, DamagedDictionariesNeverReadOutside) {
   std::mt19937 rng(9);
   const Terms terms = RandomTerms(&rng, 40);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "offline/search/query/parse_forest.h"
@@ -47,7 +48,18 @@ class ParseChart {
   size_t size() const { return answers_.size(); }
 
  private:
-  std::map<std::tuple<const Symbol*, int32_t, int32_t>, ParseNodePtr> answers_;
+  using Key = std::tuple<const Symbol*, int32_t, int32_t>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      const uint64_t span = uint64_t{static_cast<uint32_t>(std::get<1>(key))} << 32 |
+                            static_cast<uint32_t>(std::get<2>(key));
+      uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(key)) * 0x9E3779B97F4A7C15ULL;
+      h ^= span + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  // Looked up for every symbol at every span: hashed rather than ordered.
+  std::unordered_map<Key, ParseNodePtr, KeyHash> answers_;
 };
 
 enum class RepeatMode : uint32_t {

@@ -259,9 +259,47 @@ std::vector<std::string> ShardIds(const InventedRegionShard& s) {
   return ids;
 }
 
+// The places of each region, in region order and the set's order within a region.
+std::vector<std::vector<const InventedSetPlace*>> PlacesByRegion(const InventedSet& set) {
+  std::map<std::string, size_t> index;
+  for (size_t r = 0; r < set.regions.size(); ++r) index[set.regions[r].id] = r;
+  std::vector<std::vector<const InventedSetPlace*>> places(set.regions.size());
+  for (const InventedSetPlace& p : set.places) {
+    auto it = index.find(p.region);
+    if (it != index.end()) places[it->second].push_back(&p);
+  }
+  return places;
+}
+
+StatusOr<InventedRegionShard> BuildRegionShard(
+    const InventedSet& set, const InventedSetRegion& region,
+    const std::vector<const InventedSetPlace*>& places) {
+  InventedRegionShard s;
+  s.region = region.id;
+  s.options = InventedShardOptions();
+  s.options.name = region.id;
+  s.options.paged_dictionary = region.paged;
+  // Blocks of 32 and as many levels as a region of any size needs, as downloaded indexes are
+  // laid out: the root is no longer than the other blocks.
+  s.options.dictionary_block_entries = 32;
+  s.options.dictionary_levels = 0;
+  s.options.download_grouped = region.grouped;
+  s.options.priority = region.priority;
+  s.options.tile_count = region.tiles;
+  s.options.region_ids = {region.id};
+  ZUD_ASSIGN_OR_RETURN(std::vector<TestFeature> features, RegionFeatures(set, region, places));
+  ZUD_ASSIGN_OR_RETURN(s.shard, BuildTestShard(features, s.options));
+  for (const InventedSetPlace* p : places) s.fingerprints.push_back(p->fingerprint);
+  return s;
+}
+
 }  // namespace
 
 const InventedSetPlace* InventedSet::Find(uint64_t fingerprint) const {
+  if (by_fingerprint.size() == places.size()) {
+    auto it = by_fingerprint.find(fingerprint);
+    return it == by_fingerprint.end() ? nullptr : &places[it->second];
+  }
   for (const InventedSetPlace& p : places) {
     if (p.fingerprint == fingerprint) return &p;
   }
@@ -292,7 +330,10 @@ StatusOr<InventedSet> ParseInventedSet(std::string_view text) {
       set.regions.push_back(region);
     } else if (fields[0] == "place") {
       InventedSetPlace place;
-      if (!ReadPlace(values, &place) || set.Region(place.region) == nullptr) return Failure();
+      if (!ReadPlace(values, &place) || set.Region(place.region) == nullptr ||
+          !set.by_fingerprint.emplace(place.fingerprint, set.places.size()).second) {
+        return Failure();
+      }
       set.places.push_back(std::move(place));
     } else {
       return Failure();
@@ -322,23 +363,10 @@ std::string InventedIndexText(const std::string& text) {
 
 StatusOr<std::vector<InventedRegionShard>> BuildInventedShards(const InventedSet& set) {
   std::vector<InventedRegionShard> shards;
-  for (const InventedSetRegion& region : set.regions) {
-    std::vector<const InventedSetPlace*> places;
-    for (const InventedSetPlace& p : set.places) {
-      if (p.region == region.id) places.push_back(&p);
-    }
-    InventedRegionShard s;
-    s.region = region.id;
-    s.options = InventedShardOptions();
-    s.options.name = region.id;
-    s.options.paged_dictionary = region.paged;
-    s.options.download_grouped = region.grouped;
-    s.options.priority = region.priority;
-    s.options.tile_count = region.tiles;
-    s.options.region_ids = {region.id};
-    ZUD_ASSIGN_OR_RETURN(std::vector<TestFeature> features, RegionFeatures(set, region, places));
-    ZUD_ASSIGN_OR_RETURN(s.shard, BuildTestShard(features, s.options));
-    for (const InventedSetPlace* p : places) s.fingerprints.push_back(p->fingerprint);
+  const std::vector<std::vector<const InventedSetPlace*>> by_region = PlacesByRegion(set);
+  for (size_t r = 0; r < set.regions.size(); ++r) {
+    ZUD_ASSIGN_OR_RETURN(InventedRegionShard s,
+                         BuildRegionShard(set, set.regions[r], by_region[r]));
     shards.push_back(std::move(s));
   }
   return shards;
@@ -377,24 +405,31 @@ CachedPlacesProto InventedCachedPlaces(const InventedSet& set) {
 }
 
 Status WriteInventedDownloads(const InventedSet& set, const std::string& directory) {
-  ZUD_ASSIGN_OR_RETURN(const std::vector<InventedRegionShard> shards, BuildInventedShards(set));
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream out(directory + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
   };
-  std::string manifest;
-  for (const InventedDownload& d : InventedDownloads(shards)) {
-    if (!write(d.id, d.bytes) || !write(d.id + ".verification", d.verification)) {
-      return Failure();
+  // One region at a time, so that only one region's shard is held at once.
+  std::string resources;
+  std::string regions;
+  const std::vector<std::vector<const InventedSetPlace*>> by_region = PlacesByRegion(set);
+  for (size_t r = 0; r < set.regions.size(); ++r) {
+    ZUD_ASSIGN_OR_RETURN(InventedRegionShard shard,
+                         BuildRegionShard(set, set.regions[r], by_region[r]));
+    std::vector<InventedRegionShard> shards;
+    shards.push_back(std::move(shard));
+    for (const InventedDownload& d : InventedDownloads(shards)) {
+      if (!write(d.id, d.bytes) || !write(d.id + ".verification", d.verification)) {
+        return Failure();
+      }
+      resources += "resource " + d.region + " " + d.id + "\n";
     }
-    manifest += "resource " + d.region + " " + d.id + "\n";
+    regions += "region " + shards[0].region;
+    for (const std::string& id : ShardIds(shards[0])) regions += " " + id;
+    regions += "\n";
   }
-  for (const InventedRegionShard& s : shards) {
-    manifest += "region " + s.region;
-    for (const std::string& id : ShardIds(s)) manifest += " " + id;
-    manifest += "\n";
-  }
+  const std::string manifest = resources + regions;
   if (!write("cached_places", InventedCachedPlaces(set).SerializeAsString()) ||
       !write("manifest", manifest)) {
     return Failure();

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct InventedSetPlace {
 struct InventedSet {
   std::vector<InventedSetRegion> regions;
   std::vector<InventedSetPlace> places;
+  // Fingerprint -> index into `places`, as ParseInventedSet leaves it; Find scans the places
+  // when it does not cover them all.
+  std::unordered_map<uint64_t, size_t> by_fingerprint;
 
   // Null when no place has `fingerprint`.
   const InventedSetPlace* Find(uint64_t fingerprint) const;

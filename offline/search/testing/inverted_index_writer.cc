@@ -106,8 +106,10 @@ Status WriteInvertedIndex(const IndexWriterInput &input, std::string *out) {
     if (!written.ok())
       return written;
   }
-  *out = input.paged ? WritePagedDictionary(values, input.entries_per_block,
-                                            input.levels)
+  const int levels = input.levels > 0
+                         ? input.levels
+                         : PagedLevelsFor(values.size(), input.entries_per_block);
+  *out = input.paged ? WritePagedDictionary(values, input.entries_per_block, levels)
                      : WriteLabelledTrie(values);
   lumo_zud_offline::search::InvertedIndexDescriptorProto descriptor;
   if (input.paged) {

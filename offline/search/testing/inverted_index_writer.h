@@ -37,7 +37,7 @@ using TermPostings = std::map<std::pair<uint16_t, uint32_t>, std::vector<Posting
 struct IndexWriterInput {
   bool paged = false;          // else a labelled trie
   size_t entries_per_block = 8;  // paged only
-  int levels = 2;                // paged only
+  int levels = 2;                // paged only; 0: PagedLevelsFor the term count
   std::vector<IndexWriterSection> sections;
   std::vector<IndexWriterTile> tiles;
   std::map<std::string, TermPostings> terms;

@@ -225,6 +225,8 @@ StatusOr<TestShard> BuildTestShard(const std::vector<TestFeature>& features,
   shard.records.resize(tiles);
 
   shard.index.paged = options.paged_dictionary;
+  shard.index.entries_per_block = options.dictionary_block_entries;
+  shard.index.levels = options.dictionary_levels;
   shard.index.sections = options.sections;
   shard.index.tiles.assign(tiles, IndexWriterTile{options.layout, options.hit_rank});
   std::map<std::string, uint32_t> section_numbers;

@@ -125,6 +125,8 @@ struct TestShardOptions {
   PostingListLayout layout;
   MinFixedHitRankCoder::MinFixed hit_rank;  // of the index tiles and of the names column
   bool paged_dictionary = false;
+  size_t dictionary_block_entries = 8;  // paged: terms per leaf, children per inner block
+  int dictionary_levels = 2;            // paged: 0 keeps the root, too, within the children
   size_t completion_prefix_length = 0;  // > 0: AddCompletions with this length
 
   uint32_t polyline_precision = lumo_zud_offline::search::PolylineEncodingProto::E6;

@@ -168,4 +168,14 @@ std::string WriteLabelledTrie(const std::map<std::string, std::string>& terms) {
   return out;
 }
 
+int PagedLevelsFor(size_t terms, size_t entries_per_block) {
+  size_t blocks = (terms + entries_per_block - 1) / entries_per_block;
+  int levels = 1;
+  while (blocks > 1) {
+    blocks = (blocks + entries_per_block - 1) / entries_per_block;
+    ++levels;
+  }
+  return levels;
+}
+
 }  // namespace zud

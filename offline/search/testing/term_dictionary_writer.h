@@ -20,6 +20,10 @@ std::string WriteLabelledTrie(const std::map<std::string, std::string>& terms);
 std::string WritePagedDictionary(const std::map<std::string, std::string>& terms,
                                  size_t entries_per_block, int levels);
 
+// The fewest levels at which the root of a paged dictionary of `terms` terms, too, holds at
+// most `entries_per_block` (>= 2) children, as a dictionary of any size is laid out.
+int PagedLevelsFor(size_t terms, size_t entries_per_block);
+
 }  // namespace zud
 
 #endif  // ZUD_OFFLINE_SEARCH_TESTING_TERM_DICTIONARY_WRITER_H_

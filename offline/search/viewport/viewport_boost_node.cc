@@ -26,16 +26,53 @@ bool CollectChildren(const RestrictLookup& index, const ViewportCovering& coveri
   return true;
 }
 
+std::unique_ptr<QueryNode> OrOf(std::vector<std::unique_ptr<RestrictNode>> children) {
+  QueryNodeList nodes;
+  nodes.reserve(children.size());
+  for (auto& child : children) nodes.push_back(std::move(child));
+  return MakeOrQueryNode(std::move(nodes));
+}
+
+std::vector<std::unique_ptr<RestrictNode>> Copies(
+    const std::vector<std::unique_ptr<RestrictNode>>& restricts) {
+  std::vector<std::unique_ptr<RestrictNode>> copies;
+  copies.reserve(restricts.size());
+  for (const auto& node : restricts) copies.push_back(node->Copy());
+  return copies;
+}
+
 }  // namespace
 
 std::unique_ptr<QueryNode> BuildViewportBoostNode(const RestrictLookup& index,
                                                   const ViewportCovering& covering) {
   std::vector<std::unique_ptr<RestrictNode>> children;
   if (!CollectChildren(index, covering, &children)) return MakeEmptyQueryNode();
-  QueryNodeList nodes;
-  nodes.reserve(children.size());
-  for (auto& child : children) nodes.push_back(std::move(child));
-  return MakeOrQueryNode(std::move(nodes));
+  return OrOf(std::move(children));
+}
+
+ViewportBoostCache::ViewportBoostCache(const RestrictLookup* index, size_t capacity)
+    : index_(index), capacity_(capacity) {}
+
+std::unique_ptr<QueryNode> ViewportBoostCache::Node(const S2LatLngRect& rect) {
+  MutexLock lock(&mu_);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->rect == rect) {
+      Entry entry = std::move(*it);
+      entries_.erase(it);
+      entries_.push_front(std::move(entry));
+      return OrOf(Copies(entries_.front().restricts));
+    }
+  }
+  Entry entry{rect, {}};
+  // A failed lookup leaves no restricts: the EMPTY node, as BuildViewportBoostNode answers.
+  if (!CollectChildren(*index_, ViewportCovering(rect), &entry.restricts)) {
+    entry.restricts.clear();
+  }
+  std::unique_ptr<QueryNode> node = OrOf(Copies(entry.restricts));
+  if (capacity_ == 0) return node;
+  if (entries_.size() >= capacity_) entries_.pop_back();
+  entries_.push_front(std::move(entry));
+  return node;
 }
 
 }  // namespace zud

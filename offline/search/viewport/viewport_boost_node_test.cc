@@ -153,5 +153,47 @@ TEST(ViewportBoostNodeTest, OneChildIsTheNodeItselfAndNoneIsEmpty) {
   EXPECT_EQ(BuildViewportBoostNode(index, elsewhere)->DebugString(), "EMPTY");
 }
 
+// The cache answers what BuildViewportBoostNode answers for the rectangle's covering, asks
+// the index once per rectangle it holds, and asks again once a rectangle has been evicted.
+TEST(ViewportBoostCacheTest, AnswersTheNodeOfTheCoveringAndLooksUpOncePerHeldRectangle) {
+  FakeRestrictIndex index;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> lat(47.9, 48.5);
+  std::uniform_real_distribution<double> lng(16.0, 16.8);
+  std::uniform_int_distribution<int> level(6, 16);
+  for (uint64_t doc = 1; doc <= 300; ++doc) {
+    index.File(doc, LeafAt(lat(random), lng(random)).parent(level(random)));
+  }
+  const S2LatLngRect a(S2LatLng::FromDegrees(48.19, 16.36), S2LatLng::FromDegrees(48.22, 16.40));
+  const S2LatLngRect b(S2LatLng::FromDegrees(48.0, 16.1), S2LatLng::FromDegrees(48.3, 16.5));
+  const S2LatLngRect c(S2LatLng::FromDegrees(48.4, 16.6), S2LatLng::FromDegrees(48.45, 16.7));
+  ViewportBoostCache cache(&index, 2);
+  // Whether answering `rect` asked the index; the answer must be the uncached node's.
+  auto looked_up = [&](const S2LatLngRect& rect) {
+    const std::set<uint64_t> expected =
+        Walk(BuildViewportBoostNode(index, ViewportCovering(rect)).get());
+    const int before = index.value_lookups;
+    EXPECT_EQ(Walk(cache.Node(rect).get()), expected);
+    return index.value_lookups > before;
+  };
+  EXPECT_TRUE(looked_up(a));
+  EXPECT_TRUE(looked_up(b));
+  EXPECT_FALSE(looked_up(a));  // walking the first answer left the held copies unread
+  EXPECT_FALSE(looked_up(b));
+  EXPECT_TRUE(looked_up(c));   // evicts a, the least recently asked
+  EXPECT_FALSE(looked_up(b));
+  EXPECT_TRUE(looked_up(a));
+}
+
+TEST(ViewportBoostCacheTest, AFailedLookupIsTheEmptyNode) {
+  FakeRestrictIndex index;
+  index.File(7, LeafAt(1, 2).parent(8));
+  index.fail_range_lookups = true;
+  ViewportBoostCache cache(&index);
+  const S2LatLngRect rect = S2LatLngRect::FromPoint(S2LatLng::FromDegrees(1, 2));
+  EXPECT_EQ(cache.Node(rect)->DebugString(), "EMPTY");
+  EXPECT_EQ(cache.Node(rect)->DebugString(), "EMPTY");
+}
+
 }  // namespace
 }  // namespace zud
