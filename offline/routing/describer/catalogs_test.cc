@@ -223,6 +223,10 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "or_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  // Regional English of its own usage.
+  for (const char* locale : {"en_GB"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   // Locales of identical content share one stored member.
   auto data = [&](const char* locale) { return stored[std::string(kPrefix) + locale + kSuffix]; };
   EXPECT_EQ(data("pt_ALL"), data("pt-PT_ALL"));
@@ -235,6 +239,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_NE(data("es_419"), data("es_ALL"));
   EXPECT_NE(data("fr_CA"), data("fr_ALL"));
   EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
+  EXPECT_NE(data("en_GB"), data("en_AU"));
 }
 
 }  // namespace

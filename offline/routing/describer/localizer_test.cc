@@ -353,5 +353,37 @@ TEST(LocalizerTest, RegionalAndAsianCatalogsAnswerTheirRequests) {
   }
 }
 
+// British, Australian and Indian English: the English wording but for the ids their usage words
+// differently, as requests name them. The US English stays the wording passed in.
+TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const MessageWording* message;
+    const char* text;  // null: the English wording passed in
+  };
+  const Case cases[] = {
+      {"en", "GB", &kMessageEnterTrafficCircle, "Enter the roundabout"},
+      {"en-GB", "GB", &kMessageOnRampTakeTheRampAhead, "Take the slip road"},
+      {"en", "gb", &kMessageHeadTowardOnly, "Head towards %1$s"},
+      {"en", "GB", &kMessageUTurn, nullptr},
+      {"en", "US", &kMessageEnterTrafficCircle, nullptr},
+      {"en", "ALL", &kMessageHeadTowardOnly, nullptr},
+  };
+  for (const Case& c : cases) {
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    const char* text = localizer.GetMessage(*c.message);
+    std::string where = std::string(c.language) + " " + c.region + " " +
+                        std::to_string(c.message->id);
+    if (c.text == nullptr) {
+      EXPECT_STREQ(text, c.message->english) << where;
+    } else {
+      EXPECT_STREQ(text, c.text) << where;
+      EXPECT_STRNE(text, c.message->english) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zud

@@ -55,6 +55,7 @@ constexpr Language kLanguages[] = {
     {"sw", "sw", "Uholanzi"},
     {"ms", "ms", "Belanda"},
     {"bn", "bn", "নেদারল্যান্ডস"},
+    {"en", "en", "the Netherlands", "GB"},
 };
 
 struct Fixture {
