@@ -224,7 +224,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Regional English of its own usage.
-  for (const char* locale : {"en_GB"}) {
+  for (const char* locale : {"en_GB", "en_AU", "en_IN"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.
@@ -240,6 +240,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_NE(data("fr_CA"), data("fr_ALL"));
   EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
   EXPECT_NE(data("en_GB"), data("en_AU"));
+  EXPECT_NE(data("en_AU"), data("en_IN"));
 }
 
 }  // namespace

@@ -367,6 +367,13 @@ TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
       {"en-GB", "GB", &kMessageOnRampTakeTheRampAhead, "Take the slip road"},
       {"en", "gb", &kMessageHeadTowardOnly, "Head towards %1$s"},
       {"en", "GB", &kMessageUTurn, nullptr},
+      {"en", "AU", &kMessageEnterTrafficCircle, "Enter the roundabout"},
+      {"en-AU", "AU", &kMessageDistanceKilometers,
+       "{number_of_distance_units, plural, =0 {Unused plural form}=1 {Continue for one kilometre}"
+       "other {Continue for # kilometres}}"},
+      {"en", "AU", &kMessageOnRampTakeTheRampAhead, nullptr},
+      {"en", "IN", &kMessageUTurn, "Take a <turn type='UTURN'>U-turn</turn>"},
+      {"en_IN", "IN", &kMessageHeadTowardOnly, "Head towards %1$s"},
       {"en", "US", &kMessageEnterTrafficCircle, nullptr},
       {"en", "ALL", &kMessageHeadTowardOnly, nullptr},
   };

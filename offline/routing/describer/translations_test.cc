@@ -56,6 +56,8 @@ constexpr Language kLanguages[] = {
     {"ms", "ms", "Belanda"},
     {"bn", "bn", "নেদারল্যান্ডস"},
     {"en", "en", "the Netherlands", "GB"},
+    {"en", "en", "the Netherlands", "AU"},
+    {"en", "en", "the Netherlands", "IN"},
 };
 
 struct Fixture {
