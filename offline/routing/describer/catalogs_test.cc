@@ -213,7 +213,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in.
-  for (const char* locale : {"en_ALL", "en_US", "zh-HK_ALL"}) {
+  for (const char* locale : {"en_ALL", "en_US"}) {
     EXPECT_FALSE(has(locale)) << locale;
   }
   // Latin American Spanish, Canadian French, South and Southeast Asian languages, Swahili.
@@ -225,6 +225,10 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   }
   // Regional English of its own usage.
   for (const char* locale : {"en_GB", "en_AU", "en_IN"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
+  // Stored though no request selects it: "zh-HK" reads zh-TW_ALL.
+  for (const char* locale : {"zh-HK_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.
@@ -241,6 +245,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_EQ(data("tl_ALL"), data("fil_ALL"));
   EXPECT_NE(data("en_GB"), data("en_AU"));
   EXPECT_NE(data("en_AU"), data("en_IN"));
+  EXPECT_NE(data("zh-HK_ALL"), data("zh-TW_ALL"));
 }
 
 }  // namespace

@@ -392,5 +392,21 @@ TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
   }
 }
 
+// The Hong Kong catalog is stored with Hong Kong usage, though a "zh-HK" request reads the
+// traditional catalog of zh-TW.
+TEST(LocalizerTest, HongKongCatalogIsStoredButNotSelected) {
+  EmbeddedResourceReader reader;
+  MessageCatalog hong_kong;
+  ASSERT_TRUE(LoadMessageCatalog(Path("zh-HK_ALL"), reader, &hong_kong).ok());
+  EXPECT_STREQ(hong_kong.Find(kMessageEnterRoundabout.id), "進入迴旋處");
+  EXPECT_STREQ(hong_kong.Find(kMessageUTurn.id), "<turn type='UTURN'>掉頭</turn>");
+  for (const char* region : {"ALL", "HK"}) {
+    Localizer localizer;
+    localizer.SetLocale("zh-HK", region);
+    EXPECT_STREQ(localizer.language(), "zh-TW") << region;
+    EXPECT_STREQ(localizer.GetMessage(kMessageEnterRoundabout), "進入圓環") << region;
+  }
+}
+
 }  // namespace
 }  // namespace zud
