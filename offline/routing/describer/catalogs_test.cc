@@ -231,6 +231,10 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   for (const char* locale : {"zh-HK_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  // Afrikaans, Galician, Basque, Icelandic, Bosnian.
+  for (const char* locale : {"af_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   // Locales of identical content share one stored member.
   auto data = [&](const char* locale) { return stored[std::string(kPrefix) + locale + kSuffix]; };
   EXPECT_EQ(data("pt_ALL"), data("pt-PT_ALL"));

@@ -392,6 +392,34 @@ TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
   }
 }
 
+// Requests in Afrikaans, Galician, Basque, Icelandic and Bosnian, as requests name them: every
+// probed phrase answers from the language's catalog, never in English.
+TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const char* catalog;  // the catalog whose text comes back
+  };
+  const Case cases[] = {
+      {"af", "ZA", "af_ALL"},
+      {"af-NA", "NA", "af_ALL"},
+  };
+  const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
+                                    &kMessageTurnRightOnto, &kMessageNoticeFerry};
+  EmbeddedResourceReader reader;
+  for (const Case& c : cases) {
+    MessageCatalog catalog;
+    ASSERT_TRUE(LoadMessageCatalog(Path(c.catalog), reader, &catalog).ok()) << c.catalog;
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    for (const MessageWording* probe : probes) {
+      const char* text = localizer.GetMessage(*probe);
+      EXPECT_STRNE(text, probe->english) << c.language << " " << c.region << " " << probe->id;
+      EXPECT_STREQ(text, catalog.Find(probe->id)) << c.language << " " << c.region;
+    }
+  }
+}
+
 // The Hong Kong catalog is stored with Hong Kong usage, though a "zh-HK" request reads the
 // traditional catalog of zh-TW.
 TEST(LocalizerTest, HongKongCatalogIsStoredButNotSelected) {

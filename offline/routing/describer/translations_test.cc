@@ -61,6 +61,7 @@ constexpr Language kLanguages[] = {
     {"en", "en", "the Netherlands", "AU"},
     {"en", "en", "the Netherlands", "IN"},
     {"zh-HK", "zh", "荷蘭", "ALL", "zh-HK_ALL"},
+    {"af", "af", "Nederland"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
