@@ -403,6 +403,7 @@ TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
   const Case cases[] = {
       {"af", "ZA", "af_ALL"},
       {"af-NA", "NA", "af_ALL"},
+      {"gl", "ES", "gl_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};

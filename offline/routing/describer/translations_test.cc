@@ -62,6 +62,7 @@ constexpr Language kLanguages[] = {
     {"en", "en", "the Netherlands", "IN"},
     {"zh-HK", "zh", "荷蘭", "ALL", "zh-HK_ALL"},
     {"af", "af", "Nederland"},
+    {"gl", "gl", "Países Baixos"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
