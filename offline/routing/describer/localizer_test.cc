@@ -404,6 +404,7 @@ TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
       {"af", "ZA", "af_ALL"},
       {"af-NA", "NA", "af_ALL"},
       {"gl", "ES", "gl_ALL"},
+      {"eu", "ES", "eu_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};

@@ -63,6 +63,7 @@ constexpr Language kLanguages[] = {
     {"zh-HK", "zh", "荷蘭", "ALL", "zh-HK_ALL"},
     {"af", "af", "Nederland"},
     {"gl", "gl", "Países Baixos"},
+    {"eu", "eu", "Herbehereak"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
