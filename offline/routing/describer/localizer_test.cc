@@ -405,6 +405,7 @@ TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
       {"af-NA", "NA", "af_ALL"},
       {"gl", "ES", "gl_ALL"},
       {"eu", "ES", "eu_ALL"},
+      {"is", "IS", "is_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};

@@ -64,6 +64,7 @@ constexpr Language kLanguages[] = {
     {"af", "af", "Nederland"},
     {"gl", "gl", "Países Baixos"},
     {"eu", "eu", "Herbehereak"},
+    {"is", "is", "Holland"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
