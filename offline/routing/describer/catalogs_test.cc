@@ -232,7 +232,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Afrikaans, Galician, Basque, Icelandic, Bosnian.
-  for (const char* locale : {"af_ALL", "gl_ALL", "eu_ALL", "is_ALL"}) {
+  for (const char* locale : {"af_ALL", "gl_ALL", "eu_ALL", "is_ALL", "bs_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.

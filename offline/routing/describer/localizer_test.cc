@@ -406,6 +406,7 @@ TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
       {"gl", "ES", "gl_ALL"},
       {"eu", "ES", "eu_ALL"},
       {"is", "IS", "is_ALL"},
+      {"bs", "BA", "bs_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};

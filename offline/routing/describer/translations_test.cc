@@ -65,6 +65,7 @@ constexpr Language kLanguages[] = {
     {"gl", "gl", "Países Baixos"},
     {"eu", "eu", "Herbehereak"},
     {"is", "is", "Holland"},
+    {"bs", "bs", "Holandija"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
