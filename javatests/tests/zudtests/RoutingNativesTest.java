@@ -160,6 +160,10 @@ public final class RoutingNativesTest {
           {"bn", "BD", "(\u0989\u09a4\u09cd\u09a4\u09b0|\u09a6\u0995\u09cd\u09b7\u09bf\u09a3|\u09aa\u09c2\u09b0\u09cd\u09ac|\u09aa\u09b6\u09cd\u099a\u09bf\u09ae)(-[^ ]+)? \u09a6\u09bf\u0995\u09c7 "},
           {"ms", "MY", "Pandu ke arah (utara|selatan|timur|barat)"},
           {"sw", "KE", "Nenda upande wa (kaskazini|kusini|mashariki|magharibi)"},
+          {"af", "ZA", "Ry (noord|suid|oos|wes)"},
+          {"gl", "ES", "Dir\u00edxete cara ao (norte|nordeste|noroeste|sur|sueste|sudoeste|leste|oeste)"},
+          {"is", "IS", "Aktu \u00ed (nor\u00f0|su\u00f0|austur|vestur)"},
+          {"bs", "BA", "Krenite na (sjever|jug|istok|zapad)"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();
