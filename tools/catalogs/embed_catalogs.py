@@ -5,7 +5,9 @@ From the English source (lines "<id> <constant> <wording>") it writes english_me
 constants that call sites hand to Localizer::GetMessage. From the locale list (lines
 "<source> <locale> [<locale> ...]") it writes embedded_catalogs.cc: one gzip member per catalog
 source, compressed with a fixed time stamp so that builds repeat, and the resource table sorted
-by name, where locales of one line share one stored member.
+by name, where locales of one line share one stored member. The source "english" is the English
+wording itself; "english+<file>" is the English wording with the records of <file> in place of
+the English ones, for a regional English that words a few messages its own way.
 
 A catalog is a sequence of records "<id> <text>\\0" (UTF-8). The tool refuses duplicate ids, ids
 the English source lacks, invalid UTF-8, NUL bytes in a text and a catalog that inflates past
@@ -203,13 +205,18 @@ def catalogs_source(english, only, above, catalogs, source_dir):
     blobs = []
     entries = []
     for source, locales in catalogs:
-        if source == "english":
-            records = {i: w for i, (_, w) in english.items() if not is_english_only(i, only, above)}
-        else:
-            records = read_catalog_source(os.path.join(source_dir, source), english)
-            for message_id in records:
+        english_based = source == "english" or source.startswith("english+")
+        file_name = source[len("english+"):] if source.startswith("english+") else source
+        own = {}
+        if file_name != "english":
+            own = read_catalog_source(os.path.join(source_dir, file_name), english)
+            for message_id in own:
                 if is_english_only(message_id, only, above):
                     raise CatalogError("%s: id %d stays English everywhere" % (source, message_id))
+        records = own
+        if english_based:
+            records = {i: own.get(i, w) for i, (_, w) in english.items()
+                       if not is_english_only(i, only, above)}
         member = gzip.compress(catalog_bytes(records), compresslevel=9, mtime=0)
         for locale in locales:
             entries.append((RESOURCE_PREFIX + locale + RESOURCE_SUFFIX, len(blobs)))

@@ -68,6 +68,16 @@ class EmbedCatalogsTest(unittest.TestCase):
         self.assertIn("kEnglishOnlyMessageIds[] = {4308};", header)
         self.assertIn("kEnglishOnlyMessageIdsAbove = 25629;", header)
 
+    def test_english_with_own_wordings(self):
+        result = self.run_tool(b"english-only 4308 >25629\nenglish+en-GB.txt en_GB\n"
+                               b"english en_AU\n",
+                               {"en-GB.txt": b"45 (signs for %1$s, British)\n"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        by_name = {m[0].split("/")[3]: m[1] for m in self.members()[1]}
+        self.assertEqual(by_name["en_GB"], b"5 north\0" b"45 (signs for %1$s, British)\0",
+                         "the own wording in the English id's place, the rest English")
+        self.assertEqual(by_name["en_AU"], b"5 north\0" b"45 (signs for %1$s)\0")
+
     def test_refusals(self):
         cases = [
             ("duplicate id", b"de.txt de_ALL\n", {"de.txt": b"5 a\n5 b\n"}, ENGLISH),
@@ -77,6 +87,11 @@ class EmbedCatalogsTest(unittest.TestCase):
             ("English-only id", b"english-only 4308\nde.txt de_ALL\n", {"de.txt": b"4308 x\n"},
              ENGLISH),
             ("too large", b"de.txt de_ALL\n", {"de.txt": b"5 " + b"x" * 2000001 + b"\n"}, ENGLISH),
+            ("English-only id over English", b"english-only 4308\nenglish+en-GB.txt en_GB\n",
+             {"en-GB.txt": b"4308 x\n"}, ENGLISH),
+            ("id the English lacks over English", b"english+en-GB.txt en_GB\n",
+             {"en-GB.txt": b"6 a\n"}, ENGLISH),
+            ("missing own wordings", b"english+en-GB.txt en_GB\n", {}, ENGLISH),
             ("locale twice", b"english en_GB\nenglish en_GB\n", {}, ENGLISH),
             ("bad locale", b"english ../x\n", {}, ENGLISH),
             ("duplicate English id", b"english en_GB\n", {}, ENGLISH + b"5 kMessageOther x\n"),

@@ -225,7 +225,7 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // English comes from the wording passed in.
-  for (const char* locale : {"en_ALL", "en_US", "zh-HK_ALL"}) {
+  for (const char* locale : {"en_ALL", "en_US"}) {
     EXPECT_FALSE(has(locale)) << locale;
   }
   // Latin American Spanish, Canadian French, South and Southeast Asian languages, Swahili.
@@ -233,6 +233,18 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "ms_ALL", "sw_ALL", "fil_ALL", "tl_ALL", "ta_ALL", "te_ALL", "kn_ALL",
                              "ml_ALL", "mr_ALL", "gu_ALL", "ne_ALL", "ur_ALL", "si_ALL",
                              "or_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
+  // Regional English of its own usage.
+  for (const char* locale : {"en_GB", "en_AU", "en_IN"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
+  // Stored though no request selects it: "zh-HK" reads zh-TW_ALL.
+  for (const char* locale : {"zh-HK_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
+  // Afrikaans, Galician, Basque, Icelandic, Bosnian.
+  for (const char* locale : {"af_ALL", "gl_ALL", "eu_ALL", "is_ALL", "bs_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
   // Locales of identical content share one stored member.
@@ -250,6 +262,9 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
   EXPECT_EQ(data("iw_ALL"), data("he_ALL"));
   EXPECT_NE(data("sr_ME"), data("sr_ALL")) << "Latin script for Montenegro, Cyrillic otherwise";
   EXPECT_NE(data("nn_ALL"), data("no_ALL"));
+  EXPECT_NE(data("en_GB"), data("en_AU"));
+  EXPECT_NE(data("en_AU"), data("en_IN"));
+  EXPECT_NE(data("zh-HK_ALL"), data("zh-TW_ALL"));
 }
 
 }  // namespace

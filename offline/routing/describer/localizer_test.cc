@@ -384,5 +384,92 @@ TEST(LocalizerTest, RegionalAndAsianCatalogsAnswerTheirRequests) {
   }
 }
 
+// British, Australian and Indian English: the English wording but for the ids their usage words
+// differently, as requests name them. The US English stays the wording passed in.
+TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const MessageWording* message;
+    const char* text;  // null: the English wording passed in
+  };
+  const Case cases[] = {
+      {"en", "GB", &kMessageEnterTrafficCircle, "Enter the roundabout"},
+      {"en-GB", "GB", &kMessageOnRampTakeTheRampAhead, "Take the slip road"},
+      {"en", "gb", &kMessageHeadTowardOnly, "Head towards %1$s"},
+      {"en", "GB", &kMessageUTurn, nullptr},
+      {"en", "AU", &kMessageEnterTrafficCircle, "Enter the roundabout"},
+      {"en-AU", "AU", &kMessageDistanceKilometers,
+       "{number_of_distance_units, plural, =0 {Unused plural form}=1 {Continue for one kilometre}"
+       "other {Continue for # kilometres}}"},
+      {"en", "AU", &kMessageOnRampTakeTheRampAhead, nullptr},
+      {"en", "IN", &kMessageUTurn, "Take a <turn type='UTURN'>U-turn</turn>"},
+      {"en_IN", "IN", &kMessageHeadTowardOnly, "Head towards %1$s"},
+      {"en", "US", &kMessageEnterTrafficCircle, nullptr},
+      {"en", "ALL", &kMessageHeadTowardOnly, nullptr},
+  };
+  for (const Case& c : cases) {
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    const char* text = localizer.GetMessage(*c.message);
+    std::string where = std::string(c.language) + " " + c.region + " " +
+                        std::to_string(c.message->id);
+    if (c.text == nullptr) {
+      EXPECT_STREQ(text, c.message->english) << where;
+    } else {
+      EXPECT_STREQ(text, c.text) << where;
+      EXPECT_STRNE(text, c.message->english) << where;
+    }
+  }
+}
+
+// Requests in Afrikaans, Galician, Basque, Icelandic and Bosnian, as requests name them: every
+// probed phrase answers from the language's catalog, never in English.
+TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const char* catalog;  // the catalog whose text comes back
+  };
+  const Case cases[] = {
+      {"af", "ZA", "af_ALL"},
+      {"af-NA", "NA", "af_ALL"},
+      {"gl", "ES", "gl_ALL"},
+      {"eu", "ES", "eu_ALL"},
+      {"is", "IS", "is_ALL"},
+      {"bs", "BA", "bs_ALL"},
+  };
+  const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
+                                    &kMessageTurnRightOnto, &kMessageNoticeFerry};
+  EmbeddedResourceReader reader;
+  for (const Case& c : cases) {
+    MessageCatalog catalog;
+    ASSERT_TRUE(LoadMessageCatalog(Path(c.catalog), reader, &catalog).ok()) << c.catalog;
+    Localizer localizer;
+    localizer.SetLocale(c.language, c.region);
+    for (const MessageWording* probe : probes) {
+      const char* text = localizer.GetMessage(*probe);
+      EXPECT_STRNE(text, probe->english) << c.language << " " << c.region << " " << probe->id;
+      EXPECT_STREQ(text, catalog.Find(probe->id)) << c.language << " " << c.region;
+    }
+  }
+}
+
+// The Hong Kong catalog is stored with Hong Kong usage, though a "zh-HK" request reads the
+// traditional catalog of zh-TW.
+TEST(LocalizerTest, HongKongCatalogIsStoredButNotSelected) {
+  EmbeddedResourceReader reader;
+  MessageCatalog hong_kong;
+  ASSERT_TRUE(LoadMessageCatalog(Path("zh-HK_ALL"), reader, &hong_kong).ok());
+  EXPECT_STREQ(hong_kong.Find(kMessageEnterRoundabout.id), "進入迴旋處");
+  EXPECT_STREQ(hong_kong.Find(kMessageUTurn.id), "<turn type='UTURN'>掉頭</turn>");
+  for (const char* region : {"ALL", "HK"}) {
+    Localizer localizer;
+    localizer.SetLocale("zh-HK", region);
+    EXPECT_STREQ(localizer.language(), "zh-TW") << region;
+    EXPECT_STREQ(localizer.GetMessage(kMessageEnterRoundabout), "進入圓環") << region;
+  }
+}
+
 }  // namespace
 }  // namespace zud

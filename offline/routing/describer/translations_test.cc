@@ -32,6 +32,8 @@ struct Language {
   const char* rules;        // the language code of the rules
   const char* netherlands;  // the country's name in the language
   const char* region = "ALL";  // as a request gives it; a regional golden is <tag>_<region>.txt
+  // A stored catalog that no request selects, read in place of the one the tag selects.
+  const char* catalog = nullptr;
 };
 
 constexpr Language kLanguages[] = {
@@ -86,6 +88,28 @@ constexpr Language kLanguages[] = {
     {"lt", "lt", "Nyderlandai"},
     {"lv", "lv", "Nīderlande"},
     {"ca", "ca", "Països Baixos"},
+    {"en", "en", "the Netherlands", "GB"},
+    {"en", "en", "the Netherlands", "AU"},
+    {"en", "en", "the Netherlands", "IN"},
+    {"zh-HK", "zh", "荷蘭", "ALL", "zh-HK_ALL"},
+    {"af", "af", "Nederland"},
+    {"gl", "gl", "Países Baixos"},
+    {"eu", "eu", "Herbehereak"},
+    {"is", "is", "Holland"},
+    {"bs", "bs", "Holandija"},
+};
+
+// Serves one stored catalog whatever catalog the localizer asks for.
+class OneCatalogReader : public EmbeddedResourceReader {
+ public:
+  explicit OneCatalogReader(const char* locale) : locale_(locale) {}
+  Status ReadResource(const std::string&, std::string* out) const override {
+    return EmbeddedResourceReader::ReadResource(
+        std::string("offline/routing/localization/") + locale_ + "/messages.offline_catalog", out);
+  }
+
+ private:
+  const char* locale_;
 };
 
 struct Fixture {
@@ -231,7 +255,9 @@ std::string Filled(std::string pattern, const std::string& argument) {
 
 // The golden text of one language.
 std::string Wording(const Language& language) {
-  Localizer localizer;
+  std::unique_ptr<EmbeddedResourceReader> reader = std::make_unique<EmbeddedResourceReader>();
+  if (language.catalog != nullptr) reader = std::make_unique<OneCatalogReader>(language.catalog);
+  Localizer localizer(std::move(reader));
   localizer.SetLocale(language.tag, language.region);
   LanguageRules rules(language.rules, false);
   std::ostringstream out;
