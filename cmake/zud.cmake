@@ -21,11 +21,16 @@ if(ZUD_BUILD_BENCHMARKS)
 endif()
 
 set(ZUD_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# Floating-point expressions are computed as written, each operation rounded: no fused
+# multiply-adds, which the AArch64 compilers form by default and the x86-64 ones (without
+# -mfma) never do. So both architectures compute the same values: the sphere predicates keep
+# their symmetries and error bounds, the vertex writers the same bytes, the tests one golden.
+set(ZUD_FLOAT_FLAGS -ffp-contract=off)
 set(ZUD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # Flags shared by every target of ours.
 function(zud_apply_common_flags target)
-  target_compile_options(${target} PRIVATE ${ZUD_WARNINGS})
+  target_compile_options(${target} PRIVATE ${ZUD_WARNINGS} ${ZUD_FLOAT_FLAGS})
   if(ZUD_SANITIZE)
     target_compile_options(${target} PRIVATE ${ZUD_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${ZUD_SANITIZER_FLAGS})
