@@ -5,6 +5,7 @@
 #   zud_message_library(NAME SCHEMAS DEPS) message classes generated from schema files by msgc
 #   zud_cc_fuzzer(NAME SRCS DEPS CORPUS)  a libFuzzer target; CTest replays its seed corpus
 #                                         (through a plain driver when fuzzers are off)
+#   zud_program_command(VAR TARGET)       how a test script starts one of our programs
 include_guard(GLOBAL)
 
 # Reference material that the library's formats follow (RFC texts and the data extracted from
@@ -21,11 +22,16 @@ if(ZUD_BUILD_BENCHMARKS)
 endif()
 
 set(ZUD_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# Floating-point expressions are computed as written, each operation rounded: no fused
+# multiply-adds, which the AArch64 compilers form by default and the x86-64 ones (without
+# -mfma) never do. So both architectures compute the same values: the sphere predicates keep
+# their symmetries and error bounds, the vertex writers the same bytes, the tests one golden.
+set(ZUD_FLOAT_FLAGS -ffp-contract=off)
 set(ZUD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 # Flags shared by every target of ours.
 function(zud_apply_common_flags target)
-  target_compile_options(${target} PRIVATE ${ZUD_WARNINGS})
+  target_compile_options(${target} PRIVATE ${ZUD_WARNINGS} ${ZUD_FLOAT_FLAGS})
   if(ZUD_SANITIZE)
     target_compile_options(${target} PRIVATE ${ZUD_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${ZUD_SANITIZER_FLAGS})
@@ -59,6 +65,13 @@ function(zud_cc_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zud_testing GTest::gmock GTest::gtest_main
                         Threads::Threads)
   zud_apply_common_flags(${ARG_NAME})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under the emulator the test's argv[0] names a script that starts it under the emulator
+    # again, so that a test which starts itself anew (gtest's threadsafe death tests) can.
+    zud_program_command(self_command ${ARG_NAME})
+    set_property(TARGET ${ARG_NAME} PROPERTY CROSSCOMPILING_EMULATOR
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} -0 ${self_command})
+  endif()
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS native)
 endfunction()
@@ -93,6 +106,23 @@ function(zud_cc_fuzzer)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   if(ARG_CORPUS)
     add_test(NAME ${ARG_NAME}_corpus COMMAND ${ARG_NAME} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+  endif()
+endfunction()
+
+# zud_program_command(VAR TARGET): sets VAR to a path that runs the program TARGET on this
+# machine, for test scripts that start it: the program itself, or in a cross-compiled build a
+# script beside it that starts it under the emulator.
+function(zud_program_command var target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.emulated)
+    file(GENERATE OUTPUT ${script}
+         CONTENT "#!/bin/sh\nexec ${emulator} '$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                          WORLD_READ WORLD_EXECUTE)
+    set(${var} ${script} PARENT_SCOPE)
+  else()
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -43,7 +43,9 @@ public final class CrashHandlerTest {
   private static Child runChild(Path dir, String... childArgs) throws Exception {
     String java = ProcessHandle.current().info().command().orElseThrow();
     List<String> command = new ArrayList<>(List.of("sh", "-c", "ulimit -c 0 && exec \"$@\"",
-        "sh", java, "-Xcheck:jni", "-Xint", "-XX:-CreateCoredumpOnCrash",
+        "sh"));
+    command.addAll(TestRunner.programCommand(java));
+    command.addAll(List.of("-Xcheck:jni", "-Xint", "-XX:-CreateCoredumpOnCrash",
         "-XX:ErrorFile=" + dir.resolve("hs_err_%p.log"),
         "-cp", System.getProperty("java.class.path"),
         "-Dzud.library=" + System.getProperty("zud.library"),

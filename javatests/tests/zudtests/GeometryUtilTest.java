@@ -75,7 +75,9 @@ public final class GeometryUtilTest {
   static String runFatalChild(String which) throws Exception {
     String java = ProcessHandle.current().info().command().orElseThrow();
     List<String> command = new ArrayList<>(List.of("sh", "-c", "ulimit -c 0 && exec \"$@\"",
-        "sh", java, "-Xcheck:jni", "-XX:-CreateCoredumpOnCrash",
+        "sh"));
+    command.addAll(TestRunner.programCommand(java));
+    command.addAll(List.of("-Xcheck:jni", "-XX:-CreateCoredumpOnCrash",
         "-XX:ErrorFile=/dev/null",
         "-cp", System.getProperty("java.class.path"),
         "-Dzud.library=" + System.getProperty("zud.library"),

@@ -103,8 +103,9 @@ public final class RoutingNativesTest {
     fixtures = Files.createDirectories(scratch.resolve("fixtures"));
     Path writer = library.getParent().getParent()
         .resolve("offline/routing/controller/routing_fixture_writer");
-    Process process = new ProcessBuilder(writer.toString(), fixtures.toString())
-        .inheritIO().start();
+    List<String> writerCommand = TestRunner.programCommand(writer.toString());
+    writerCommand.add(fixtures.toString());
+    Process process = new ProcessBuilder(writerCommand).inheritIO().start();
     check(process.waitFor() == 0, "the fixture writer failed");
     byte[] context = new byte[0];
     byte[] firstRequest = fixture("route-0.request");

@@ -26,6 +26,20 @@ public final class TestRunner {
     System.load(path);
   }
 
+  /**
+   * The command words that start {@code program} (a native program or the JVM) on the machine
+   * the tests run on: the program itself, behind the emulator command named by the system
+   * property {@code zud.emulator} when the tests run under one (cross-compiled builds).
+   */
+  public static List<String> programCommand(String program) {
+    List<String> words = new ArrayList<>();
+    for (String word : System.getProperty("zud.emulator", "").split(" ")) {
+      if (!word.isEmpty()) words.add(word);
+    }
+    words.add(program);
+    return words;
+  }
+
   public void test(String name, Case c) {
     try {
       c.run();

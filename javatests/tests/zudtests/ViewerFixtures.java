@@ -37,8 +37,9 @@ public final class ViewerFixtures {
   /** Runs the fixture writer (system property zud.viewer.writer) into a new temporary directory. */
   public static Path write() throws IOException, InterruptedException {
     Path dir = Files.createTempDirectory("zud-viewer");
-    Process writer = new ProcessBuilder(System.getProperty("zud.viewer.writer"), dir.toString())
-        .inheritIO().start();
+    List<String> command = TestRunner.programCommand(System.getProperty("zud.viewer.writer"));
+    command.add(dir.toString());
+    Process writer = new ProcessBuilder(command).inheritIO().start();
     if (writer.waitFor() != 0) throw new IOException("the fixture writer failed");
     return dir;
   }
