@@ -339,10 +339,9 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
   }
 }
 
-// Requests in Latin American Spanish, Canadian French, the South and Southeast Asian languages
-// and Swahili, as requests name them: every probed phrase answers from the catalog that the
-// language and region select (the regional one first), never in English.
-TEST(LocalizerTest, RegionalAndAsianCatalogsAnswerTheirRequests) {
+// Requests as they name their language and region: every probed phrase answers from the catalog
+// that the language and region select (the regional one first), never in English.
+TEST(LocalizerTest, ProbedPhrasesAnswerFromTheSelectedCatalog) {
   struct Case {
     const char* language;
     const char* region;
@@ -367,6 +366,12 @@ TEST(LocalizerTest, RegionalAndAsianCatalogsAnswerTheirRequests) {
       {"ur", "PK", "ur_ALL"},
       {"si", "LK", "si_ALL"},
       {"or", "IN", "or_ALL"},
+      {"af", "ZA", "af_ALL"},
+      {"af-NA", "NA", "af_ALL"},
+      {"gl", "ES", "gl_ALL"},
+      {"eu", "ES", "eu_ALL"},
+      {"is", "IS", "is_ALL"},
+      {"bs", "BA", "bs_ALL"},
   };
   const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
                                     &kMessageTurnRightOnto, &kMessageNoticeFerry};
@@ -419,38 +424,6 @@ TEST(LocalizerTest, RegionalEnglishWordsItsOwnUsage) {
     } else {
       EXPECT_STREQ(text, c.text) << where;
       EXPECT_STRNE(text, c.message->english) << where;
-    }
-  }
-}
-
-// Requests in Afrikaans, Galician, Basque, Icelandic and Bosnian, as requests name them: every
-// probed phrase answers from the language's catalog, never in English.
-TEST(LocalizerTest, AfrikaansAndEuropeanCatalogsAnswerTheirRequests) {
-  struct Case {
-    const char* language;
-    const char* region;
-    const char* catalog;  // the catalog whose text comes back
-  };
-  const Case cases[] = {
-      {"af", "ZA", "af_ALL"},
-      {"af-NA", "NA", "af_ALL"},
-      {"gl", "ES", "gl_ALL"},
-      {"eu", "ES", "eu_ALL"},
-      {"is", "IS", "is_ALL"},
-      {"bs", "BA", "bs_ALL"},
-  };
-  const MessageWording* probes[] = {&kMessageEnterRoundabout, &kMessageHeadHeading,
-                                    &kMessageTurnRightOnto, &kMessageNoticeFerry};
-  EmbeddedResourceReader reader;
-  for (const Case& c : cases) {
-    MessageCatalog catalog;
-    ASSERT_TRUE(LoadMessageCatalog(Path(c.catalog), reader, &catalog).ok()) << c.catalog;
-    Localizer localizer;
-    localizer.SetLocale(c.language, c.region);
-    for (const MessageWording* probe : probes) {
-      const char* text = localizer.GetMessage(*probe);
-      EXPECT_STRNE(text, probe->english) << c.language << " " << c.region << " " << probe->id;
-      EXPECT_STREQ(text, catalog.Find(probe->id)) << c.language << " " << c.region;
     }
   }
 }
