@@ -14,6 +14,9 @@ Output, one record per line, fields separated by tabs, each field "key=value":
 A postal place is named by its code; plus4 is the ZIP+4 extension that queries may add.
 Lists are joined by "|", points are "lat,lng" joined by ";", known numbers "n:lat,lng".
 Every place carries its fingerprint (fp, hexadecimal), unique in the set.
+
+With --twins it writes instead a small set whose one shared street name lies in two cities about
+100 km apart (the only exception to unique names), for the viewport ranking of the Java tests.
 """
 
 import argparse
@@ -121,13 +124,45 @@ def pt(lat, lng):
     return "%.6f,%.6f" % (lat, lng)
 
 
+def twin_streets():
+    """The twin set: one region with two cities about 100 km apart, each with a street of the
+    same name (and one street of its own), for searches whose answer must follow the map view."""
+    lines = []
+
+    def emit(record, **fields):
+        lines.append("\t".join([record] + ["%s=%s" % (k, v) for k, v in fields.items()]))
+
+    emit("region", id="t1", country="NL", lang="nl", lat="52.000000", lng="5.000000", paged=0,
+         grouped=0, priority=10, tiles=1)
+    twins = [("4a10c0ffee000001", "Velmoor", 52.0, 5.0), ("4a10c0ffee000002", "Darkum", 52.9, 5.1)]
+    for n, (city_fp, city, lat0, lng0) in enumerate(twins):
+        emit("place", region="t1", fp=city_fp, kind="city", type="0x31", name=city,
+             lat="%.6f" % lat0, lng="%.6f" % lng0, tile=0)
+        for k, stem in enumerate(["Lindevaart", city + "weg"]):
+            line = [(lat0 + 0.002 + 0.001 * i, lng0 + 0.003 + 0.01 * k + 0.002 * i)
+                    for i in range(4)]
+            emit("place", region="t1", fp="4a10c0ffee0001%d%d" % (n, k), kind="street", type="0x112",
+                 name=stem + " straat", stem=stem, lat="%.6f" % line[1][0],
+                 lng="%.6f" % line[1][1], tile=0, within=city_fp,
+                 line=";".join(pt(a, b) for a, b in line))
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, default=82)
     parser.add_argument("--regions", type=int, default=6)
     parser.add_argument("--streets", type=int, default=80, help="streets per region")
+    parser.add_argument("--twins", action="store_true",
+                        help="write the twin set instead (one street name in two cities)")
     parser.add_argument("--out", default="-")
     args = parser.parse_args()
+    if args.twins:
+        out = sys.stdout if args.out == "-" else open(args.out, "w", encoding="utf-8")
+        out.write("\n".join(twin_streets()) + "\n")
+        if out is not sys.stdout:
+            out.close()
+        return
     rng = random.Random(args.seed)
     names = Names(rng)
     scripts = ["latin", "cyrillic", "greek", "arabic", "hangul", "han", "kana", "thai"]
