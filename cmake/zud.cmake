@@ -1,7 +1,7 @@
 # Helpers that every directory's CMakeLists.txt uses, so that they all read the same:
 #   zud_cc_library(NAME SRCS HDRS DEPS)   one static library per directory
 #   zud_cc_test(NAME SRCS DEPS)           a gtest binary registered with CTest
-#   zud_cc_benchmark(NAME SRCS DEPS)      a Google Benchmark binary, built but not run
+#   zud_cc_benchmark(NAME SRCS DEPS)      a libbenchmark binary, built but not run
 #   zud_message_library(NAME SCHEMAS DEPS) message classes generated from schema files by msgc
 #   zud_cc_fuzzer(NAME SRCS DEPS CORPUS)  a libFuzzer target; CTest replays its seed corpus
 #                                         (through a plain driver when fuzzers are off)

@@ -74,10 +74,11 @@ Status PaintController::BeginTransaction() {
 Status PaintController::CommitTransaction() {
   MutexLock lock(&process_mutex_);
   if (!in_transaction_.load()) return Failure(kPaintNoTransaction);
-  ZUD_RETURN_IF_ERROR(region_manager_->Commit());
-  ZUD_RETURN_IF_ERROR(resource_store_->Commit());
+  // The transaction ends whether or not its lists reach the disk: what a failed commit left in
+  // memory is written by the next list write, and the next Begin must not find it open.
   in_transaction_.store(false);
-  return Status();
+  ZUD_RETURN_IF_ERROR(region_manager_->Commit());
+  return resource_store_->Commit();
 }
 
 Status PaintController::ProcessResourceFile(const std::string& resource_id,

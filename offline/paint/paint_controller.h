@@ -63,9 +63,10 @@ class PaintController {
   // Opens a transaction: inside one, processed files change the region list in memory only and
   // archives stay pending. 1073 when one is open.
   virtual Status BeginTransaction();
-  // Writes the region list, then commits the pending archives, then closes the transaction.
-  // 1006 without a transaction. A failed write is returned with the transaction still open
-  // and the archives still pending, so the commit can be retried.
+  // Closes the transaction, then writes the region list and commits the pending archives.
+  // 1006 without a transaction. A failed write is returned with the transaction closed: a
+  // failed region list leaves the archives pending (invisible) until a later commit, and the
+  // next list write carries the region changes.
   virtual Status CommitTransaction();
   // Opens the downloaded file at `path` (with its payload key and serialized verification
   // information) and stores what it holds: a region definition (listed inactive), a resource

@@ -10,6 +10,7 @@
 
 #include "jni/marshal.h"
 #include "jni/message/message_marshal.h"
+#include "jni/region_natives.h"
 #include "jni/registration.h"
 #include "jni/status_exception.h"
 #include "offline/paint/paint_controller.h"
@@ -21,12 +22,6 @@ namespace {
 ClassSlot paint_controller_class;
 
 PaintController* Controller(jlong handle) { return FromHandle<PaintController>(handle); }
-
-std::vector<std::string> ByteArrays(JNIEnv* env, jobjectArray arrays) {
-  std::vector<std::string> out;
-  JavaStringArrayToVector(env, arrays, &out);
-  return out;
-}
 
 // A null or empty path would put a directory object over the process's working directory.
 jlong NativeInitPaint(JNIEnv* env, jobject /*self*/, jstring primary_path, jstring tile_path) {
@@ -51,30 +46,6 @@ void NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyteArr
       env, Controller(handle)->ProcessResourceFile(
                JavaByteArrayToString(env, resource_id), JavaStringToStdString(env, path),
                JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification)));
-}
-
-jlong NativeOnRegionProcessed(JNIEnv* env, jobject self, jlong handle, jbyteArray region_id,
-                              jobjectArray resource_ids) {
-  if (ReportIfZeroHandle(env, self, handle)) return 0;
-  StatusOr<int64_t> bytes = Controller(handle)->OnRegionProcessed(
-      JavaByteArrayToString(env, region_id), ByteArrays(env, resource_ids));
-  if (!bytes.ok()) {
-    ThrowStatusOrException(env, bytes);
-    return -1;
-  }
-  return bytes.value();
-}
-
-void NativeDeleteRegion(JNIEnv* env, jobject self, jlong handle, jbyteArray region_id) {
-  if (ReportIfZeroHandle(env, self, handle)) return;
-  ThrowStatusAsJavaException(
-      env, Controller(handle)->DeleteRegion(JavaByteArrayToString(env, region_id)));
-}
-
-void NativeDeleteResources(JNIEnv* env, jobject self, jlong handle, jobjectArray resource_ids) {
-  if (ReportIfZeroHandle(env, self, handle)) return;
-  ThrowStatusAsJavaException(env,
-                             Controller(handle)->DeleteResources(ByteArrays(env, resource_ids)));
 }
 
 void NativeTransactionBegin(JNIEnv* env, jobject self, jlong handle) {
@@ -137,9 +108,13 @@ const JNINativeMethod kPaintControllerMethods[] = {
     ZUD_JNI_METHOD("nativeDestroyPaint", "(J)V", NativeDestroyPaint),
     ZUD_JNI_METHOD("nativeProcessResourceFile", "(J[BLjava/lang/String;[B[B)V",
                    NativeProcessResourceFile),
-    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J", NativeOnRegionProcessed),
-    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)V", NativeDeleteRegion),
-    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)V", NativeDeleteResources),
+    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J",
+                   region_natives::OnRegionProcessed<PaintController>),
+    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)V",
+                   (region_natives::DeleteRegion<PaintController, region_natives::RaiseFailure>)),
+    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)V",
+                   (region_natives::DeleteResources<PaintController,
+                                                    region_natives::RaiseFailure>)),
     ZUD_JNI_METHOD("nativeTransactionBegin", "(J)V", NativeTransactionBegin),
     ZUD_JNI_METHOD("nativeTransactionCommit", "(J)V", NativeTransactionCommit),
     ZUD_JNI_METHOD("nativeDeleteAllData", "(J)V", NativeDeleteAllData),

@@ -218,16 +218,18 @@ TEST_F(PaintControllerProcessingTest, RegionsAndArchivesInAndOutOfTransactions) 
   EXPECT_EQ(ArchiveListOnDisk().pending_archives_size(), 1);
   EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
 
-  // A commit whose region-list write fails keeps the transaction open and the archive hidden.
+  // A commit whose region-list write fails closes the transaction all the same (the next Begin
+  // succeeds) and leaves the archive hidden.
   {
     FaultInjectingSystemCalls fake;
     fake.Fail(SysCall::kMkstemp, ENOSPC, 2);
     FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
     EXPECT_TRUE(controller_->CommitTransaction().IsError());
   }
-  EXPECT_TRUE(controller_->in_transaction());
+  EXPECT_FALSE(controller_->in_transaction());
   EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
   EXPECT_EQ(RegionListOnDisk().entries_size(), 1);
+  ASSERT_TRUE(controller_->BeginTransaction().ok());
   // So does one whose archive-list write fails.
   {
     FaultInjectingSystemCalls fake;
@@ -235,8 +237,9 @@ TEST_F(PaintControllerProcessingTest, RegionsAndArchivesInAndOutOfTransactions) 
     FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
     EXPECT_TRUE(controller_->CommitTransaction().IsError());
   }
-  EXPECT_TRUE(controller_->in_transaction());
+  EXPECT_FALSE(controller_->in_transaction());
   EXPECT_FALSE(controller_->resource_store()->HasResource("y", "").value());
+  ASSERT_TRUE(controller_->BeginTransaction().ok());
 
   ASSERT_TRUE(controller_->CommitTransaction().ok());
   EXPECT_FALSE(controller_->in_transaction());

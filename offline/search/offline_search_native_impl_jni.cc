@@ -12,6 +12,7 @@
 
 #include "jni/marshal.h"
 #include "jni/message/message_marshal.h"
+#include "jni/region_natives.h"
 #include "jni/registration.h"
 #include "jni/status_exception.h"
 #include "offline/search/offline_search_facade.h"
@@ -25,12 +26,6 @@ using lumo_zud_offline::common::RequestContext;
 ClassSlot search_class;
 
 OfflineSearchFacade* Facade(jlong handle) { return FromHandle<OfflineSearchFacade>(handle); }
-
-std::vector<std::string> ByteArrays(JNIEnv* env, jobjectArray arrays) {
-  std::vector<std::string> out;
-  JavaStringArrayToVector(env, arrays, &out);
-  return out;
-}
 
 jbyteArray NativeInitController(JNIEnv* env, jobject /*self*/, jstring secure_root,
                                 jstring bulk_root) {
@@ -115,29 +110,6 @@ void NativeDeleteCachedPlacesData(JNIEnv* env, jobject self, jlong handle) {
   ThrowStatusAsJavaException(env, Facade(handle)->DeleteCachedPlacesData());
 }
 
-jlong NativeOnRegionProcessed(JNIEnv* env, jobject self, jlong handle, jbyteArray region_id,
-                              jobjectArray resource_ids) {
-  if (ReportIfZeroHandle(env, self, handle)) return 0;
-  StatusOr<int64_t> bytes = Facade(handle)->OnRegionProcessed(
-      JavaByteArrayToString(env, region_id), ByteArrays(env, resource_ids));
-  if (!bytes.ok()) {
-    ThrowStatusOrException(env, bytes);
-    return -1;
-  }
-  return bytes.value();
-}
-
-void NativeDeleteRegion(JNIEnv* env, jobject self, jlong handle, jbyteArray region_id) {
-  if (ReportIfZeroHandle(env, self, handle)) return;
-  ThrowStatusAsJavaException(env,
-                             Facade(handle)->DeleteRegion(JavaByteArrayToString(env, region_id)));
-}
-
-void NativeDeleteResources(JNIEnv* env, jobject self, jlong handle, jobjectArray resource_ids) {
-  if (ReportIfZeroHandle(env, self, handle)) return;
-  ThrowStatusAsJavaException(env, Facade(handle)->DeleteResources(ByteArrays(env, resource_ids)));
-}
-
 void NativeOnProcessingFinished(JNIEnv* env, jobject self, jlong handle) {
   if (ReportIfZeroHandle(env, self, handle)) return;
   ThrowStatusAsJavaException(env, Facade(handle)->OnProcessingFinished());
@@ -170,9 +142,14 @@ const JNINativeMethod kSearchMethods[] = {
                    NativeProcessResourceFile),
     ZUD_JNI_METHOD("nativeProcessCachedPlacesData", "(J[B)V", NativeProcessCachedPlacesData),
     ZUD_JNI_METHOD("nativeDeleteCachedPlacesData", "(J)V", NativeDeleteCachedPlacesData),
-    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J", NativeOnRegionProcessed),
-    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)V", NativeDeleteRegion),
-    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)V", NativeDeleteResources),
+    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J",
+                   region_natives::OnRegionProcessed<OfflineSearchFacade>),
+    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)V",
+                   (region_natives::DeleteRegion<OfflineSearchFacade,
+                                                 region_natives::RaiseFailure>)),
+    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)V",
+                   (region_natives::DeleteResources<OfflineSearchFacade,
+                                                    region_natives::RaiseFailure>)),
     ZUD_JNI_METHOD("nativeOnProcessingFinished", "(J)V", NativeOnProcessingFinished),
     ZUD_JNI_METHOD("nativeDeleteAllData", "(J)V", NativeDeleteAllData),
     ZUD_JNI_METHOD("nativeHasActiveRegions", "(J)Z", NativeHasActiveRegions),

@@ -70,6 +70,14 @@ extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject bitmap, AndroidBitmapI
 
 extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** pixels) {
   if (env == nullptr || bitmap == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  // The lock promises height × stride bytes: the geometry it promises them for is read first.
+  AndroidBitmapInfo info;
+  const int info_result = AndroidBitmap_getInfo(env, bitmap, &info);
+  if (info_result != ANDROID_BITMAP_RESULT_SUCCESS) return info_result;
+  if (info.format == ANDROID_BITMAP_FORMAT_RGBA_8888 &&
+      uint64_t{4} * info.width > uint64_t{info.stride}) {
+    return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  }
   jclass clazz = env->GetObjectClass(bitmap);
   if (clazz == nullptr) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
   jmethodID method = env->GetMethodID(clazz, "lockPixelBytes", "()[B");
@@ -82,6 +90,11 @@ extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** pixe
   if (ClearException(env)) return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
   if (bytes == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
   jsize length = env->GetArrayLength(bytes);
+  // Fewer bytes than the rows span would hand out memory past the copy.
+  if (static_cast<uint64_t>(length) < uint64_t{info.height} * info.stride) {
+    env->DeleteLocalRef(bytes);
+    return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+  }
   HeldLock lock{nullptr, std::make_unique<uint8_t[]>(static_cast<size_t>(length) + 1)};
   env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(lock.pixels.get()));
   env->DeleteLocalRef(bytes);

@@ -39,7 +39,9 @@ struct AndroidBitmapInfo {
 
 // 0 and *info filled, or a negative AndroidBitmapResult (a Java exception is cleared).
 int AndroidBitmap_getInfo(JNIEnv* env, jobject bitmap, AndroidBitmapInfo* info);
-// 0 and *pixels pointing at height × stride bytes, or a negative AndroidBitmapResult.
+// 0 and *pixels pointing at height × stride bytes, or a negative AndroidBitmapResult:
+// BAD_PARAMETER when the Java bitmap holds fewer bytes than that, or when an RGBA_8888
+// bitmap's stride is narrower than 4 × width.
 int AndroidBitmap_lockPixels(JNIEnv* env, jobject bitmap, void** pixels);
 // Releases the pixels of the bitmap's earliest lock still held; BAD_PARAMETER without one.
 int AndroidBitmap_unlockPixels(JNIEnv* env, jobject bitmap);

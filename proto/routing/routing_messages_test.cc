@@ -2,6 +2,7 @@
 // fields, a realistic routile, store records on an arena and the requery token chain.
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "gtest/gtest.h"
 #include "proto/routing/routile_fixture.h"
@@ -455,6 +456,16 @@ TEST(RoutingMessagesTest, RequeryTokenChainRoundTrips) {
   EXPECT_EQ(read_version3.path(0).waypoint(1).heading(), 270);
   EXPECT_EQ(read_version3.path(0).waypoint(0).lat_e7(), -338688000);
   EXPECT_EQ(read_version3.creation_time(), 1798761600);
+
+  // A path's field 3 is a signed 64-bit number: -1 goes as ten varint bytes and reads back.
+  static_assert(std::is_same_v<decltype(path->field_3()), int64_t>);
+  TripRequeryToken_Version3_Path signed_path;
+  signed_path.set_field_3(-1);
+  const std::string signed_bytes = signed_path.SerializeAsString();
+  EXPECT_EQ(signed_bytes, Bytes({0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+  TripRequeryToken_Version3_Path read_path;
+  ASSERT_TRUE(read_path.ParseFromString(signed_bytes));
+  EXPECT_EQ(read_path.field_3(), -1);
 
   // A token of no routes holds only its creation time.
   TripRequeryToken_Version3 empty;

@@ -20,6 +20,9 @@ each (one region per 20,000), every street with both house-number ranges and thr
 Names may share words there, and some recur across cities: a share of the street names comes
 from a pool of the country's common ones and a share of the points of interest are chains.
 Full names stay unique within a region.
+
+With --twins it writes instead a small set whose one shared street name lies in two cities about
+100 km apart (the only exception to unique names), for the viewport ranking of the Java tests.
 """
 
 import argparse
@@ -306,6 +309,30 @@ def write_country(args):
         out.close()
 
 
+def twin_streets():
+    """The twin set: one region with two cities about 100 km apart, each with a street of the
+    same name (and one street of its own), for searches whose answer must follow the map view."""
+    lines = []
+
+    def emit(record, **fields):
+        lines.append("\t".join([record] + ["%s=%s" % (k, v) for k, v in fields.items()]))
+
+    emit("region", id="t1", country="NL", lang="nl", lat="52.000000", lng="5.000000", paged=0,
+         grouped=0, priority=10, tiles=1)
+    twins = [("4a10c0ffee000001", "Velmoor", 52.0, 5.0), ("4a10c0ffee000002", "Darkum", 52.9, 5.1)]
+    for n, (city_fp, city, lat0, lng0) in enumerate(twins):
+        emit("place", region="t1", fp=city_fp, kind="city", type="0x31", name=city,
+             lat="%.6f" % lat0, lng="%.6f" % lng0, tile=0)
+        for k, stem in enumerate(["Lindevaart", city + "weg"]):
+            line = [(lat0 + 0.002 + 0.001 * i, lng0 + 0.003 + 0.01 * k + 0.002 * i)
+                    for i in range(4)]
+            emit("place", region="t1", fp="4a10c0ffee0001%d%d" % (n, k), kind="street", type="0x112",
+                 name=stem + " straat", stem=stem, lat="%.6f" % line[1][0],
+                 lng="%.6f" % line[1][1], tile=0, within=city_fp,
+                 line=";".join(pt(a, b) for a, b in line))
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, default=82)
@@ -313,10 +340,18 @@ def main():
     parser.add_argument("--streets", type=int, default=80, help="streets per region")
     parser.add_argument("--places", type=int, default=0,
                         help="a country set of about this many places instead")
+    parser.add_argument("--twins", action="store_true",
+                        help="write the twin set instead (one street name in two cities)")
     parser.add_argument("--out", default="-")
     args = parser.parse_args()
     if args.places:
         write_country(args)
+        return
+    if args.twins:
+        out = sys.stdout if args.out == "-" else open(args.out, "w", encoding="utf-8")
+        out.write("\n".join(twin_streets()) + "\n")
+        if out is not sys.stdout:
+            out.close()
         return
     rng = random.Random(args.seed)
     names = Names(rng)

@@ -83,18 +83,21 @@ class Director {
   bool weak() const { return weak_; }
   bool overrides(int method) const { return overrides_[method]; }
 
-  // The upcall of overridable method `method`: when it is not overridden, raises `pure_text`
-  // (code 8) if the native operation is pure, else does nothing; when the Java object is gone
-  // or the target was not found, raises "null upcall object" (code 7). Otherwise runs
-  // `call(env, self)`, which calls the target and returns its result. Every failure, and a
-  // Java exception the call leaves pending, returns `failed`.
+  // The upcall of overridable method `method`. With a Java exception already pending (an
+  // earlier upcall of the same native call raised one), it returns `failed` at once and makes
+  // no JNI call: the first exception stays pending for the Java caller and no Java code runs
+  // after it. Otherwise: when the method is not overridden, raises `pure_text` (code 8) if the
+  // native operation is pure, else does nothing; when the Java object is gone or the target was
+  // not found, raises "null upcall object" (code 7). Otherwise runs `call(env, self)`, which
+  // calls the target and returns its result. Every failure, and a Java exception the call
+  // leaves pending, returns `failed`.
   template <typename R, typename Call>
   R Upcall(int method, const char* pure_text,
            const geo_imagery_viewer_lib_render::jni::UpcallTarget& target, R failed,
            Call&& call) {
     geo_imagery_viewer_lib_render::jni::UpcallEnvironment scope(jvm_);
     JNIEnv* env = scope.env();
-    if (env == nullptr) return failed;
+    if (env == nullptr || env->ExceptionCheck()) return failed;
     if (!overrides_[method]) {
       if (pure_text != nullptr) RaisePureVirtual(env, pure_text);
       return failed;

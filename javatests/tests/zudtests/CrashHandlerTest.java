@@ -41,11 +41,21 @@ public final class CrashHandlerTest {
   }
 
   private static Child runChild(Path dir, String... childArgs) throws Exception {
+    return runChild(dir, true, childArgs);
+  }
+
+  /**
+   * Runs CrashChild in a JVM started as this one was (so with the signal-chaining library
+   * preloaded), interpreted only unless `interpreted` is false.
+   */
+  private static Child runChild(Path dir, boolean interpreted, String... childArgs)
+      throws Exception {
     String java = ProcessHandle.current().info().command().orElseThrow();
     List<String> command = new ArrayList<>(List.of("sh", "-c", "ulimit -c 0 && exec \"$@\"",
         "sh"));
     command.addAll(TestRunner.programCommand(java));
-    command.addAll(List.of("-Xcheck:jni", "-Xint", "-XX:-CreateCoredumpOnCrash",
+    command.addAll(List.of("-Xcheck:jni", interpreted ? "-Xint" : "-Xmixed",
+        "-XX:-CreateCoredumpOnCrash",
         "-XX:ErrorFile=" + dir.resolve("hs_err_%p.log"),
         "-cp", System.getProperty("java.class.path"),
         "-Dzud.library=" + System.getProperty("zud.library"),
@@ -60,6 +70,7 @@ public final class CrashHandlerTest {
     // taken from the process (sh execs the JVM in place) rather than parsed from the output.
     check(output.contains("pid " + p.pid()), "child started: " + output);
     check(!output.contains("WARNING in native method"), "JNI warnings: " + output);
+    check(!output.contains("handler modified"), "JVM signal-handler warnings: " + output);
     return new Child(exit, output, p.pid());
   }
 
@@ -108,6 +119,15 @@ public final class CrashHandlerTest {
             check(jvm > report, "the JVM's handler ran after the report: " + child.output());
           });
     }
+
+    // The handler chains behind the JVM's: the faults the JVM takes itself (null checks of
+    // compiled code, safepoint polls) never reach it, and the JVM finds its handlers in place.
+    runner.test("the JVM's own signals stay the JVM's, with the handler set up", () -> {
+      Child child = runChild(dir, false, "jvm-signals");
+      checkEquals(0, child.exitCode(), "exit: " + child.output());
+      check(child.output().contains("survived"), "ran to the end: " + child.output());
+      checkEquals(0, child.reports().size(), "reports: " + child.output());
+    });
 
     try (Stream<Path> paths = Files.walk(dir)) {
       paths.sorted(Comparator.reverseOrder()).map(Path::toFile).forEach(File::delete);

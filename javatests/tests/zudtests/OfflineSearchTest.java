@@ -11,6 +11,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
 import java.util.LinkedHashMap;
@@ -49,8 +50,13 @@ public final class OfflineSearchTest {
 
   /** A camera over (lat, lng) showing 1024 x 768 pixels. */
   static Wire.Writer camera(double lat, double lng) {
+    return camera(lat, lng, 2000);
+  }
+
+  /** A camera `altitude` metres over (lat, lng) showing 1024 x 768 pixels. */
+  static Wire.Writer camera(double lat, double lng, double altitude) {
     return Wire.writer()
-        .message(1, Wire.writer().float64(2, lng).float64(3, lat).float64(1, 2000))
+        .message(1, Wire.writer().float64(2, lng).float64(3, lat).float64(1, altitude))
         .message(3, Wire.writer().varint(1, 1024).varint(2, 768))
         .float32(4, 30);
   }
@@ -119,6 +125,12 @@ public final class OfflineSearchTest {
     });
 
     runner.test("the invented set: processed, marked, searched", () -> inventedSet(handle, bulk));
+
+    runner.test("a street name of two cities: the one in view comes first", () -> {
+      Started twins = start(newDirectory("twins/secure"), newDirectory("twins/bulk"));
+      twinStreets(twins.handle(), scratch.resolve("twins/bulk"));
+      SEARCH.nativeDestroyController(twins.handle());
+    });
 
     runner.test("coordinates and location codes answer one place with its title", () -> {
       record Case(String query, Wire.Writer camera, double lat, double lng, String title) {}
@@ -242,16 +254,16 @@ public final class OfflineSearchTest {
     return "0x0:0x" + Long.toHexString(Long.parseUnsignedLong(fingerprint, 16));
   }
 
+  /** The build tree: the library lies in its lib/ directory. */
+  static Path buildTree() {
+    return Paths.get(System.getProperty("zud.library")).toAbsolutePath().getParent().getParent();
+  }
+
   /**
-   * The build's downloads of the invented place set processed through the natives, each region
-   * marked processed (its answer the bytes stored for it), then names, streets and postal codes
-   * searched and their places checked against the records.
+   * Processes the downloads of a fixture directory's manifest through the natives and marks each
+   * region processed, its answer the bytes stored for it; the number of regions.
    */
-  static void inventedSet(long handle, Path bulk) throws IOException {
-    Path library = Paths.get(System.getProperty("zud.library")).toAbsolutePath();
-    Path build = library.getParent().getParent();
-    Path fixtures = build.resolve("offline/search/search_fixtures");
-    List<String> places = Files.readAllLines(build.resolve("offline/search/testing/invented_places.tsv"));
+  static int processDownloads(long handle, Path bulk, Path fixtures) throws IOException {
     byte[] parameters = new byte[0];
     int regions = 0;
     for (String line : Files.readAllLines(fixtures.resolve("manifest"))) {
@@ -272,8 +284,49 @@ public final class OfflineSearchTest {
         regions++;
       }
     }
-    check(regions > 1, "regions in the manifest");
+    check(regions > 0, "regions in the manifest");
     SEARCH.nativeOnProcessingFinished(handle);
+    return regions;
+  }
+
+  /**
+   * The twin set: "Lindevaart straat" in two cities about 100 km apart. With the camera at city
+   * altitude over either city, the street in view comes first and the other one after it.
+   */
+  static void twinStreets(long handle, Path bulk) throws IOException {
+    Path build = buildTree();
+    processDownloads(handle, bulk, build.resolve("offline/search/search_twin_fixtures"));
+    List<Map<String, String>> twins = new ArrayList<>();
+    for (String line : Files.readAllLines(build.resolve("offline/search/testing/twin_places.tsv"))) {
+      if (line.startsWith("place\t") && line.contains("name=Lindevaart straat")) {
+        twins.add(record(line));
+      }
+    }
+    checkEquals(2, twins.size(), "twin streets in the set");
+    for (int i = 0; i < 2; i++) {
+      Map<String, String> here = twins.get(i);
+      Map<String, String> there = twins.get(1 - i);
+      Wire.Writer over = camera(Double.parseDouble(here.get("lat")),
+          Double.parseDouble(here.get("lng")), 30000);
+      byte[][] answer = search(handle, "Lindevaart straat", over);
+      checkEquals(null, answer[1], "no failure");
+      List<Wire.Message> found = Wire.response(answer).messages(1);
+      check(found.size() >= 2, "both twins found: " + found.size());
+      checkEquals(placeId(here.get("fp")), found.get(0).string(2), "camera over twin " + i);
+      checkEquals(placeId(there.get("fp")), found.get(1).string(2), "then the other twin");
+    }
+  }
+
+  /**
+   * The build's downloads of the invented place set processed through the natives, each region
+   * marked processed (its answer the bytes stored for it), then names, streets and postal codes
+   * searched and their places checked against the records.
+   */
+  static void inventedSet(long handle, Path bulk) throws IOException {
+    Path build = buildTree();
+    List<String> places = Files.readAllLines(build.resolve("offline/search/testing/invented_places.tsv"));
+    Path fixtures = build.resolve("offline/search/search_fixtures");
+    check(processDownloads(handle, bulk, fixtures) > 1, "regions in the manifest");
     SEARCH.nativeProcessCachedPlacesData(handle,
         Files.readAllBytes(fixtures.resolve("cached_places")));
     check(SEARCH.nativeHasActiveRegions(handle), "active regions");

@@ -350,6 +350,21 @@ public final class RoutingNativesTest {
       // The engine copies the request's travel mode (0) into the directions first.
       checkEquals(0L, Wire.varintAt(viaRouting, 1, 1, 29), "routing controller's engine");
       checkEquals(0L, Wire.varintAt(viaRerouting, 1, 1, 29), "rerouting controller's engine");
+      // A device at the followed route's origin, with a tracking text: the rerouting
+      // controller's answer is stamped as the search side stamps directions.
+      Wire.Message origin = Wire.parse(firstRequest).message(1).messages(1).get(0).message(3);
+      Wire.Writer device = Wire.writer()
+          .fixed32(1, (int) Math.round(origin.float64(3) * 1e7))
+          .fixed32(2, (int) Math.round(origin.float64(4) * 1e7));
+      byte[] tracked = Wire.writer().message(3, Wire.writer().message(5, device))
+          .string(5, "reroute-event").bytes();
+      Wire.Message answer = Wire.parse(REROUTING.nativeGetReroute(rerouting, tracked, new byte[0],
+          firstRequest, current, 0)).message(1);
+      checkEquals("reroute-event", answer.string(5), "the answer's event id");
+      Wire.Message trip = answer.message(1).message(2);
+      check(trip != null, "a rerouted trip");
+      checkEquals("reroute-event", trip.string(5), "the trip's event id");
+      check(trip.string(6) != null && !trip.string(6).isEmpty(), "the trip's tracking token");
       ROUTING.nativeDestroyRouting(routing);
       REROUTING.nativeDestroyRerouting(rerouting);
       FakeWaypointLookup.nativeDestroy(lookup);

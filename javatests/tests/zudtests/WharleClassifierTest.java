@@ -149,6 +149,33 @@ public final class WharleClassifierTest {
       checkEquals("", classifySolid("red"), "after finalise");
     });
 
+    // The lock must hold the height x stride bytes it promises; a bitmap whose pixel array is
+    // shorter, or whose stride is narrower than its RGBA rows, is not locked at all.
+    runner.test("pixel memory short of the reported geometry gives the empty text", () -> {
+      check(init(embedded, labels, 8, -1), "init");
+      Bitmap shortArray = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
+      shortArray.setLockedBytesForTesting(new byte[4]);
+      Bitmap oneByteShort = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
+      oneByteShort.setLockedBytesForTesting(new byte[6 * 24 - 1]);
+      Bitmap huge = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
+      huge.setReportedGeometryForTesting(65536, 65536, 65536 * 4);
+      Bitmap narrow = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
+      narrow.setReportedGeometryForTesting(6, 6, 23);
+      narrow.setLockedBytesForTesting(new byte[6 * 24]);
+      Object[][] cases = {
+        {"a 4-byte array for 6 x 6", shortArray},
+        {"one byte short of 6 x 24", oneByteShort},
+        {"65536 x 65536 over 6 x 6 pixels", huge},
+        {"a stride below 4 x width", narrow},
+      };
+      for (Object[] c : cases) {
+        checkEquals("", WharleClassifier.nativeClassifyImageBmp((Bitmap) c[1]), (String) c[0]);
+      }
+      Bitmap exact = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
+      check(!WharleClassifier.nativeClassifyImageBmp(exact).isEmpty(), "the full array classifies");
+      WharleClassifier.nativeFinalizeWharle();
+    });
+
     runner.test("labels that are not UTF-8 reach Java as U+FFFD", () -> {
       Path odd = scratch.resolve("odd_labels.txt");
       Files.write(odd, new byte[] {'r', (byte) 0xFF, 'd', ',', '1', ',', '0', ',', '1', '\n'});

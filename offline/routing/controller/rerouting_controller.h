@@ -13,6 +13,7 @@
 
 #include "offline/routing/controller/routing_controller.h"
 #include "offline/routing/controller/routing_controller_base.h"
+#include "offline/routing/engine/waypoint_lookup.h"
 #include "offline/routing/store/routing_data_store.h"
 
 namespace zud {
@@ -82,16 +83,31 @@ class RerouteTileStoreController : public RoutingControllerBase {
   std::optional<RerouteTileKeySeed> key_seed_ ZUD_GUARDED_BY(mu_);
 };
 
+// The search side's click tracking of directions answers, for a controller that borrows no
+// waypoint lookup: the tokens and event ids the search side's lookup stamps. Stateless.
+class SearchDirectionsTracking : public DirectionsTracking {
+ public:
+  void AnnotateSubElementTracking(const std::string& tracking_text,
+                                  const lumo_velkin::LoggingParams& logging,
+                                  zud::directions::DirectionsResponse* response,
+                                  int* counter) override;
+};
+
 class ReroutingController : public RerouteTileStoreController, public RerouteInterface {
  public:
   using RerouteTileStoreController::RerouteTileStoreController;
 
+  // Reroutes on the stored tiles; when the context carries a tracking text, the answer gets its
+  // click-tracking tokens and event ids as a RoutingController's reroute does.
   Status GetReroute(const lumo_zud_offline::common::RequestContext& context,
                     const zud::OfflineReroutingParametersProto& parameters,
                     const zud::directions::VelkinDirectionsRequestProto& request,
                     const zud::directions::VelkinDirectionsResponseProto& current, int trip_index,
                     zud::directions::VelkinDirectionsResponseProto* response,
                     lumo_zud_offline::routing::GetDirectionsStatsProto* stats) override;
+
+ private:
+  SearchDirectionsTracking tracking_;
 };
 
 }  // namespace zud

@@ -63,9 +63,11 @@ Status RoutingController::InTransaction(const std::function<Status()>& work) {
   Status status = work();
   if (explicit_transaction) return status;
   transaction_ = false;
+  // The commit runs after failed work too (it closes the store's transaction), but the work's
+  // failure is the cause the caller needs to see.
   Status commit = store_.CommitTransaction();
-  if (!commit.ok()) return commit;
-  return status;
+  if (!status.ok()) return status;
+  return commit;
 }
 
 Status RoutingController::ProcessResourceFile(const std::string& identifier,

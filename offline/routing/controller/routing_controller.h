@@ -57,8 +57,8 @@ class RoutingController : public RoutingControllerBase, public RerouteInterface 
   Status BeginTransaction();
   Status CommitTransaction();
 
-  // Each runs in the open transaction, or in one of its own that it commits: a failing commit
-  // replaces an OK result and, after failed work, is returned in its place (nothing was saved).
+  // Each runs in the open transaction, or in one of its own that it commits, after failed work
+  // too: the work's failure is returned when it failed, else a failing commit's.
   Status ProcessResourceFile(const std::string& identifier, const std::string& path,
                              const std::string& key, const std::string& verification);
   // Records the region's tiles and dataset version and returns the stored bytes of its tiles;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jni/region_natives.h"
 #include "offline/routing/controller/controller_natives_internal.h"
 #include "offline/routing/controller/routing_controller.h"
 
@@ -19,12 +20,6 @@ using namespace controller_natives;  // NOLINT: the shared natives of both table
 ClassSlot routing_controller_class;
 
 RoutingController* Controller(jlong handle) { return FromHandle<RoutingController>(handle); }
-
-std::vector<std::string> ByteArrays(JNIEnv* env, jobjectArray arrays) {
-  std::vector<std::string> out;
-  JavaStringArrayToVector(env, arrays, &out);
-  return out;
-}
 
 jlong NativeInitRouting(JNIEnv* env, jobject /*self*/, jstring first_path, jstring second_path,
                         jlong lookup) {
@@ -80,30 +75,6 @@ jstring NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyte
                JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification)));
 }
 
-jlong NativeOnRegionProcessed(JNIEnv* env, jobject self, jlong handle, jbyteArray region,
-                              jobjectArray identifiers) {
-  if (ReportIfZeroHandle(env, self, handle)) return 0;
-  StatusOr<int64_t> size = Controller(handle)->OnRegionProcessed(
-      JavaByteArrayToString(env, region), ByteArrays(env, identifiers));
-  if (!size.ok()) {
-    ThrowStatusOrException(env, size);
-    return -1;
-  }
-  return size.value();
-}
-
-jstring NativeDeleteRegion(JNIEnv* env, jobject self, jlong handle, jbyteArray region) {
-  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
-  return StatusToJavaString(env,
-                            Controller(handle)->DeleteRegion(JavaByteArrayToString(env, region)));
-}
-
-jstring NativeDeleteResources(JNIEnv* env, jobject self, jlong handle, jobjectArray identifiers) {
-  if (ReportIfZeroHandle(env, self, handle)) return nullptr;
-  return StatusToJavaString(env,
-                            Controller(handle)->DeleteResources(ByteArrays(env, identifiers)));
-}
-
 jstring NativeDeleteAllData(JNIEnv* env, jobject self, jlong handle) {
   if (ReportIfZeroHandle(env, self, handle)) return nullptr;
   return StatusToJavaString(env, Controller(handle)->DeleteAllData());
@@ -125,9 +96,13 @@ const JNINativeMethod kRoutingControllerMethods[] = {
     ZUD_JNI_METHOD("nativeTransactionCommit", "(J)Ljava/lang/String;", NativeTransactionCommit),
     ZUD_JNI_METHOD("nativeProcessResourceFile", "(J[BLjava/lang/String;[B[B)Ljava/lang/String;",
                    NativeProcessResourceFile),
-    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J", NativeOnRegionProcessed),
-    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)Ljava/lang/String;", NativeDeleteRegion),
-    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)Ljava/lang/String;", NativeDeleteResources),
+    ZUD_JNI_METHOD("nativeOnRegionProcessed", "(J[B[[B)J",
+                   region_natives::OnRegionProcessed<RoutingController>),
+    ZUD_JNI_METHOD("nativeDeleteRegion", "(J[B)Ljava/lang/String;",
+                   (region_natives::DeleteRegion<RoutingController, region_natives::FailureText>)),
+    ZUD_JNI_METHOD("nativeDeleteResources", "(J[[B)Ljava/lang/String;",
+                   (region_natives::DeleteResources<RoutingController,
+                                                    region_natives::FailureText>)),
     ZUD_JNI_METHOD("nativeDeleteAllData", "(J)Ljava/lang/String;", NativeDeleteAllData),
     ZUD_JNI_METHOD("nativeOnProcessingFinished", "(J)Ljava/lang/String;",
                    NativeOnProcessingFinished),

@@ -306,9 +306,9 @@ TEST(RoutingControllerTest, StaleCellFormatResetsTheStore) {
   EXPECT_EQ(CellsOfRegion(dir, downloads.region.region_id), 0);
 }
 
-// An implicit transaction never drops its commit: a failing commit replaces an OK result, and
-// after failed work it is returned in the work's place (nothing of the call was saved).
-TEST(RoutingControllerTest, ImplicitCommitFailuresAreReturned) {
+// An implicit transaction always commits: a failing commit replaces an OK result, but after
+// failed work the work's own failure is returned, not the commit's.
+TEST(RoutingControllerTest, ImplicitCommitFailuresNeverHideTheWorksFailure) {
   const std::string dir = MakeStoreDir();
   const Downloads downloads;
   OwnPositionLookup lookup;
@@ -325,16 +325,26 @@ TEST(RoutingControllerTest, ImplicitCommitFailuresAreReturned) {
   struct {
     const char* name;
     std::vector<std::string> list;
-  } cases[] = {{"work succeeds", downloads.region.identifiers}, {"work fails", mixed}};
+    bool work_fails;
+  } cases[] = {{"work succeeds", downloads.region.identifiers, false}, {"work fails", mixed, true}};
   for (const auto& k : cases) {
     fake.FailAlways(SysCall::kRename, EIO);
     StatusOr<int64_t> result = c.OnRegionProcessed(downloads.region.region_id, k.list);
     fake.Fail(SysCall::kRename, 0, 0);
     ASSERT_FALSE(result.ok()) << k.name;
     const Status status = std::move(result).status();
-    EXPECT_NE(status.logged_code(), kStoreBadTileData) << k.name;  // the commit's failure
-    EXPECT_GT(fake.count(SysCall::kRename), 0) << k.name;
+    if (k.work_fails) {
+      EXPECT_EQ(status.logged_code(), kStoreBadTileData) << k.name;  // the cause
+    } else {
+      EXPECT_NE(status.logged_code(), kStoreBadTileData) << k.name;  // the commit's failure
+    }
+    EXPECT_GT(fake.count(SysCall::kRename), 0) << k.name;  // the commit ran either way
   }
+  // The same for a deletion whose work fails: an unparsable identifier, then a failing commit.
+  fake.FailAlways(SysCall::kRename, EIO);
+  const Status deleted = c.DeleteResources({"\xff"});
+  fake.Fail(SysCall::kRename, 0, 0);
+  EXPECT_EQ(deleted.logged_code(), kStoreResourceUnparsable);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class RouteEngine {
 
   // The search-side object that stamps click-tracking tokens on reroute answers (borrowed;
   // none by default: reroutes call no waypoint lookup).
-  void set_tracking(WaypointLookup* tracking) { tracking_ = tracking; }
+  void set_tracking(DirectionsTracking* tracking) { tracking_ = tracking; }
 
   // Answers `request` into *response. Requests that get no route (travel mode other than 0,
   // unresolved waypoints, waypoints outside the tiles, no path) return OK with the directions'
@@ -134,7 +134,7 @@ class RouteEngine {
 
   GraphFactory graph_factory_;
   TraceSink* trace_;
-  WaypointLookup* tracking_ = nullptr;
+  DirectionsTracking* tracking_ = nullptr;
   std::unique_ptr<RoadGraph> graph_;
   lumo_zud_offline::routing::GetDirectionsStatsProto* stats_ = nullptr;
 };

@@ -153,6 +153,16 @@ Status SplicePathZero(const Path& followed, const std::vector<S2Point>& section,
   return Status();
 }
 
+// A trip of one spliced path: its duration and distance become its path's, the rest of its
+// summary (texts, units) stays as the describer wrote it.
+void SetTripTotals(lumo_velkin::directions::Trip* trip) {
+  Totals totals;
+  for (const Path& path : trip->paths()) totals.Add(path.summary());
+  Summary* summary = trip->mutable_summary();
+  summary->mutable_distance()->set_value(static_cast<int32_t>(std::lrint(totals.meters)));
+  summary->mutable_duration()->set_value(static_cast<int32_t>(std::lrint(totals.seconds)));
+}
+
 // Copies of followed paths 1 and later behind the new trip's paths, with their polyline.
 Status SpliceLaterPaths(const lumo_velkin::directions::Trip& followed,
                         const zud::directions::CompactPolylineProto& followed_polyline,
@@ -325,6 +335,8 @@ Status RouteEngine::GetReroute(const lumo_zud_offline::common::RequestContext& c
       if (r != n) {
         ZUD_RETURN_IF_ERROR(SplicePathZero(t.paths(0), section, rejoin, r, &writer, polyline,
                                            trip->mutable_paths(0)));
+        // The describer totalled the new leg only; the trip now runs to the followed end.
+        if (t.paths_size() == 1) SetTripTotals(trip);
       }
     }
     trip->clear_update_token();

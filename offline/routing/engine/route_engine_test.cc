@@ -562,6 +562,14 @@ TEST(RouteEngineRerouteTest, SplicesTheFollowedTrip) {
     const auto& last_group = trip.paths(trip.paths_size() - 1).step_group(0);
     EXPECT_EQ(last_group.step(last_group.step_size() - 1).maneuver_type(), 30);
     EXPECT_FALSE(trip.has_update_token());
+    // The trip's totals are its paths' (with one path too: not only the new leg's).
+    int64_t meters = 0, seconds = 0;
+    for (const auto& path : trip.paths()) {
+      meters += path.summary().distance().value();
+      seconds += path.summary().duration().value();
+    }
+    EXPECT_EQ(trip.summary().distance().value(), meters) << d.trips(0).paths_size() << " paths";
+    EXPECT_EQ(trip.summary().duration().value(), seconds) << d.trips(0).paths_size() << " paths";
   }
   EXPECT_EQ(spliced_trips, 2);
 

@@ -14,17 +14,11 @@
 
 namespace zud {
 
-class WaypointLookup {
+// The click-tracking half of what the search side offers: reroutes, which look no waypoint up,
+// need only this.
+class DirectionsTracking {
  public:
-  virtual ~WaypointLookup() = default;
-
-  // Writes one waypoint result per requested waypoint into the directions of *response and one
-  // internal entry (its access points) per waypoint into *internal. Its failures pass through
-  // the engine unchanged.
-  virtual Status LookupWaypoints(const lumo_zud_offline::common::RequestContext& context,
-                                 const zud::directions::VelkinDirectionsRequestProto& request,
-                                 zud::directions::VelkinDirectionsResponseProto* response,
-                                 lumo_zud_offline::routing::InternalDirectionsRequestData* internal) = 0;
+  virtual ~DirectionsTracking() = default;
 
   // Stamps tokens built from `tracking_text`, `logging` and the running *counter (1 at the
   // call) on the sub-elements of *response that carry none yet.
@@ -32,6 +26,17 @@ class WaypointLookup {
                                           const lumo_velkin::LoggingParams& logging,
                                           zud::directions::DirectionsResponse* response,
                                           int* counter) = 0;
+};
+
+class WaypointLookup : public DirectionsTracking {
+ public:
+  // Writes one waypoint result per requested waypoint into the directions of *response and one
+  // internal entry (its access points) per waypoint into *internal. Its failures pass through
+  // the engine unchanged.
+  virtual Status LookupWaypoints(const lumo_zud_offline::common::RequestContext& context,
+                                 const zud::directions::VelkinDirectionsRequestProto& request,
+                                 zud::directions::VelkinDirectionsResponseProto* response,
+                                 lumo_zud_offline::routing::InternalDirectionsRequestData* internal) = 0;
 };
 
 }  // namespace zud

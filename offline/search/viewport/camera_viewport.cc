@@ -73,6 +73,17 @@ std::unique_ptr<CameraViewport> CameraViewport::FromRect(const ViewportBoostFunc
   return std::make_unique<CameraViewport>(table, rect);
 }
 
+float OutsideBoost(const ViewportBoostFunction::Sigmoid& curve, float x) {
+  x = std::min(x, curve.max_input());
+  x = std::max(curve.min_input(), x);
+  const double step =
+      static_cast<double>(curve.near_value() - curve.far_value()) /
+      (1.0 + std::exp(static_cast<double>(curve.steepness() * (x - curve.midpoint()))));
+  float y = static_cast<float>(static_cast<double>(curve.far_value() + curve.slope() * x) + step);
+  y = std::min(y, curve.max_output());
+  return std::max(curve.min_output(), y);
+}
+
 double CameraViewport::Score(const Feature& feature) const {
   return ScoreAt(feature.Type(), feature.Location());
 }
@@ -97,17 +108,7 @@ double CameraViewport::ScoreAt(uint32_t type, const S2LatLng& location) const {
     const float radius =
         kEarthRadiusKm *
         std::sqrt(static_cast<float>(ViewportArea(viewport_)) / static_cast<float>(kPi));
-    float x = std::max(LogDistance(distance) - LogDistance(radius), 0.0f);
-    x = std::min(x, curve.max_input());
-    x = std::max(curve.min_input(), x);
-    const double step =
-        static_cast<double>(curve.near_value() - curve.far_value()) /
-        (1.0 + std::exp(static_cast<double>(curve.steepness() * (x - curve.midpoint()))));
-    float y = static_cast<float>(
-        static_cast<double>(curve.far_value() + curve.slope() * x) + step);
-    y = std::min(y, curve.max_output());
-    y = std::max(curve.min_output(), y);
-    score = base + y;
+    score = base + OutsideBoost(curve, std::max(LogDistance(distance) - LogDistance(radius), 0.0f));
   }
   return score;
 }

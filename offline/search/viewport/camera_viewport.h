@@ -27,6 +27,11 @@ lumo::quality::scoring::viewport::ViewportBoostCategory ViewportFeatureClass(uin
 // (4 pi / 6 * 4^-l) exceeds half the viewport's area, else 0. Empty viewports are level 12.
 int32_t ViewportLevel(const S2LatLngRect& viewport);
 
+// The outside curve at x, the distance past the viewport's radius on the logarithmic scale of
+// base 1.105 (0 within it): x is held to [s5, s6], the sigmoid from s2 (near) to s1 (far)
+// around s3 with steepness s4 (plus the slope s9) is taken, and the result held to [s7, s8].
+float OutsideBoost(const ViewportBoostFunction::Sigmoid& curve, float x);
+
 class CameraViewport {
  public:
   // `table` is borrowed and must outlive the viewport. An unusable camera gives the empty

@@ -166,6 +166,67 @@ TEST_F(ModelTest, LookupsFallBackToTheLevellessFunction) {
                                0.10561812825696267));
 }
 
+// A feature just outside the view never scores like one inside it, and the farther it lies the
+// lower it scores: for every function of the model, its own curve over the whole input range
+// stays strictly below its inside boost and never rises.
+TEST_F(ModelTest, EveryCurveStaysBelowItsInsideBoostAndFallsWithDistance) {
+  int checked = 0;
+  for (const ViewportBoostFunction& f : model_.function()) {
+    if (!f.has_inside_boost() || !f.has_outside_sigmoid()) continue;
+    const std::string key = ViewportBoostFunctionKey(f.bucket());
+    const auto& curve = f.outside_sigmoid();
+    const float inside = static_cast<float>(f.inside_boost());
+    float previous = OutsideBoost(curve, 0);
+    EXPECT_LT(previous, inside) << key << " just outside";
+    for (float x = 0.25f; x <= 110; x += 0.25f) {
+      const float y = OutsideBoost(curve, x);
+      EXPECT_LT(y, inside) << key << " at x = " << x;
+      EXPECT_LE(y, previous) << key << " rises at x = " << x;
+      previous = y;
+    }
+    EXPECT_LT(OutsideBoost(curve, curve.max_input()), OutsideBoost(curve, curve.min_input()))
+        << key << " never falls";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 112 - 17 - 23);  // every function with both parts
+}
+
+// The same through the scoring itself, for every level and class: the inside boost and the
+// outside curve may come from different functions (a level without a curve falls back).
+// Features step south from the viewport's centre along its meridian to the pole.
+TEST_F(ModelTest, ScoredOutsideFeaturesRankBelowInsideOnesAtEveryLevel) {
+  const uint32_t kTypes[] = {0xD4, 0x1, 0x21A, 0x22};  // classes L, R, C, A
+  for (int level = 0; level <= 12; ++level) {
+    const S2LatLngRect rect = RectOfLevel(level, 0.5);
+    ASSERT_EQ(ViewportLevel(rect), level);
+    const CameraViewport viewport(&table_, rect);
+    const S2LatLng centre = rect.GetCenter();
+    for (uint32_t type : kTypes) {
+      const double inside = viewport.ScoreAt(type, centre);
+      const double edge = rect.lat().lo();
+      double nearest = 0, previous = 0;
+      for (int i = 0; i <= 400; ++i) {
+        // Distances past the edge from a metre to the pole, evenly on a logarithmic scale.
+        const double past = 1.57e-7 * std::pow((edge + M_PI / 2) / 1.57e-7, i / 400.0);
+        const S2LatLng at = S2LatLng::FromRadians(std::max(edge - past, -M_PI / 2),
+                                                  centre.lng().radians());
+        const double score = viewport.ScoreAt(type, at);
+        EXPECT_LT(score, inside) << "level " << level << " type " << type << " step " << i;
+        if (i == 0) {
+          nearest = score;
+        } else {
+          EXPECT_LE(score, previous) << "level " << level << " type " << type << " step " << i;
+        }
+        previous = score;
+      }
+      // Viewports of city size and smaller leave room for the curve to fall before the pole.
+      if (level >= 6) {
+        EXPECT_LT(previous, nearest) << "level " << level << " type " << type;
+      }
+    }
+  }
+}
+
 TEST(ViewportClassTest, TypeFamilies) {
   struct Case {
     uint32_t type;

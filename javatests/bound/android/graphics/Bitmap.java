@@ -21,6 +21,9 @@ public final class Bitmap {
   private final int[] pixels;
   private int rowBytes;
   private boolean lockFails;
+  private int reportedWidth;
+  private int reportedHeight;
+  private byte[] lockedBytes;
 
   private Bitmap(int width, int height, Config config) {
     if (width <= 0 || height <= 0) {
@@ -31,6 +34,8 @@ public final class Bitmap {
     this.config = config;
     this.pixels = new int[Math.multiplyExact(width, height)];
     this.rowBytes = Math.multiplyExact(width, bytesPerPixel());
+    this.reportedWidth = width;
+    this.reportedHeight = height;
   }
 
   public static Bitmap createBitmap(int width, int height, Config config) {
@@ -38,11 +43,11 @@ public final class Bitmap {
   }
 
   public int getWidth() {
-    return width;
+    return reportedWidth;
   }
 
   public int getHeight() {
-    return height;
+    return reportedHeight;
   }
 
   public Config getConfig() {
@@ -68,6 +73,21 @@ public final class Bitmap {
       throw new IllegalArgumentException("row stride below the packed row");
     }
     this.rowBytes = rowBytes;
+  }
+
+  /**
+   * Makes the bitmap report another geometry than its pixels have, as a broken platform layer
+   * might: getWidth, getHeight and getRowBytes answer these values, the pixels stay.
+   */
+  public void setReportedGeometryForTesting(int width, int height, int rowBytes) {
+    this.reportedWidth = width;
+    this.reportedHeight = height;
+    this.rowBytes = rowBytes;
+  }
+
+  /** Makes every later lock hand out these bytes instead of the pixels. */
+  public void setLockedBytesForTesting(byte[] bytes) {
+    this.lockedBytes = bytes.clone();
   }
 
   /** Makes every later lock fail. */
@@ -98,6 +118,9 @@ public final class Bitmap {
   public byte[] lockPixelBytes() {
     if (lockFails) {
       return null;
+    }
+    if (lockedBytes != null) {
+      return lockedBytes.clone();
     }
     int bpp = bytesPerPixel();
     byte[] bytes = new byte[Math.multiplyExact(rowBytes, height)];

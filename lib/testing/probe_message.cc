@@ -1,4 +1,4 @@
-#include "jni/testing/probe_message.h"
+#include "lib/testing/probe_message.h"
 
 #include <cstdlib>
 

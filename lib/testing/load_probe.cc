@@ -1,6 +1,6 @@
 // Natives of the Java test class zudtests.LoadProbe: what a loaded library cannot report
 // itself (the process's threads and open descriptors) and the test queries that the test build
-// of the library exports (jni/static_init/static_init.h), found with dlsym.
+// of the library exports (lib/static_init/static_init.h), found with dlsym.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <jni.h>
@@ -12,7 +12,7 @@
 
 #include "jni/marshal.h"
 #include "jni/scoped_local_ref.h"
-#include "jni/static_init/static_init.h"
+#include "lib/static_init/static_init.h"
 
 namespace {
 

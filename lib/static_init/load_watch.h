@@ -1,7 +1,7 @@
 // Counts the calls that open files, start threads or read the environment between
 // LoadWatchStart and LoadWatchStop, from any code of the process (see load_watch.c).
-#ifndef ZUD_JNI_STATIC_INIT_LOAD_WATCH_H_
-#define ZUD_JNI_STATIC_INIT_LOAD_WATCH_H_
+#ifndef ZUD_LIB_STATIC_INIT_LOAD_WATCH_H_
+#define ZUD_LIB_STATIC_INIT_LOAD_WATCH_H_
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,4 +24,4 @@ struct LoadWatchCounts LoadWatchStop(void);
 }  // extern "C"
 #endif
 
-#endif  // ZUD_JNI_STATIC_INIT_LOAD_WATCH_H_
+#endif  // ZUD_LIB_STATIC_INIT_LOAD_WATCH_H_

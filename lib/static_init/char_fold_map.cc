@@ -1,4 +1,4 @@
-#include "jni/static_init/char_fold_map.h"
+#include "lib/static_init/char_fold_map.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 // The queries below let tests see what ran. They are part of every build of the library but
 // exported only by the test build of the shared library (testing_exports.map); tests reach them
 // with dlsym.
-#ifndef ZUD_JNI_STATIC_INIT_STATIC_INIT_H_
-#define ZUD_JNI_STATIC_INIT_STATIC_INIT_H_
+#ifndef ZUD_LIB_STATIC_INIT_STATIC_INIT_H_
+#define ZUD_LIB_STATIC_INIT_STATIC_INIT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ using ZudTestingCharFoldShapeFn = void (*)(size_t* entries, size_t* buckets);
 
 }  // extern "C"
 
-#endif  // ZUD_JNI_STATIC_INIT_STATIC_INIT_H_
+#endif  // ZUD_LIB_STATIC_INIT_STATIC_INIT_H_

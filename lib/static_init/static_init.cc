@@ -6,18 +6,18 @@
 // before the dynamic initialisers of every other source file of the library (among them the
 // per-file initialisers of the generated messages, which then find their work done). A step
 // may therefore use only objects that are constant-initialised or created on first use.
-#include "jni/static_init/static_init.h"
+#include "lib/static_init/static_init.h"
 
 #include <iterator>
 
 #include "crypto/cpu_caps.h"
 #include "imagery/viewer/jni/swig_runtime.h"
-#include "jni/static_init/char_fold_map.h"
-#include "jni/static_init/no_break_space.h"
 #include "learning/wharle/buffer_pool.h"
 #include "learning/wharle/eight_bit_products.h"
 #include "learning/wharle/image_classifier.h"
 #include "learning/wharle/registry.h"
+#include "lib/static_init/char_fold_map.h"
+#include "lib/static_init/no_break_space.h"
 #include "map/geometry/extruded_roads.h"
 #include "offline/routing/describer/language_rules.h"
 #include "offline/routing/matcher/matcher_angles.h"

@@ -1,4 +1,4 @@
-#include "jni/static_init/no_break_space.h"
+#include "lib/static_init/no_break_space.h"
 
 namespace zud {
 

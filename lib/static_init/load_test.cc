@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "jni/static_init/load_watch.h"
-#include "jni/static_init/static_init.h"
+#include "lib/static_init/load_watch.h"
+#include "lib/static_init/static_init.h"
 
 namespace {
 

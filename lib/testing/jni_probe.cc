@@ -13,7 +13,7 @@
 #include "jni/message/message_marshal.h"
 #include "jni/scoped_local_ref.h"
 #include "jni/status_exception.h"
-#include "jni/testing/probe_message.h"
+#include "lib/testing/probe_message.h"
 #include "util/status.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // executable of load_test.cc, whose symbols come before the C library's for every library it
 // loads with dlopen.
 #define _GNU_SOURCE
-#include "jni/static_init/load_watch.h"
+#include "lib/static_init/load_watch.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

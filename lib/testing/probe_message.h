@@ -2,8 +2,8 @@
 // the probe library so that the message conversions can be driven before any schema needs
 // them. Wire form: 0x0A, the length as a varint, the bytes; absent when unset. Parsing rejects
 // every other field. Not thread-safe.
-#ifndef ZUD_JNI_TESTING_PROBE_MESSAGE_H_
-#define ZUD_JNI_TESTING_PROBE_MESSAGE_H_
+#ifndef ZUD_LIB_TESTING_PROBE_MESSAGE_H_
+#define ZUD_LIB_TESTING_PROBE_MESSAGE_H_
 
 #include <string>
 
@@ -41,4 +41,4 @@ class ProbeMessage : public MessageLite {
 
 }  // namespace zud
 
-#endif  // ZUD_JNI_TESTING_PROBE_MESSAGE_H_
+#endif  // ZUD_LIB_TESTING_PROBE_MESSAGE_H_

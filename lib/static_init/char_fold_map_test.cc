@@ -1,10 +1,10 @@
-#include "jni/static_init/char_fold_map.h"
+#include "lib/static_init/char_fold_map.h"
 
 #include <cstdint>
 #include <optional>
 
 #include "gtest/gtest.h"
-#include "jni/static_init/no_break_space.h"
+#include "lib/static_init/no_break_space.h"
 
 namespace zud {
 namespace {
