@@ -187,6 +187,7 @@ public final class RoutingNativesTest {
               + "|\u03bd[\u03bf\u03cc]\u03c4\u03b9|\u03b1\u03bd\u03b1\u03c4\u03bf\u03bb"
               + "\u03b9\u03ba|\u03b4\u03c5\u03c4\u03b9\u03ba)"},
           {"nb", "NO", "Kj\u00f8r (nord|s\u00f8r|\u00f8st|vest)[a-z\u00f8]*over"},
+          {"mo", "MD", "Merge\u021bi spre (nord|sud|est|vest|nord-est|nord-vest|sud-est|sud-vest)"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();

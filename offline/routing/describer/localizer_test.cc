@@ -325,6 +325,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
       {"lv", "LV", "Iebrauciet apļveida krustojumā"},
       {"ca", "ES", "Entra a la rotonda"},
+      {"mo", "MD", "Intrați în sensul giratoriu"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -86,6 +86,7 @@ constexpr Language kLanguages[] = {
     {"lt", "lt", "Nyderlandai"},
     {"lv", "lv", "Nīderlande"},
     {"ca", "ca", "Països Baixos"},
+    {"mo", "mo", "Țările de Jos"},
 };
 
 struct Fixture {
