@@ -326,6 +326,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"lv", "LV", "Iebrauciet apļveida krustojumā"},
       {"ca", "ES", "Entra a la rotonda"},
       {"mo", "MD", "Intrați în sensul giratoriu"},
+      {"be", "ALL", "Уязджайце на кругавы рух"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

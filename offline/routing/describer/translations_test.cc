@@ -87,6 +87,7 @@ constexpr Language kLanguages[] = {
     {"lv", "lv", "Nīderlande"},
     {"ca", "ca", "Països Baixos"},
     {"mo", "mo", "Țările de Jos"},
+    {"be", "be", "Нідэрланды"},
 };
 
 struct Fixture {
