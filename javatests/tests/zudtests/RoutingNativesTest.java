@@ -189,6 +189,7 @@ public final class RoutingNativesTest {
           {"nb", "NO", "Kj\u00f8r (nord|s\u00f8r|\u00f8st|vest)[a-z\u00f8]*over"},
           {"mo", "MD", "Merge\u021bi spre (nord|sud|est|vest|nord-est|nord-vest|sud-est|sud-vest)"},
           {"be", "BY", "\u0420\u0443\u0445\u0430\u0439\u0446\u0435\u0441\u044f \u043d\u0430 (\u043f\u043e\u045e\u043d\u0430\u0447|\u043f\u043e\u045e\u0434\u0437\u0435\u043d\u044c|\u0443\u0441\u0445\u043e\u0434|\u0437\u0430\u0445\u0430\u0434|\u043f\u0430\u045e\u043d\u043e\u0447\u043d\u044b|\u043f\u0430\u045e\u0434\u043d\u0451\u0432\u044b)"},
+          {"zu", "ZA", "Hamba uye (enyakatho|eningizimu|empumalanga|entshonalanga)"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();

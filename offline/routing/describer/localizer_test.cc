@@ -327,6 +327,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"ca", "ES", "Entra a la rotonda"},
       {"mo", "MD", "Intrați în sensul giratoriu"},
       {"be", "ALL", "Уязджайце на кругавы рух"},
+      {"zu", "ALL", "Ngena esiyingini"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -88,6 +88,7 @@ constexpr Language kLanguages[] = {
     {"ca", "ca", "Països Baixos"},
     {"mo", "mo", "Țările de Jos"},
     {"be", "be", "Нідэрланды"},
+    {"zu", "zu", "i-Netherlands"},
 };
 
 struct Fixture {
