@@ -190,6 +190,7 @@ public final class RoutingNativesTest {
           {"mo", "MD", "Merge\u021bi spre (nord|sud|est|vest|nord-est|nord-vest|sud-est|sud-vest)"},
           {"be", "BY", "\u0420\u0443\u0445\u0430\u0439\u0446\u0435\u0441\u044f \u043d\u0430 (\u043f\u043e\u045e\u043d\u0430\u0447|\u043f\u043e\u045e\u0434\u0437\u0435\u043d\u044c|\u0443\u0441\u0445\u043e\u0434|\u0437\u0430\u0445\u0430\u0434|\u043f\u0430\u045e\u043d\u043e\u0447\u043d\u044b|\u043f\u0430\u045e\u0434\u043d\u0451\u0432\u044b)"},
           {"zu", "ZA", "Hamba uye (enyakatho|eningizimu|empumalanga|entshonalanga)"},
+          {"am", "ET", "\u12c8\u12f0 (\u1230\u121c\u1295|\u12f0\u1261\u1265|\u121d\u1225\u122b\u1245|\u121d\u12d5\u122b\u1265)( \u121d\u1225\u122b\u1245| \u121d\u12d5\u122b\u1265)? \u12ed\u1202\u12f1"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();

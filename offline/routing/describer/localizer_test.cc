@@ -328,6 +328,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"mo", "MD", "Intrați în sensul giratoriu"},
       {"be", "ALL", "Уязджайце на кругавы рух"},
       {"zu", "ALL", "Ngena esiyingini"},
+      {"am", "ALL", "ወደ አደባባዩ ይግቡ"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -89,6 +89,7 @@ constexpr Language kLanguages[] = {
     {"mo", "mo", "Țările de Jos"},
     {"be", "be", "Нідэрланды"},
     {"zu", "zu", "i-Netherlands"},
+    {"am", "am", "ኔዘርላንድ"},
 };
 
 struct Fixture {
