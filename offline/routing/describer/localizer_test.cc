@@ -329,6 +329,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"be", "ALL", "Уязджайце на кругавы рух"},
       {"zu", "ALL", "Ngena esiyingini"},
       {"am", "ALL", "ወደ አደባባዩ ይግቡ"},
+      {"km", "ALL", "ចូលរង្វង់មូល"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -90,6 +90,7 @@ constexpr Language kLanguages[] = {
     {"be", "be", "Нідэрланды"},
     {"zu", "zu", "i-Netherlands"},
     {"am", "am", "ኔዘርላንድ"},
+    {"km", "km", "ហូឡង់"},
 };
 
 struct Fixture {
