@@ -330,6 +330,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"zu", "ALL", "Ngena esiyingini"},
       {"am", "ALL", "ወደ አደባባዩ ይግቡ"},
       {"km", "ALL", "ចូលរង្វង់មូល"},
+      {"lo", "ALL", "ເຂົ້າວົງວຽນ"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -91,6 +91,7 @@ constexpr Language kLanguages[] = {
     {"zu", "zu", "i-Netherlands"},
     {"am", "am", "ኔዘርላንድ"},
     {"km", "km", "ហូឡង់"},
+    {"lo", "lo", "ເນເທີແລນ"},
 };
 
 struct Fixture {
