@@ -331,6 +331,7 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"am", "ALL", "ወደ አደባባዩ ይግቡ"},
       {"km", "ALL", "ចូលរង្វង់មូល"},
       {"lo", "ALL", "ເຂົ້າວົງວຽນ"},
+      {"rm", "ALL", "Entrai en il rundellin"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

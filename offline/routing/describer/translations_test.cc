@@ -92,6 +92,7 @@ constexpr Language kLanguages[] = {
     {"am", "am", "ኔዘርላንድ"},
     {"km", "km", "ហូឡង់"},
     {"lo", "lo", "ເນເທີແລນ"},
+    {"rm", "rm", "Pajais Bass"},
 };
 
 struct Fixture {
