@@ -192,6 +192,13 @@ public final class RoutingNativesTest {
           {"gl", "ES", "Dir\u00edxete cara ao (norte|nordeste|noroeste|sur|sueste|sudoeste|leste|oeste)"},
           {"is", "IS", "Aktu \u00ed (nor\u00f0|su\u00f0|austur|vestur)"},
           {"bs", "BA", "Krenite na (sjever|jug|istok|zapad)"},
+          {"mo", "MD", "Merge\u021bi spre (nord|sud|est|vest|nord-est|nord-vest|sud-est|sud-vest)"},
+          {"be", "BY", "\u0420\u0443\u0445\u0430\u0439\u0446\u0435\u0441\u044f \u043d\u0430 (\u043f\u043e\u045e\u043d\u0430\u0447|\u043f\u043e\u045e\u0434\u0437\u0435\u043d\u044c|\u0443\u0441\u0445\u043e\u0434|\u0437\u0430\u0445\u0430\u0434|\u043f\u0430\u045e\u043d\u043e\u0447\u043d\u044b|\u043f\u0430\u045e\u0434\u043d\u0451\u0432\u044b)"},
+          {"zu", "ZA", "Hamba uye (enyakatho|eningizimu|empumalanga|entshonalanga)"},
+          {"am", "ET", "\u12c8\u12f0 (\u1230\u121c\u1295|\u12f0\u1261\u1265|\u121d\u1225\u122b\u1245|\u121d\u12d5\u122b\u1265)( \u121d\u1225\u122b\u1245| \u121d\u12d5\u122b\u1265)? \u12ed\u1202\u12f1"},
+          {"km", "KH", "\u1792\u17d2\u179c\u17be\u178a\u17c6\u178e\u17be\u179a\u1791\u17c5\u1791\u17b7\u179f(\u1781\u17b6\u1784\u1787\u17be\u1784|\u1781\u17b6\u1784\u178f\u17d2\u1794\u17bc\u1784|\u1781\u17b6\u1784\u1780\u17be\u178f|\u1781\u17b6\u1784\u179b\u17b7\u1785|\u17a6\u179f\u17b6\u1793|\u17a2\u17b6\u1782\u17d2\u1793\u17c1\u1799\u17cd|\u1793\u17b7\u179a\u178f\u17b8|\u1796\u17b6\u1799\u17d0\u1796\u17d2\u1799)"},
+          {"lo", "LA", "\u0ea1\u0eb8\u0ec8\u0e87\u0edc\u0ec9\u0eb2\u0ec4\u0e9b\u0e97\u0eb2\u0e87\u0e97\u0eb4\u0e94(\u0ec0\u0edc\u0eb7\u0ead|\u0ec3\u0e95\u0ec9|\u0e95\u0eb2\u0ec0\u0ea7\u0eb1\u0e99)"},
+          {"rm", "CH", "Giai en direcziun (nord|sid|ost|vest)"},
       };
       for (String[] c : cases) {
         byte[] language = Wire.writer().string(1, c[0]).string(2, c[1]).bytes();

@@ -224,6 +224,10 @@ TEST(CatalogCheckTest, TheExpectedCatalogsAreBuiltIn) {
                              "iw_ALL", "fa_ALL"}) {
     EXPECT_TRUE(has(locale)) << locale;
   }
+  // Moldovan (Latin script), Belarusian, Zulu, Amharic, Khmer, Lao, Romansh.
+  for (const char* locale : {"mo_ALL", "be_ALL", "zu_ALL", "am_ALL", "km_ALL", "lo_ALL", "rm_ALL"}) {
+    EXPECT_TRUE(has(locale)) << locale;
+  }
   // English comes from the wording passed in.
   for (const char* locale : {"en_ALL", "en_US"}) {
     EXPECT_FALSE(has(locale)) << locale;

@@ -325,6 +325,13 @@ TEST(LocalizerTest, BuiltInCatalogsFollowTheLocale) {
       {"lt", "LT", "Įvažiuokite į žiedinę sankryžą"},
       {"lv", "LV", "Iebrauciet apļveida krustojumā"},
       {"ca", "ES", "Entra a la rotonda"},
+      {"mo", "MD", "Intrați în sensul giratoriu"},
+      {"be", "ALL", "Уязджайце на кругавы рух"},
+      {"zu", "ALL", "Ngena esiyingini"},
+      {"am", "ALL", "ወደ አደባባዩ ይግቡ"},
+      {"km", "ALL", "ចូលរង្វង់មូល"},
+      {"lo", "ALL", "ເຂົ້າວົງວຽນ"},
+      {"rm", "ALL", "Entrai en il rundellin"},
       {"eo", "ALL", nullptr},  // no catalog: the English wording
   };
   for (const Case& c : cases) {

@@ -97,6 +97,13 @@ constexpr Language kLanguages[] = {
     {"eu", "eu", "Herbehereak"},
     {"is", "is", "Holland"},
     {"bs", "bs", "Holandija"},
+    {"mo", "mo", "Țările de Jos"},
+    {"be", "be", "Нідэрланды"},
+    {"zu", "zu", "i-Netherlands"},
+    {"am", "am", "ኔዘርላንድ"},
+    {"km", "km", "ហូឡង់"},
+    {"lo", "lo", "ເນເທີແລນ"},
+    {"rm", "rm", "Pajais Bass"},
 };
 
 // Serves one stored catalog whatever catalog the localizer asks for.
