@@ -8,7 +8,10 @@ namespace zud {
 
 bool IndexRestrictLookup::LookupRestrictValue(const std::vector<std::string>& names,
                                               const std::string& value, TermAnswer* out) const {
-  IndexTermSource source(index_);
+  const std::unique_ptr<InvertedIndex> shards =
+      index_->Narrowed(value.substr(0, kShardGuardLength));
+  if (shards == nullptr) return false;
+  IndexTermSource source(shards.get());
   return source.LookupExact(value, names, out);
 }
 
@@ -16,7 +19,9 @@ bool IndexRestrictLookup::LookupRestrictRange(const std::vector<std::string>& na
                                               const std::string& low, const std::string& high,
                                               TermAnswer* first, TermAnswer* second) const {
   if (low != high) return false;
-  IndexTermSource source(index_);
+  const std::unique_ptr<InvertedIndex> shards = index_->Narrowed(low.substr(0, kShardGuardLength));
+  if (shards == nullptr) return false;
+  IndexTermSource source(shards.get());
   TermAnswer exact;
   TermAnswer longer;
   if (!source.LookupExactAndPrefix(low, low, names, &exact, &longer)) return false;

@@ -16,9 +16,11 @@
 
 #include "offline/search/index/feature_store.h"
 #include "offline/search/index/inverted_index.h"
+#include "offline/search/index/multi_shard_index.h"
 #include "offline/search/query/address_interpreter.h"
 #include "offline/search/query/term_lookup_cache.h"
 #include "offline/search/viewport/viewport_boost_node.h"
+#include "offline/search/viewport/viewport_covering.h"
 #include "util/geometry/s2latlng.h"
 #include "util/statusor.h"
 
@@ -27,10 +29,15 @@ namespace zud {
 // Restrict values are terms of the index sections named after the restrict. Cell names nest
 // by prefix (a cell's name begins with its parent's), so the range of one value [v, v] is the
 // documents under v itself and those under the values that extend it: an exact and a prefix
-// lookup. The index must outlive the lookup and its answers.
+// lookup. Each value is looked up only in the shards that hold some term beginning with the
+// value's first kShardGuardLength bytes (for a cell name, its ancestor of the coarsest level a
+// viewport covering uses), so the cells of one region's viewport skip every shard without
+// features there. The index must outlive the lookup and its answers.
 class IndexRestrictLookup final : public RestrictLookup {
  public:
-  explicit IndexRestrictLookup(const InvertedIndex* index) : index_(index) {}
+  static constexpr size_t kShardGuardLength = ViewportCovering::kMinLevel + 1;
+
+  explicit IndexRestrictLookup(const MultiShardIndex* index) : index_(index) {}
 
   bool LookupRestrictValue(const std::vector<std::string>& names, const std::string& value,
                            TermAnswer* out) const override;
@@ -40,7 +47,7 @@ class IndexRestrictLookup final : public RestrictLookup {
                            TermAnswer* second) const override;
 
  private:
-  const InvertedIndex* index_;
+  const MultiShardIndex* index_;
 };
 
 // The store must outlive the adapter.

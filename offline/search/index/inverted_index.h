@@ -46,6 +46,14 @@ class InvertedIndex {
                                     const std::vector<std::string>& section_names,
                                     IndexLookupOutput* exact_output,
                                     IndexLookupOutput* prefix_output) const = 0;
+  // Sets *holds to whether the index may hold a term that begins with `prefix` (sections
+  // aside): false only when it surely holds none, so lookups of such terms can be skipped.
+  // Returns false when index data turned out damaged. This default knows nothing and says it
+  // may.
+  virtual bool MayHoldTermsBeginningWith(const std::string& prefix, bool* holds) const {
+    *holds = true;
+    return true;
+  }
   // Everything the index holds about the document `key`, grouped by section.
   virtual lumo_zud_offline::search::DocumentProto ReconstructDocument(uint64_t key) const = 0;
   // Adds every posting list of the index to `stats`.

@@ -450,6 +450,117 @@ TEST(MultiShardIndexTest, FailingShardLeavesOutputs) {
   EXPECT_TRUE(prefix.empty());
 }
 
+// A shard that counts what it is asked.
+struct Asked {
+  int lookups = 0;
+  int holds = 0;
+};
+
+class CountingIndex final : public InvertedIndex {
+ public:
+  CountingIndex(std::unique_ptr<InvertedIndex> inner, Asked* asked)
+      : inner_(std::move(inner)), asked_(asked) {}
+
+  bool LookupExact(const std::string& term, const std::vector<std::string>& names,
+                   IndexLookupOutput* output) const override {
+    ++asked_->lookups;
+    return inner_->LookupExact(term, names, output);
+  }
+  bool LookupPrefix(const std::string& prefix, const std::vector<std::string>& names,
+                    IndexLookupOutput* output) const override {
+    ++asked_->lookups;
+    return inner_->LookupPrefix(prefix, names, output);
+  }
+  bool LookupExactAndPrefix(const std::string& term, const std::string& prefix,
+                            const std::vector<std::string>& names, IndexLookupOutput* exact,
+                            IndexLookupOutput* prefixed) const override {
+    ++asked_->lookups;
+    return inner_->LookupExactAndPrefix(term, prefix, names, exact, prefixed);
+  }
+  bool MayHoldTermsBeginningWith(const std::string& prefix, bool* holds) const override {
+    ++asked_->holds;
+    return inner_->MayHoldTermsBeginningWith(prefix, holds);
+  }
+  DocumentProto ReconstructDocument(uint64_t key) const override {
+    return inner_->ReconstructDocument(key);
+  }
+  void ComputeStats(IndexStatsAccumulator* stats) const override { inner_->ComputeStats(stats); }
+
+ private:
+  std::unique_ptr<InvertedIndex> inner_;
+  Asked* asked_;
+};
+
+// Shards holding cell-like names under a few two-digit heads each, some heads shared: a
+// narrowed index answers every lookup under a head as the whole index does, asks each shard
+// once whether it holds the head, and never looks up in a shard without terms under it.
+TEST(MultiShardIndexTest, NarrowedSkipsShardsWithoutThePrefix) {
+  const std::vector<std::vector<std::string>> heads = {{"01", "02"}, {"02", "10"}, {"33"},
+                                                       {"10", "45"}};
+  std::mt19937 rng(7);
+  std::vector<std::unique_ptr<InvertedIndex>> plain, counted;
+  std::vector<Asked> asked(heads.size());
+  std::set<std::string> terms;
+  for (size_t s = 0; s < heads.size(); ++s) {
+    IndexWriterInput input = SmallInput(s % 2);
+    input.entries_per_block = 3;
+    for (const std::string& head : heads[s]) {
+      for (int t = 0; t < 12; ++t) {
+        std::string term = head;
+        const size_t length = rng() % 4;
+        for (size_t i = 0; i < length; ++i) term += static_cast<char>('0' + rng() % 4);
+        input.terms[term][{static_cast<uint16_t>(rng() % 3), 2}] = Docs({static_cast<uint32_t>(1 + rng() % 9)});
+        terms.insert(term);
+      }
+    }
+    plain.push_back(Open(input, s));
+    counted.push_back(std::make_unique<CountingIndex>(Open(input, s), &asked[s]));
+  }
+  MultiShardIndex whole(std::move(plain));
+  MultiShardIndex narrowing(std::move(counted));
+  for (const std::string head : {"01", "02", "10", "33", "45", "2", "0", "013"}) {
+    SCOPED_TRACE(head);
+    for (int round = 0; round < 2; ++round) {
+      for (Asked& a : asked) a = Asked();
+      std::unique_ptr<InvertedIndex> narrowed = narrowing.Narrowed(head);
+      ASSERT_NE(narrowed, nullptr);
+      std::vector<std::string> looked = {head, head + "9"};
+      for (const std::string& term : terms) {
+        if (term.compare(0, head.size(), head) == 0) looked.push_back(term);
+      }
+      for (const std::string& term : looked) {
+        SCOPED_TRACE(term);
+        IndexLookupOutput a, b, a_exact, a_prefix, b_exact, b_prefix;
+        ASSERT_TRUE(whole.LookupExact(term, {}, &a));
+        ASSERT_TRUE(narrowed->LookupExact(term, {}, &b));
+        EXPECT_EQ(Drain(&a), Drain(&b));
+        ASSERT_TRUE(whole.LookupExactAndPrefix(term, term, {}, &a_exact, &a_prefix));
+        ASSERT_TRUE(narrowed->LookupExactAndPrefix(term, term, {}, &b_exact, &b_prefix));
+        EXPECT_EQ(Drain(&a_exact), Drain(&b_exact));
+        EXPECT_EQ(Drain(&a_prefix), Drain(&b_prefix));
+      }
+      for (size_t s = 0; s < heads.size(); ++s) {
+        bool holds = false;
+        for (const std::string& h : heads[s]) {
+          holds = holds || h.compare(0, head.size(), head) == 0 ||
+                  head.compare(0, h.size(), h) == 0;
+        }
+        // Whether a shard with the head's two digits holds the longer "013" depends on its
+        // terms; the others never get a lookup.
+        if (!holds) {
+          EXPECT_EQ(asked[s].lookups, 0) << s;
+        }
+        EXPECT_EQ(asked[s].holds, round == 0 ? 1 : 0) << s;
+      }
+    }
+  }
+  bool holds = true;
+  ASSERT_TRUE(narrowing.MayHoldTermsBeginningWith("33", &holds));
+  EXPECT_TRUE(holds);
+  ASSERT_TRUE(narrowing.MayHoldTermsBeginningWith("5", &holds));
+  EXPECT_FALSE(holds);
+}
+
 TEST(SeqMatcherTest, PassesOverEmptyChildren) {
   IndexWriterInput input = SmallInput(false);
   input.terms["a"] = {{{0, 2}, Docs({1, 2})}};

@@ -323,6 +323,13 @@ bool ShardInvertedIndex::LookupExact(
   return CollectExact(Shared(std::move(value)), section_names, output);
 }
 
+bool ShardInvertedIndex::MayHoldTermsBeginningWith(const std::string &prefix,
+                                                   bool *holds) const {
+  Status error;
+  *holds = dictionary_->Lookup(prefix, nullptr, nullptr, &error);
+  return error.ok();
+}
+
 bool ShardInvertedIndex::LookupPrefix(
     const std::string &prefix, const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {

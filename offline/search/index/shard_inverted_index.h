@@ -91,6 +91,8 @@ class ShardInvertedIndex final : public InvertedIndex {
                             const std::vector<std::string>& section_names,
                             IndexLookupOutput* exact_output,
                             IndexLookupOutput* prefix_output) const override;
+  // Exact: whether the dictionary holds a term beginning with `prefix`.
+  bool MayHoldTermsBeginningWith(const std::string& prefix, bool* holds) const override;
   lumo_zud_offline::search::DocumentProto ReconstructDocument(uint64_t key) const override;
   void ComputeStats(IndexStatsAccumulator* stats) const override;
 
