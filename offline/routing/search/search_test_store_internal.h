@@ -72,20 +72,7 @@ struct SearchStore {
 
   // The oracle's first line (cost or "none") and its unique route, if any.
   std::pair<std::string, std::string> Oracle(const std::string& from, const std::string& to) {
-    const std::string edges = store.dir() + "/edges.txt";
-    std::ofstream(edges) << roadnet::EdgeList(network);
-    const std::string command =
-        std::string("/usr/bin/python3 ") + ZUD_ROUTE_ORACLE + " cost " + edges + " " + from + " " + to;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe != nullptr && fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
-    if (pipe != nullptr) pclose(pipe);
-    std::istringstream lines(output);
-    std::string cost, route;
-    std::getline(lines, cost);
-    std::getline(lines, route);
-    return {cost, route};
+    return Oracles({{from, to}}).front();
   }
 
   // The same for many (from, to) queries in one run of the oracle.
