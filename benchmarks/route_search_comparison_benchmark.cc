@@ -109,9 +109,9 @@ Fixture& GetFixture(int segments) {
   const auto start = std::chrono::steady_clock::now();
   roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
-  // Contraction stops at segments of more than 32 arcs (ZUD_ROUTE_BENCH_MAX_DEGREE): the rest
-  // is the core, searched plain.
-  hierarchy_options.max_degree = 32;
+  hierarchy_options.threads = 4;
+  // Every segment is contracted, unless ZUD_ROUTE_BENCH_MAX_DEGREE stops the contraction at
+  // segments of more arcs (the rest is then the core, searched plain).
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
     hierarchy_options.max_degree = std::atoi(degree);
   }
