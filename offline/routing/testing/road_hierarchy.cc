@@ -303,7 +303,7 @@ class Contraction {
   template <typename Work>
   void ForEach(size_t count, const Work& work) {
     const size_t threads = witnesses_.size();
-    if (threads == 1 || count < 256) {
+    if (threads == 1 || count < 16) {
       for (size_t i = 0; i < count; ++i) work(i, witnesses_[0]);
       return;
     }
