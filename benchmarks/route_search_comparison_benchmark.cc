@@ -2,7 +2,8 @@
 // about 10^4 to 10^6 directed segments (4 * 10^6 too when ZUD_ROUTE_BENCH_4M is set):
 // RouteSearch over stored tiles, on the plain grid and on the grid with its shortcut
 // hierarchy (road_hierarchy.h), each cold (a fresh road graph per query, so tiles are read and
-// decoded) and warm (one road graph for all queries); Boost.Graph's dijkstra_shortest_paths on
+// decoded) and warm (one road graph for all queries, every tile's blocks kept between searches
+// and the queries run once before timing); Boost.Graph's dijkstra_shortest_paths on
 // the plain grid, stopped at the target; networkx's bidirectional_dijkstra and
 // single_source_dijkstra up to 10^5 segments (timed in Python, reported as manual time). Every
 // search runs on the segment graph: nodes are directed segments, an arc s -> t weighs the turn
@@ -31,6 +32,7 @@
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/tile/road_graph_tile.h"
 #include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
 
@@ -49,6 +51,7 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
 struct StoredNetwork {
   TestStore store;
   std::vector<RoadSegmentId> ids;  // by network segment id
+  std::vector<TileKey> tiles;
   double store_mb = 0;
 
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
@@ -56,6 +59,7 @@ struct StoredNetwork {
     for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
       store.AddTile(cell.cell, kVersion, 1, options.slot_count);
       const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
+      tiles.push_back(key);
       for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
         ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
       }
@@ -105,9 +109,9 @@ Fixture& GetFixture(int segments) {
   const auto start = std::chrono::steady_clock::now();
   roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
-  // Contraction stops at segments of more than 32 arcs (ZUD_ROUTE_BENCH_MAX_DEGREE): the rest
-  // is the core, searched plain.
-  hierarchy_options.max_degree = 32;
+  hierarchy_options.threads = 4;
+  // Every segment is contracted, unless ZUD_ROUTE_BENCH_MAX_DEGREE stops the contraction at
+  // segments of more arcs (the rest is then the core, searched plain).
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
     hierarchy_options.max_degree = std::atoi(degree);
   }
@@ -154,11 +158,23 @@ void RunOurSearch(benchmark::State& state, int segments, bool hierarchy, bool wa
   std::unique_ptr<RoadGraph> graph;
   RouteSearch search;
   if (warm) {
-    // Every query once before timing: the tiles they touch are read and decoded.
     graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
     int32_t layer = 0;
     FixtureCheck(graph->AddDataset(kVersion, &layer));
     search.SetGraph(graph.get());
+    // A road graph keeps, between searches, the blocks read outside a search (as the waypoint
+    // matcher and the describer read them) and drops the others. Warm means every block
+    // kept: each tile's blocks are read once outside a search, so no query locates or decodes
+    // a block again.
+    for (TileKey key : stored.tiles) {
+      RoadGraphTile* tile = graph->GetTile(key);
+      if (tile == nullptr) continue;
+      LazyBlockArray& segments = tile->array(kArraySegments);
+      if (segments.block_count() == 0) continue;
+      const int32_t last = static_cast<int32_t>(segments.block_count() - 1);
+      if (!graph->PreloadRegionSlices(tile, -1, last, 1, segments.region())) std::abort();
+    }
+    // Then every query once before timing, so that the blocks they touch are decoded.
     for (const auto& [from, to] : f.queries) {
       search.Reset();
       search.AddSource(0, {stored.ids[from]}, 0, 0, 1.0);
