@@ -29,19 +29,12 @@ public final class TestRunner {
   /**
    * The command words that start {@code program} (a native program or the JVM) on the machine
    * the tests run on: the program itself, behind the emulator command named by the system
-   * property {@code zud.emulator} when the tests run under one (cross-compiled builds). The
-   * emulator does not pass its caller's preloads on, so the program gets ours explicitly, as a
-   * child process would natively (the signal-chaining library of the JVM among them).
+   * property {@code zud.emulator} when the tests run under one (cross-compiled builds).
    */
   public static List<String> programCommand(String program) {
     List<String> words = new ArrayList<>();
     for (String word : System.getProperty("zud.emulator", "").split(" ")) {
       if (!word.isEmpty()) words.add(word);
-    }
-    String preload = System.getenv("LD_PRELOAD");
-    if (!words.isEmpty() && preload != null && !preload.isEmpty()) {
-      words.add("-E");
-      words.add("LD_PRELOAD=" + preload);
     }
     words.add(program);
     return words;
