@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/static_init/no_break_space.h"
+#include "offline/routing/describer/no_break_space.h"
 #include "offline/routing/describer/message_format.h"
 #include "strings/stringprintf.h"
 

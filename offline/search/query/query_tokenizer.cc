@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lib/static_init/char_fold_map.h"
+#include "offline/search/query/char_fold_map.h"
 #include "regex/quorl.h"
 #include "strings/stringpiece.h"
 #include "tokenizer/plain_tokenizer.h"

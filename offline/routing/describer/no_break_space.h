@@ -3,8 +3,8 @@
 //
 // Thread-safety: created on first use (the library's load makes that use), then shared by any
 // number of threads as a Quorl allows; destroyed at process exit.
-#ifndef ZUD_LIB_STATIC_INIT_NO_BREAK_SPACE_H_
-#define ZUD_LIB_STATIC_INIT_NO_BREAK_SPACE_H_
+#ifndef ZUD_OFFLINE_ROUTING_DESCRIBER_NO_BREAK_SPACE_H_
+#define ZUD_OFFLINE_ROUTING_DESCRIBER_NO_BREAK_SPACE_H_
 
 #include "regex/quorl.h"
 
@@ -14,4 +14,4 @@ const Quorl& NoBreakSpacePattern();
 
 }  // namespace zud
 
-#endif  // ZUD_LIB_STATIC_INIT_NO_BREAK_SPACE_H_
+#endif  // ZUD_OFFLINE_ROUTING_DESCRIBER_NO_BREAK_SPACE_H_

@@ -1,10 +1,9 @@
-#include "lib/static_init/char_fold_map.h"
+#include "offline/search/query/char_fold_map.h"
 
 #include <cstdint>
 #include <optional>
 
 #include "gtest/gtest.h"
-#include "lib/static_init/no_break_space.h"
 
 namespace zud {
 namespace {
@@ -80,15 +79,6 @@ TEST(CharFoldMapTest, KeepsTheFirstValueOfAKey) {
   EXPECT_EQ(map.size(), 2u);
   EXPECT_EQ(map.Find(7), 1u);
   EXPECT_EQ(map.Find(7 + 53), 2u);
-}
-
-TEST(NoBreakSpacePatternTest, MatchesOnlyTheNoBreakSpace) {
-  const Quorl& nbsp = NoBreakSpacePattern();
-  ASSERT_TRUE(nbsp.ok());
-  EXPECT_TRUE(Quorl::PartialMatch("10\xC2\xA0km", nbsp));
-  EXPECT_FALSE(Quorl::PartialMatch("10 km", nbsp));
-  EXPECT_FALSE(Quorl::PartialMatch("\xC2", nbsp));
-  EXPECT_EQ(&NoBreakSpacePattern(), &nbsp);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "lib/static_init/no_break_space.h"
+#include "offline/routing/describer/no_break_space.h"
 
 namespace zud {
 

@@ -8,8 +8,8 @@
 //
 // Thread-safety: Get() builds the map on first use (the library's load makes that use); it is
 // only read afterwards, by any number of threads, and destroyed at process exit.
-#ifndef ZUD_LIB_STATIC_INIT_CHAR_FOLD_MAP_H_
-#define ZUD_LIB_STATIC_INIT_CHAR_FOLD_MAP_H_
+#ifndef ZUD_OFFLINE_SEARCH_QUERY_CHAR_FOLD_MAP_H_
+#define ZUD_OFFLINE_SEARCH_QUERY_CHAR_FOLD_MAP_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -53,4 +53,4 @@ class CharFoldMap {
 
 }  // namespace zud
 
-#endif  // ZUD_LIB_STATIC_INIT_CHAR_FOLD_MAP_H_
+#endif  // ZUD_OFFLINE_SEARCH_QUERY_CHAR_FOLD_MAP_H_

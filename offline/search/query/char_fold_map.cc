@@ -1,4 +1,4 @@
-#include "lib/static_init/char_fold_map.h"
+#include "offline/search/query/char_fold_map.h"
 
 #include <algorithm>
 #include <array>
