@@ -334,8 +334,9 @@ public final class Demo {
   }
 
   /**
-   * A generated region (a 6 x 6 grid of roads, written by the routing fixture writer) loaded
-   * through the routing natives, one route through it, and a snap tile from the rerouting store.
+   * A generated region (a 14 x 14 grid of roads over 30 tiles, written by the routing fixture
+   * writer) loaded through the routing natives, one route through it, and a snap tile from the
+   * rerouting store.
    * Waypoints are resolved by the fake lookup of the library's test build.
    */
   private static void routing() throws IOException, InterruptedException {
