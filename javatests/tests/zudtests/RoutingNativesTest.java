@@ -78,7 +78,10 @@ public final class RoutingNativesTest {
     final Path dir;
     final List<String> resources = new ArrayList<>();
     final Map<String, List<String>> regions = new LinkedHashMap<>();
-    /** name, oracle cost, seconds, meters ("-" when unknown), meets only in a third tile. */
+    /**
+     * name, oracle cost, seconds, meters ("-" when unknown), meets only in a third tile, the
+     * regions of its path's tiles (joined by commas).
+     */
     final List<String[]> routes = new ArrayList<>();
 
     Manifest(Path dir) throws IOException {
@@ -128,27 +131,31 @@ public final class RoutingNativesTest {
     checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit");
   }
 
+  /** Routes every request of the manifest (see {@link #checkRoute}). */
+  static void checkRoutes(long handle, Manifest manifest, byte[] context) throws IOException {
+    for (String[] route : manifest.routes) checkRoute(handle, manifest, route, context);
+  }
+
   /**
-   * Routes every request of the manifest: the trip's duration within a second of the oracle's
+   * Routes one request of the manifest: the trip's duration within a second of the oracle's
    * cost over the cost scale (the describer adds each segment's travelled share of its cost and
    * rounds once), and where the best path is known, duration and length equal to its totals.
    */
-  static void checkRoutes(long handle, Manifest manifest, byte[] context) throws IOException {
-    for (String[] route : manifest.routes) {
-      byte[] response = ROUTING.nativeGetDirections(handle, context,
-          manifest.read(route[0] + ".request"));
-      checkEquals(0L, routeStatus(response), route[0] + " status");
-      long duration = duration(response);
-      double oracle = Long.parseLong(route[1]) / (double) COST_SCALE;
-      check(Math.abs(duration - oracle) <= 1.0 + 1e-9,
-          route[0] + " duration " + duration + " within a second of the oracle's " + oracle);
-      if (route[2].equals("-")) continue;
-      check(Math.abs(duration - Double.parseDouble(route[2])) < 0.51,
-          route[0] + " duration " + duration + " is its path's " + route[2]);
-      long meters = Wire.varintAt(response, 1, 1, 2, 1, 3, 1);
-      check(Math.abs(meters - Double.parseDouble(route[3])) < 0.51,
-          route[0] + " distance " + meters + " is its path's " + route[3]);
-    }
+  static void checkRoute(long handle, Manifest manifest, String[] route, byte[] context)
+      throws IOException {
+    byte[] response = ROUTING.nativeGetDirections(handle, context,
+        manifest.read(route[0] + ".request"));
+    checkEquals(0L, routeStatus(response), route[0] + " status");
+    long duration = duration(response);
+    double oracle = Long.parseLong(route[1]) / (double) COST_SCALE;
+    check(Math.abs(duration - oracle) <= 1.0 + 1e-9,
+        route[0] + " duration " + duration + " within a second of the oracle's " + oracle);
+    if (route[2].equals("-")) return;
+    check(Math.abs(duration - Double.parseDouble(route[2])) < 0.51,
+        route[0] + " duration " + duration + " is its path's " + route[2]);
+    long meters = Wire.varintAt(response, 1, 1, 2, 1, 3, 1);
+    check(Math.abs(meters - Double.parseDouble(route[3])) < 0.51,
+        route[0] + " distance " + meters + " is its path's " + route[3]);
   }
 
   static void deleteTree(Path root) throws IOException {
@@ -211,6 +218,11 @@ public final class RoutingNativesTest {
       check(hierarchy.regions.size() == 3, "three regions");
       check(hierarchy.routes.stream().anyMatch(r -> r[4].equals("1")),
           "a route whose search sides meet only in a third tile");
+      check(hierarchy.routes.stream().anyMatch(r -> r[5].split(",").length == 3),
+          "a route over tiles of all three regions");
+      String[] alone = hierarchy.routes.stream().filter(r -> !r[5].contains(",")).findFirst()
+          .orElse(null);
+      check(alone != null, "a route over tiles of one region");
       // Stored tiles that no region lists are not routed over.
       checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
       processResources(handle, hierarchy);
@@ -227,6 +239,12 @@ public final class RoutingNativesTest {
       handle = ROUTING.nativeInitRouting(dir, dir, lookup);
       check(!ROUTING.nativePerformExpensiveInitialization(handle), "a store with data");
       checkRoutes(handle, hierarchy, context);
+      // Without the other regions, a route over the tiles of one region stays the same.
+      for (String region : hierarchy.regions.keySet()) {
+        if (region.equals(alone[5])) continue;
+        checkEquals(null, ROUTING.nativeDeleteRegion(handle, utf8(region)), "delete " + region);
+      }
+      checkRoute(handle, hierarchy, alone, context);
       ROUTING.nativeDestroyRouting(handle);
       FakeWaypointLookup.nativeDestroy(lookup);
     });

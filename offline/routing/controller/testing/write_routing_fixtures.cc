@@ -15,11 +15,12 @@
 //   manifest        one record a line:
 //                     resource NAME                  a resource (the files NAME.*)
 //                     region ID NAME...              a region and the resources it lists
-//                     route NAME COST SECONDS METERS THIRD   a route: the oracle's cost; the
-//                       duration and length of its unique best path (its segments' travelled
-//                       shares and its turns; "-" when the best path is not unique); THIRD 1
-//                       when the two sides of a hierarchy search can only meet in a tile
-//                       holding neither end of the path
+//                     route NAME COST SECONDS METERS THIRD REGIONS   a route: the oracle's
+//                       cost; the duration and length of its unique best path (its segments'
+//                       travelled shares and its turns; "-" when the best path is not unique);
+//                       THIRD 1 when the two sides of a hierarchy search can only meet in a tile
+//                       holding neither end of the path; the regions listing the path's tiles,
+//                       joined by commas ("-" when not unique)
 // and in DIR only:
 //   snap-N.tile / snap-N.expected / snap-N.txt   a plain downloaded snap tile of cell N, the
 //                                   snap tile it holds, and "x y" of its middle on the level-15
@@ -28,6 +29,7 @@
 // The costs and best paths come from route_oracle.py (its path is built in) on the plain
 // segment graph; the candidates of each point come from the waypoint matcher over a store of the
 // same tiles written under <directory>/oracle.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -88,6 +91,8 @@ struct Dataset {
   // The requests: drawn from this many pairs of roads with this seed.
   uint32_t route_seed;
   int route_draws;
+  // The region listing each tile (x, y), from the regions' group identifiers.
+  std::map<Tile, std::string> region_of_tile;
 
   bool has_hierarchy() const { return !network.segment_rank.empty(); }
 
@@ -107,7 +112,7 @@ Dataset PlainDataset(const std::string& dir) {
   options.block_threshold = 1000;
   options.cost_scale = kCostScale;
   // About 0.33 degree square: 5 x 6 tiles at level 12.
-  return {dir, roadnet::MakeGrid(14, 2500, 11), options, 1, 1, 5, 40};
+  return {dir, roadnet::MakeGrid(14, 2500, 11), options, 1, 1, 5, 40, {}};
 }
 
 // The same extent with a shortcut hierarchy and a small core: the search climbs the blocks
@@ -121,7 +126,7 @@ Dataset HierarchyDataset(const std::string& dir) {
   options.spatial_index = true;
   options.cost_scale = kCostScale;
   options = roadnet::HierarchyTileOptions(network, options);
-  return {dir, std::move(network), options, 3, 3, 7, 120};
+  return {dir, std::move(network), options, 3, 3, 7, 120, {}};
 }
 
 struct Candidate {
@@ -216,6 +221,7 @@ struct PathTotals {
   // (each side reaches only its ascent and the core), otherwise on the path's most important
   // segment; set when every such segment lies in a tile holding neither end.
   bool third_tile = false;
+  std::set<std::string> regions;
 };
 
 bool TotalsOfPath(const Dataset& data, const std::string& path, double source_fraction,
@@ -242,6 +248,9 @@ bool TotalsOfPath(const Dataset& data, const std::string& path, double source_fr
     for (size_t k = 1; k < line.size(); ++k) length += Haversine(line[k - 1], line[k]);
     totals->meters += share * length;
     cost += share * route[i]->cost;
+    const auto region = data.region_of_tile.find(data.TileOfSegment(*route[i]));
+    if (region == data.region_of_tile.end()) return false;
+    totals->regions.insert(region->second);
     if (i + 1 < route.size()) cost += turns.at({route[i]->id, route[i + 1]->id});
   }
   totals->seconds = cost / kCostScale;
@@ -281,8 +290,10 @@ std::string Request(double lat0, double lng0, double lat1, double lng1) {
   return request.SerializeAsString();
 }
 
-// Writes the resources and the manifest's resource and region records.
-bool WriteResources(const Dataset& data, std::string* manifest) {
+// Writes the resources and the manifest's resource and region records, and notes which
+// region lists each tile.
+bool WriteResources(Dataset* dataset, std::string* manifest) {
+  Dataset& data = *dataset;
   const std::vector<roadnet::GeneratedResource> resources = roadnet::MakeResources(
       data.network, kLevel, data.version, 2, ResourceFileSpec(), false, data.options);
   std::map<std::string, std::string> names;
@@ -301,6 +312,11 @@ bool WriteResources(const Dataset& data, std::string* manifest) {
     *manifest += "region " + region.region_id;
     for (const std::string& identifier : region.identifiers) {
       *manifest += " " + names.at(identifier);
+      lumo_zud_offline::routing::RoutingResourceIdentifier parsed;
+      if (!parsed.ParseFromString(identifier)) return false;
+      for (const corvid::RoutileCellIdProto& cell : parsed.routile_group().cell_id()) {
+        data.region_of_tile[{cell.x(), cell.y()}] = region.region_id;
+      }
     }
     *manifest += "\n";
   }
@@ -308,8 +324,9 @@ bool WriteResources(const Dataset& data, std::string* manifest) {
 }
 
 // Routes between roads in tiles at least three apart, the first `count` that the oracle
-// reaches. Over a hierarchy only routes with a unique best path, and when none of those has
-// search sides that can only meet in a third tile, also the first one that has.
+// reaches. Over a hierarchy only routes with a unique best path, and besides those the first
+// of each kind that they lack: search sides that can only meet in a third tile, a path over
+// tiles of one region only, a path over tiles of every region.
 bool WriteRoutes(const Dataset& data, int count, std::string* manifest) {
   const bool unique = data.has_hierarchy();
   Oracle oracle{data, data.dir + "/oracle", nullptr, {}};
@@ -348,8 +365,17 @@ bool WriteRoutes(const Dataset& data, int count, std::string* manifest) {
   const auto results = oracle.Costs(texts);
   if (results.size() != queries.size()) return false;
   int routes = 0;
-  bool have_third_tile = !data.has_hierarchy();
-  for (size_t q = 0; q < queries.size() && (routes < count || !have_third_tile); ++q) {
+  // The kinds of route still missing.
+  std::set<std::string> missing;
+  if (data.has_hierarchy()) missing = {"third tile", "one region", "every region"};
+  auto kinds = [&data](const PathTotals& totals) {
+    std::set<std::string> out;
+    if (totals.third_tile) out.insert("third tile");
+    if (totals.regions.size() == 1) out.insert("one region");
+    if (static_cast<int>(totals.regions.size()) == data.regions) out.insert("every region");
+    return out;
+  };
+  for (size_t q = 0; q < queries.size() && (routes < count || !missing.empty()); ++q) {
     const auto& [cost, path] = results[q];
     if (cost == "none" || cost.empty() || (unique && path.empty())) continue;
     PathTotals totals;
@@ -374,8 +400,14 @@ bool WriteRoutes(const Dataset& data, int count, std::string* manifest) {
               TotalsOfPath(data, path, fractions[0], fractions[1], &totals);
     }
     if (unique && !known) continue;
-    if (routes >= count && !totals.third_tile) continue;
-    have_third_tile = have_third_tile || totals.third_tile;
+    const std::set<std::string> found_kinds = kinds(totals);
+    if (routes >= count && std::none_of(found_kinds.begin(), found_kinds.end(),
+                                        [&missing](const std::string& kind) {
+                                          return missing.count(kind) > 0;
+                                        })) {
+      continue;
+    }
+    for (const std::string& kind : found_kinds) missing.erase(kind);
     const double* p = queries[q].point;
     const std::string name = "route-" + std::to_string(routes++);
     const std::string base = data.dir + "/" + name;
@@ -383,18 +415,23 @@ bool WriteRoutes(const Dataset& data, int count, std::string* manifest) {
     const long seconds = std::lround(std::atof(cost.c_str()) / kCostScale);
     char record[160];
     if (known) {
-      std::snprintf(record, sizeof(record), "route %s %s %.6f %.6f %d\n", name.c_str(),
+      std::snprintf(record, sizeof(record), "route %s %s %.6f %.6f %d ", name.c_str(),
                     cost.c_str(), totals.seconds, totals.meters, totals.third_tile ? 1 : 0);
+      std::string regions;
+      for (const std::string& region : totals.regions) {
+        regions += (regions.empty() ? "" : ",") + region;
+      }
+      *manifest += record + regions + "\n";
     } else {
-      std::snprintf(record, sizeof(record), "route %s %s - - 0\n", name.c_str(), cost.c_str());
+      std::snprintf(record, sizeof(record), "route %s %s - - 0 -\n", name.c_str(), cost.c_str());
+      *manifest += record;
     }
-    *manifest += record;
     if (!WriteFile(base + ".request", Request(p[0], p[1], p[2], p[3])) ||
         !WriteFile(base + ".txt", std::to_string(seconds) + "\n")) {
       return false;
     }
   }
-  return routes > 0 && have_third_tile;
+  return routes > 0 && missing.empty();
 }
 
 bool WriteReroutingTiles(const Dataset& data) {
@@ -424,17 +461,17 @@ bool WriteReroutingTiles(const Dataset& data) {
 }
 
 int Main(const std::string& dir) {
-  const Dataset plain = PlainDataset(dir);
+  Dataset plain = PlainDataset(dir);
   std::string manifest;
-  if (!WriteResources(plain, &manifest) ||
+  if (!WriteResources(&plain, &manifest) ||
       !WriteRoutes(plain, 3, &manifest) ||
       !WriteFile(dir + "/manifest", manifest) || !WriteReroutingTiles(plain)) {
     return 1;
   }
-  const Dataset hierarchy = HierarchyDataset(dir + "/hierarchy");
+  Dataset hierarchy = HierarchyDataset(dir + "/hierarchy");
   std::filesystem::create_directories(hierarchy.dir);
   manifest.clear();
-  if (!WriteResources(hierarchy, &manifest) ||
+  if (!WriteResources(&hierarchy, &manifest) ||
       !WriteRoutes(hierarchy, 3, &manifest) ||
       !WriteFile(hierarchy.dir + "/manifest", manifest)) {
     return 1;
