@@ -15,7 +15,9 @@ import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.stream.Stream;
 
 /**
@@ -30,6 +32,7 @@ public final class RoutingNativesTest {
   private static Path fixtures;
   private static Path scratch;
   private static int directories;
+  private static final int COST_SCALE = 10;
 
   static byte[] utf8(String s) {
     return s.getBytes(StandardCharsets.UTF_8);
@@ -70,20 +73,89 @@ public final class RoutingNativesTest {
     return Wire.varintAt(response, 1, 1, 2, 1, 4, 1);
   }
 
-  /** Processes every downloaded resource in one transaction and records region-0. */
-  static void loadRegion(long handle) throws IOException {
-    checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
-    List<byte[]> ids = new ArrayList<>();
-    for (String resource : names("resource-", ".id")) {
-      byte[] id = fixture(resource + ".id");
-      ids.add(id);
-      String path = fixtures.resolve(resource + ".download").toString();
-      checkEquals(null, ROUTING.nativeProcessResourceFile(handle, id, path, null,
-          fixture(resource + ".verification")), resource);
+  /** The records of a fixture directory's manifest (see the fixture writer). */
+  static final class Manifest {
+    final Path dir;
+    final List<String> resources = new ArrayList<>();
+    final Map<String, List<String>> regions = new LinkedHashMap<>();
+    /**
+     * name, oracle cost, seconds, meters ("-" when unknown), meets only in a third tile, the
+     * regions of its path's tiles (joined by commas).
+     */
+    final List<String[]> routes = new ArrayList<>();
+
+    Manifest(Path dir) throws IOException {
+      this.dir = dir;
+      for (String line : Files.readAllLines(dir.resolve("manifest"))) {
+        String[] words = line.trim().split(" ");
+        switch (words[0]) {
+          case "resource" -> resources.add(words[1]);
+          case "region" -> regions.put(words[1],
+              Arrays.asList(words).subList(2, words.length));
+          case "route" -> routes.add(Arrays.copyOfRange(words, 1, words.length));
+          default -> throw new IOException("unknown manifest record: " + line);
+        }
+      }
     }
-    long size = ROUTING.nativeOnRegionProcessed(handle, utf8("region-0"), ids.toArray(new byte[0][]));
-    check(size > 0, "stored bytes of the region: " + size);
+
+    byte[] read(String name) throws IOException {
+      return Files.readAllBytes(dir.resolve(name));
+    }
+  }
+
+  /** Processes every downloaded resource of the manifest in one open transaction. */
+  static void processResources(long handle, Manifest manifest) throws IOException {
+    for (String resource : manifest.resources) {
+      String path = manifest.dir.resolve(resource + ".download").toString();
+      checkEquals(null, ROUTING.nativeProcessResourceFile(handle, manifest.read(resource + ".id"),
+          path, null, manifest.read(resource + ".verification")), resource);
+    }
+  }
+
+  /** Records every region of the manifest with the identifiers of its resources. */
+  static void recordRegions(long handle, Manifest manifest) throws IOException {
+    for (Map.Entry<String, List<String>> region : manifest.regions.entrySet()) {
+      List<byte[]> ids = new ArrayList<>();
+      for (String resource : region.getValue()) ids.add(manifest.read(resource + ".id"));
+      long size = ROUTING.nativeOnRegionProcessed(handle, utf8(region.getKey()),
+          ids.toArray(new byte[0][]));
+      check(size > 0, "stored bytes of " + region.getKey() + ": " + size);
+    }
+  }
+
+  /** Processes every downloaded resource and records the regions, in one transaction. */
+  static void loadRegions(long handle, Manifest manifest) throws IOException {
+    checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
+    processResources(handle, manifest);
+    recordRegions(handle, manifest);
     checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit");
+  }
+
+  /** Routes every request of the manifest (see {@link #checkRoute}). */
+  static void checkRoutes(long handle, Manifest manifest, byte[] context) throws IOException {
+    for (String[] route : manifest.routes) checkRoute(handle, manifest, route, context);
+  }
+
+  /**
+   * Routes one request of the manifest: the trip's duration within a second of the oracle's
+   * cost over the cost scale (the describer adds each segment's travelled share of its cost and
+   * rounds once), and where the best path is known, duration and length equal to its totals.
+   */
+  static void checkRoute(long handle, Manifest manifest, String[] route, byte[] context)
+      throws IOException {
+    byte[] response = ROUTING.nativeGetDirections(handle, context,
+        manifest.read(route[0] + ".request"));
+    checkEquals(0L, routeStatus(response), route[0] + " status");
+    long duration = duration(response);
+    double oracle = Long.parseLong(route[1]) / (double) COST_SCALE;
+    check(Math.abs(duration - oracle) <= 1.0 + 1e-9,
+        route[0] + " duration " + duration + " within a second of the oracle's " + oracle);
+    if (route[2].equals("-")) return;
+    check(Math.abs(duration - Double.parseDouble(route[2])) < 0.51,
+        route[0] + " duration " + duration + " is its path's " + route[2]);
+    long meters = Wire.varintAt(response, 1, 1, 2, 1, 3, 1);
+    check(Math.abs(meters - Double.parseDouble(route[3])) < 0.51,
+        route[0] + " distance " + meters + " is its path's " + route[3]);
   }
 
   static void deleteTree(Path root) throws IOException {
@@ -109,6 +181,8 @@ public final class RoutingNativesTest {
     check(process.waitFor() == 0, "the fixture writer failed");
     byte[] context = new byte[0];
     byte[] firstRequest = fixture("route-0.request");
+    Manifest plain = new Manifest(fixtures);
+    Manifest hierarchy = new Manifest(fixtures.resolve("hierarchy"));
 
     runner.test("both classes register their tables", () -> {
       check(OfflineRoutingControllerImpl.nativesRegistered(), "routing");
@@ -129,18 +203,48 @@ public final class RoutingNativesTest {
       caller.join();
       checkEquals(4L, routeStatus(early[0]), "no data, no route");
 
-      loadRegion(handle);
-      for (String route : names("route-", ".txt")) {
-        long cost = Long.parseLong(
-            new String(fixture(route + ".txt"), StandardCharsets.UTF_8).trim());
-        byte[] response = ROUTING.nativeGetDirections(handle, context, fixture(route + ".request"));
-        checkEquals(0L, routeStatus(response), route + " status");
-        // The describer adds each segment's travelled share of its cost and rounds once, so
-        // the trip's duration may differ from the whole-second oracle by one second.
-        long duration = duration(response);
-        check(Math.abs(duration - cost) <= 1,
-            route + " duration " + duration + " within a second of the oracle's " + cost);
+      loadRegions(handle, plain);
+      checkRoutes(handle, plain, context);
+      ROUTING.nativeDestroyRouting(handle);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
+    runner.test("a hierarchy over three regions routes across their tiles at the oracle's"
+        + " cost and distance", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      check(ROUTING.nativePerformExpensiveInitialization(handle), "an empty store");
+      check(hierarchy.regions.size() == 3, "three regions");
+      check(hierarchy.routes.stream().anyMatch(r -> r[4].equals("1")),
+          "a route whose search sides meet only in a third tile");
+      check(hierarchy.routes.stream().anyMatch(r -> r[5].split(",").length == 3),
+          "a route over tiles of all three regions");
+      String[] alone = hierarchy.routes.stream().filter(r -> !r[5].contains(",")).findFirst()
+          .orElse(null);
+      check(alone != null, "a route over tiles of one region");
+      // Stored tiles that no region lists are not routed over.
+      checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin");
+      processResources(handle, hierarchy);
+      checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit");
+      byte[] first = hierarchy.read(hierarchy.routes.get(0)[0] + ".request");
+      checkEquals(4L, routeStatus(ROUTING.nativeGetDirections(handle, context, first)),
+          "no region, no route");
+      checkEquals(null, ROUTING.nativeTransactionBegin(handle), "begin regions");
+      recordRegions(handle, hierarchy);
+      checkEquals(null, ROUTING.nativeTransactionCommit(handle), "commit regions");
+      checkRoutes(handle, hierarchy, context);
+      ROUTING.nativeDestroyRouting(handle);
+      // A controller reopening the store finds the regions and routes the same.
+      handle = ROUTING.nativeInitRouting(dir, dir, lookup);
+      check(!ROUTING.nativePerformExpensiveInitialization(handle), "a store with data");
+      checkRoutes(handle, hierarchy, context);
+      // Without the other regions, a route over the tiles of one region stays the same.
+      for (String region : hierarchy.regions.keySet()) {
+        if (region.equals(alone[5])) continue;
+        checkEquals(null, ROUTING.nativeDeleteRegion(handle, utf8(region)), "delete " + region);
       }
+      checkRoute(handle, hierarchy, alone, context);
       ROUTING.nativeDestroyRouting(handle);
       FakeWaypointLookup.nativeDestroy(lookup);
     });
@@ -150,7 +254,7 @@ public final class RoutingNativesTest {
       String dir = newDirectory();
       long handle = ROUTING.nativeInitRouting(dir, dir, lookup);
       ROUTING.nativePerformExpensiveInitialization(handle);
-      loadRegion(handle);
+      loadRegions(handle, plain);
       // The departure's text names its compass direction in each language's own words.
       String[][] cases = {
           {"en", "US", "Head (north|south|east|west)"},
@@ -340,7 +444,7 @@ public final class RoutingNativesTest {
       String dir = newDirectory();
       long routing = ROUTING.nativeInitRouting(dir, dir, lookup);
       ROUTING.nativePerformExpensiveInitialization(routing);
-      loadRegion(routing);
+      loadRegions(routing, plain);
       byte[] current = ROUTING.nativeGetDirections(routing, context, firstRequest);
       long rerouting = REROUTING.nativeInitRerouting(newDirectory(), newDirectory());
       REROUTING.nativePerformExpensiveInitialization(rerouting);
