@@ -25,6 +25,7 @@
 #include "offline/search/index/inverted_index.h"
 #include "offline/search/index/posting_list_codec.h"
 #include "offline/search/index/term_dictionary.h"
+#include "offline/search/index/term_summary.h"
 #include "proto/search/inverted_index.pb.h"
 #include "util/statusor.h"
 
@@ -80,8 +81,12 @@ bool IsCompletionSection(const ShardInvertedIndex& index, int32_t section);
 
 class ShardInvertedIndex final : public InvertedIndex {
  public:
+  // Without a summary every lookup asks the dictionary; with one, lookups of terms and
+  // prefixes that the summary rules out answer at once with nothing (which is what the
+  // dictionary would answer), so the summary must be that of this dictionary.
   ShardInvertedIndex(uint16_t shard, std::unique_ptr<SectionTable> sections,
-                     std::unique_ptr<TermDictionary> dictionary);
+                     std::unique_ptr<TermDictionary> dictionary,
+                     std::shared_ptr<const TermSummary> summary = nullptr);
 
   bool LookupExact(const std::string& term, const std::vector<std::string>& section_names,
                    IndexLookupOutput* output) const override;
@@ -91,7 +96,8 @@ class ShardInvertedIndex final : public InvertedIndex {
                             const std::vector<std::string>& section_names,
                             IndexLookupOutput* exact_output,
                             IndexLookupOutput* prefix_output) const override;
-  // Exact: whether the dictionary holds a term beginning with `prefix`.
+  // Exact: whether the dictionary holds a term beginning with `prefix` (the summary answers
+  // most of the noes).
   bool MayHoldTermsBeginningWith(const std::string& prefix, bool* holds) const override;
   lumo_zud_offline::search::DocumentProto ReconstructDocument(uint64_t key) const override;
   void ComputeStats(IndexStatsAccumulator* stats) const override;
@@ -99,6 +105,8 @@ class ShardInvertedIndex final : public InvertedIndex {
   uint16_t shard() const { return shard_; }
   const SectionTable& section_table() const { return *sections_; }
   const TermDictionary& dictionary() const { return *dictionary_; }
+  // Null when the index has none.
+  const std::shared_ptr<const TermSummary>& summary() const { return summary_; }
 
  private:
   bool CollectExact(const std::shared_ptr<const MemBlock>& value,
@@ -112,12 +120,16 @@ class ShardInvertedIndex final : public InvertedIndex {
   uint16_t shard_;
   std::unique_ptr<SectionTable> sections_;
   std::unique_ptr<TermDictionary> dictionary_;
+  std::shared_ptr<const TermSummary> summary_;
 };
 
 // Opens an inverted-index file as shard `shard`: its dictionary in the encoding its trailing
-// descriptor names, and the section table of that descriptor.
+// descriptor names, the section table of that descriptor, and the dictionary's term summary:
+// `summary` when given (it must have been built over this same file), else one built by a
+// pass over the dictionary (none when that pass meets damaged bytes).
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenShardInvertedIndex(
-    std::unique_ptr<ByteSource> file, uint16_t shard);
+    std::unique_ptr<ByteSource> file, uint16_t shard,
+    std::shared_ptr<const TermSummary> summary = nullptr);
 
 // Adds `list` to `section`: the count, the largest lists by bytes and by documents (strictly
 // larger replaces, so the first of equals stays) and the total. Returns the section's total.
