@@ -61,10 +61,10 @@ class LoaderTest : public ::testing::Test {
     record->set_cipher_kind(IndexDescriptorProto::ResourceMetadata::CIPHER_NONE);
   }
 
-  Status Load() {
+  Status Load(TermSummaryCache* summaries = nullptr) {
     searcher_ = std::make_unique<OfflineSearcher>(&tokenizer_, &cameras_, nullptr);
     return LoadSearchShards(searcher_.get(), NewLocalDirectory(dir_.path().c_str()),
-                            NewLocalDirectory(dir_.path().c_str()), descriptor_);
+                            NewLocalDirectory(dir_.path().c_str()), descriptor_, summaries);
   }
 
   // The place ids the search for `query` answers.
@@ -217,6 +217,34 @@ TEST_F(LoaderTest, ReadsTheCachedPlacesFileOnlyAsPlacesData) {
   std::ofstream(dir_.PathOf("places/data"), std::ios::binary) << "\xff\xff";
   descriptor_.set_cached_places_file("places/data");
   EXPECT_FALSE(Load().ok());
+}
+
+// The summaries of one load serve the next over the same files; a shard no longer loaded drops
+// its summary, and a file stored again (here with another place and key) gets a new one, so
+// that its terms are found.
+TEST_F(LoaderTest, KeepsTheTermSummariesOfTheLoadedFilesForTheNextLoad) {
+  AddShard("a", "alpha", 7);
+  AddShard("b", "beta", 9);
+  TermSummaryCache summaries;
+  ASSERT_TRUE(Load(&summaries).ok());
+  const auto first = summaries.kept();
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_TRUE(Load(&summaries).ok());
+  EXPECT_EQ(summaries.kept(), first);
+  EXPECT_EQ(Search("alpha"), std::vector<std::string>{"0x0:0x1"});
+  EXPECT_EQ(Search("beta"), std::vector<std::string>{"0x0:0x1"});
+
+  descriptor_.mutable_shards(1)->set_active(false);
+  ASSERT_TRUE(Load(&summaries).ok());
+  EXPECT_EQ(summaries.kept().size(), 1u);
+
+  descriptor_.Clear();
+  AddShard("a", "gamma", 7);
+  ASSERT_TRUE(Load(&summaries).ok());
+  ASSERT_EQ(summaries.kept().size(), 1u);
+  EXPECT_NE(summaries.kept().begin()->second, first.begin()->second);
+  EXPECT_EQ(Search("gamma"), std::vector<std::string>{"0x0:0x1"});
+  EXPECT_TRUE(Search("alpha").empty());
 }
 
 }  // namespace

@@ -129,6 +129,11 @@ std::shared_ptr<const TermSummary> TermSummaryCache::Find(const std::string& key
   return it == kept_.end() ? nullptr : it->second;
 }
 
+std::map<std::string, std::shared_ptr<const TermSummary>> TermSummaryCache::kept() const {
+  MutexLock lock(&mu_);
+  return kept_;
+}
+
 void TermSummaryCache::Replace(std::map<std::string, std::shared_ptr<const TermSummary>> latest) {
   std::map<std::string, std::shared_ptr<const TermSummary>> dropped;
   {

@@ -70,6 +70,8 @@ class TermSummaryCache {
   std::shared_ptr<const TermSummary> Find(const std::string& key) const;
   // Keeps exactly `latest` from now on (the summaries of files no longer loaded go).
   void Replace(std::map<std::string, std::shared_ptr<const TermSummary>> latest);
+  // What is kept, by key.
+  std::map<std::string, std::shared_ptr<const TermSummary>> kept() const;
 
  private:
   mutable Mutex mu_;

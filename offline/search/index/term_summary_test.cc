@@ -86,11 +86,12 @@ TEST(TermSummaryTest, NeverRulesOutAStoredTermOrPrefix) {
     std::vector<std::string> list;
     for (const auto& [term, value] : terms) list.push_back(term);
 
-    auto trie = OpenLabelledTrieDictionary(std::make_unique<StringMemBlock>(WriteLabelledTrie(terms)));
+    auto trie =
+        OpenLabelledTrieDictionary(std::make_unique<StringMemBlock>(WriteLabelledTrie(terms)));
     ASSERT_TRUE(trie.ok());
     const std::unique_ptr<TermSummary> from_trie = TermSummary::Build(*trie.value());
-    const std::unique_ptr<TermDictionary> paged = OpenPagedDictionary(
-        MemoryByteSource::FromString(WritePagedDictionary(terms, 5, PagedLevelsFor(terms.size(), 5))));
+    const std::unique_ptr<TermDictionary> paged = OpenPagedDictionary(MemoryByteSource::FromString(
+        WritePagedDictionary(terms, 5, PagedLevelsFor(terms.size(), 5))));
     ASSERT_NE(paged, nullptr);
     const std::unique_ptr<TermSummary> from_pages = TermSummary::Build(*paged);
     const std::unique_ptr<TermSummary> from_list = TermSummary::FromTerms(list);
