@@ -107,9 +107,11 @@ StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenIndex(LocalDirectory* director
       SummaryKey(path, stored != nullptr ? stored->Size() : -1, info);
   ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> file, Decipher(std::move(stored), info));
   // The cached source draws a fresh reader number, so blocks of different files never share
-  // keys.
+  // keys. A segmented cipher deciphers whole segments, so the cache keeps whole segments: each
+  // is deciphered once for every dictionary read that touches it.
+  const int64_t block_size = info.kind == kEncryptionSegmentedGcm ? info.segment_size : 0;
   StatusOr<std::unique_ptr<ShardInvertedIndex>> index = OpenShardInvertedIndex(
-      std::make_unique<CachedByteSource>(cache, std::move(file)), shard,
+      std::make_unique<CachedByteSource>(cache, std::move(file), block_size), shard,
       kept != nullptr ? kept->Find(key) : nullptr);
   if (index.ok() && index.value()->summary() != nullptr) {
     (*latest)[key] = index.value()->summary();
