@@ -49,7 +49,7 @@ class OfflineSearchController : public WaypointLookup {
       std::unique_ptr<LocalDirectory> bulk, const IndexDescriptorProto& descriptor)>;
 
   // The loader of the offline index (an OfflineSearcher through LoadSearchShards). Each loader
-  // keeps the term summaries of the shards it loaded last, for its next load.
+  // keeps what it made of the index files it loaded last, for its next load.
   static SearcherLoader OfflineIndexLoader();
 
   OfflineSearchController(std::unique_ptr<QueryTokenizer> tokenizer,

@@ -17,7 +17,7 @@
 #include "offline/search/duplicate_feature_filter.h"
 #include "offline/search/index/feature_store.h"
 #include "offline/search/index/multi_shard_index.h"
-#include "offline/search/index/term_summary.h"
+#include "offline/search/index/shard_inverted_index.h"
 #include "offline/search/query/address_grammar.h"
 #include "offline/search/query/index_term_source.h"
 #include "offline/search/query/query_tokenizer.h"
@@ -55,14 +55,14 @@ class OfflineSearcher;
 // that did load. A shard whose file name or index id could leave its root fails as an
 // unreadable one does.
 //
-// Each inverted index gets the term summary of its file (term_summary.h): from `summaries`
-// when that kept one for the same stored file, else built by a pass over the file's
-// dictionary. With `summaries` given, it keeps afterwards the summaries of the shards of this
-// load, for the next one.
+// Each inverted index gets the term summary of its file (term_summary.h), built by a pass over
+// the file's dictionary. With `reusable` given, the summaries and trie regions it kept of the
+// same stored files are taken over instead, and afterwards it keeps those of this load, for
+// the next one.
 Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirectory> secure,
                         std::unique_ptr<LocalDirectory> bulk,
                         const lumo_zud_offline::search::IndexDescriptorProto& index_descriptor,
-                        TermSummaryCache* summaries = nullptr);
+                        ReusableIndexCache* reusable = nullptr);
 
 class OfflineSearcher : public Searcher {
  public:
@@ -125,7 +125,7 @@ class OfflineSearcher : public Searcher {
   friend Status LoadSearchShards(OfflineSearcher*, std::unique_ptr<LocalDirectory>,
                                  std::unique_ptr<LocalDirectory>,
                                  const lumo_zud_offline::search::IndexDescriptorProto&,
-                                 TermSummaryCache*);
+                                 ReusableIndexCache*);
 
   // The user's surroundings: 1000 m about the context's location, empty without one.
   static S2LatLngRect Surroundings(const RequestContext& context);

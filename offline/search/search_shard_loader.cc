@@ -69,7 +69,7 @@ std::string SummaryKey(const std::string& path, int64_t stored_size, const Resou
                       static_cast<unsigned long long>(Hash64(material.data(), material.size())));
 }
 
-using SummaryMap = std::map<std::string, std::shared_ptr<const TermSummary>>;
+using PartsMap = std::map<std::string, ReusableIndexParts>;
 
 // The whole of `file` in one read.
 StatusOr<std::string> ReadWhole(ByteSource* file) {
@@ -91,15 +91,15 @@ StatusOr<ShardDescriptorProto> ReadShardDescriptor(LocalDirectory* bulk, const s
   return descriptor;
 }
 
-// The index file `id` of `directory` (named `path` below the bulk root). Its term summary
-// comes from `kept` when that has one for this file, and goes into `latest`.
+// The index file `id` of `directory` (named `path` below the bulk root). Its reusable parts
+// come from `kept` when that has them for this file, and go into `latest`.
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenIndex(LocalDirectory* directory,
                                                         const std::string& id,
                                                         const std::string& path,
                                                         const ResourceKeyInfo& info,
                                                         BlockCacheState* cache, uint16_t shard,
-                                                        const TermSummaryCache* kept,
-                                                        SummaryMap* latest) {
+                                                        const ReusableIndexCache* kept,
+                                                        PartsMap* latest) {
   if (!IsSafeResourceId(id)) return Failure();
   std::unique_ptr<ByteSource> stored;
   if (directory != nullptr) stored = directory->OpenForRead(id);
@@ -110,12 +110,10 @@ StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenIndex(LocalDirectory* director
   // keys. A segmented cipher deciphers whole segments, so the cache keeps whole segments: each
   // is deciphered once for every dictionary read that touches it.
   const int64_t block_size = info.kind == kEncryptionSegmentedGcm ? info.segment_size : 0;
+  ReusableIndexParts parts = kept != nullptr ? kept->Find(key) : ReusableIndexParts();
   StatusOr<std::unique_ptr<ShardInvertedIndex>> index = OpenShardInvertedIndex(
-      std::make_unique<CachedByteSource>(cache, std::move(file), block_size), shard,
-      kept != nullptr ? kept->Find(key) : nullptr);
-  if (index.ok() && index.value()->summary() != nullptr) {
-    (*latest)[key] = index.value()->summary();
-  }
+      std::make_unique<CachedByteSource>(cache, std::move(file), block_size), shard, &parts);
+  if (index.ok()) (*latest)[key] = std::move(parts);
   return index;
 }
 
@@ -148,7 +146,7 @@ std::string Join(const std::vector<std::string>& texts) {
 Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirectory> secure,
                         std::unique_ptr<LocalDirectory> bulk,
                         const IndexDescriptorProto& index_descriptor,
-                        TermSummaryCache* summaries) {
+                        ReusableIndexCache* reusable) {
   if (searcher == nullptr) return Failure();
   OfflineSearcher& s = *searcher;
   s.secure_ = std::move(secure);
@@ -160,7 +158,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
   auto registry = std::make_unique<FeatureSourceRegistry>();
   std::vector<std::string> errors;
   std::vector<std::unique_ptr<InvertedIndex>> indexes;
-  SummaryMap latest_summaries;
+  PartsMap latest_parts;
 
   for (const IndexDescriptorProto::Shard& shard : index_descriptor.shards()) {
     if (!shard.active()) continue;
@@ -196,7 +194,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
         directory_part.empty() ? index_id : directory_part + "/" + index_id;
     StatusOr<std::unique_ptr<ShardInvertedIndex>> index =
         OpenIndex(index_directory.get(), index_id, index_path, index_key, s.block_cache_.get(),
-                  number, summaries, &latest_summaries);
+                  number, reusable, &latest_parts);
     if (!index.ok()) {
       errors.push_back(StringPrintf("Inverted Index for %s failed: %s", name.c_str(),
                                     std::move(index).status().error().c_str()));
@@ -226,7 +224,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
   }
 
   s.index_ = std::make_unique<MultiShardIndex>(std::move(indexes));
-  if (summaries != nullptr) summaries->Replace(std::move(latest_summaries));
+  if (reusable != nullptr) reusable->Replace(std::move(latest_parts));
   s.feature_store_ = std::make_unique<FeatureStore>(
       std::make_unique<FeatureSourceFactory>(
           std::make_unique<StringCache>(kFeatureBlockCacheBytes)),

@@ -430,17 +430,22 @@ void ShardInvertedIndex::ComputeStats(IndexStatsAccumulator *stats) const {
 
 StatusOr<std::unique_ptr<ShardInvertedIndex>>
 OpenShardInvertedIndex(std::unique_ptr<ByteSource> file, uint16_t shard,
-                       std::shared_ptr<const TermSummary> summary) {
+                       ReusableIndexParts *parts) {
   InvertedIndexDescriptor descriptor;
-  StatusOr<std::unique_ptr<TermDictionary>> dictionary =
-      OpenTermDictionary(std::move(file), &descriptor);
+  StatusOr<std::unique_ptr<TermDictionary>> dictionary = OpenTermDictionary(
+      std::move(file), &descriptor,
+      parts != nullptr ? &parts->trie_region : nullptr);
   if (!dictionary.ok())
     return std::move(dictionary).status();
   StatusOr<std::unique_ptr<SectionTable>> table = BuildSectionTable(descriptor);
   if (!table.ok())
     return std::move(table).status();
+  std::shared_ptr<const TermSummary> summary =
+      parts != nullptr ? parts->summary : nullptr;
   if (summary == nullptr)
     summary = TermSummary::Build(*dictionary.value());
+  if (parts != nullptr)
+    parts->summary = summary;
   return std::make_unique<ShardInvertedIndex>(shard, std::move(table.value()),
                                               std::move(dictionary.value()),
                                               std::move(summary));
@@ -463,6 +468,26 @@ AccumulatePostingListStats(const InvertedIndexStatsProto::PostingList &list,
   total->set_documents(total->documents() + list.documents());
   total->set_attachment_bits(total->attachment_bits() + list.attachment_bits());
   return total;
+}
+
+ReusableIndexParts ReusableIndexCache::Find(const std::string &key) const {
+  MutexLock lock(&mu_);
+  auto it = kept_.find(key);
+  return it == kept_.end() ? ReusableIndexParts() : it->second;
+}
+
+void ReusableIndexCache::Replace(
+    std::map<std::string, ReusableIndexParts> latest) {
+  std::map<std::string, ReusableIndexParts> dropped;
+  {
+    MutexLock lock(&mu_);
+    dropped = std::exchange(kept_, std::move(latest));
+  }
+}
+
+std::map<std::string, ReusableIndexParts> ReusableIndexCache::kept() const {
+  MutexLock lock(&mu_);
+  return kept_;
 }
 
 } // namespace zud

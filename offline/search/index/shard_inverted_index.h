@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/port/mutex.h"
+#include "base/thread_annotations.h"
 #include "offline/common/io/byte_source.h"
 #include "offline/search/index/inverted_index.h"
 #include "offline/search/index/posting_list_codec.h"
@@ -123,13 +125,37 @@ class ShardInvertedIndex final : public InvertedIndex {
   std::shared_ptr<const TermSummary> summary_;
 };
 
+// What opening an index file makes that another opening of the same file can take over: the
+// term summary, and the deciphered region of a labelled-trie dictionary (held in memory whole).
+struct ReusableIndexParts {
+  std::shared_ptr<const TermSummary> summary;
+  std::shared_ptr<const MemBlock> trie_region;
+};
+
 // Opens an inverted-index file as shard `shard`: its dictionary in the encoding its trailing
-// descriptor names, the section table of that descriptor, and the dictionary's term summary:
-// `summary` when given (it must have been built over this same file), else one built by a
-// pass over the dictionary (none when that pass meets damaged bytes).
+// descriptor names, the section table of that descriptor, and the dictionary's term summary,
+// built by a pass over the dictionary (none when that pass meets damaged bytes). With `parts`
+// given, what it holds is taken over instead of being made again (it must come from an opening
+// of this same file), and afterwards it holds the parts of the opened index.
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenShardInvertedIndex(
-    std::unique_ptr<ByteSource> file, uint16_t shard,
-    std::shared_ptr<const TermSummary> summary = nullptr);
+    std::unique_ptr<ByteSource> file, uint16_t shard, ReusableIndexParts* parts = nullptr);
+
+// The reusable parts of the index files of the latest load, by a key naming the stored file,
+// so that loading the same files again (the search is reloaded after every region processed)
+// neither walks their dictionaries nor deciphers their tries again. Locks itself.
+class ReusableIndexCache {
+ public:
+  // The parts kept under `key`; empty when none.
+  ReusableIndexParts Find(const std::string& key) const;
+  // Keeps exactly `latest` from now on (the parts of files no longer loaded go).
+  void Replace(std::map<std::string, ReusableIndexParts> latest);
+  // What is kept, by key.
+  std::map<std::string, ReusableIndexParts> kept() const;
+
+ private:
+  mutable Mutex mu_;
+  std::map<std::string, ReusableIndexParts> kept_ ZUD_GUARDED_BY(mu_);
+};
 
 // Adds `list` to `section`: the count, the largest lists by bytes and by documents (strictly
 // larger replaces, so the first of equals stays) and the total. Returns the section's total.

@@ -123,23 +123,4 @@ bool TermSummary::MayHoldPrefix(StringPiece prefix) const {
   return MayHold(Finish(state, length, kPrefixSalt));
 }
 
-std::shared_ptr<const TermSummary> TermSummaryCache::Find(const std::string& key) const {
-  MutexLock lock(&mu_);
-  auto it = kept_.find(key);
-  return it == kept_.end() ? nullptr : it->second;
-}
-
-std::map<std::string, std::shared_ptr<const TermSummary>> TermSummaryCache::kept() const {
-  MutexLock lock(&mu_);
-  return kept_;
-}
-
-void TermSummaryCache::Replace(std::map<std::string, std::shared_ptr<const TermSummary>> latest) {
-  std::map<std::string, std::shared_ptr<const TermSummary>> dropped;
-  {
-    MutexLock lock(&mu_);
-    dropped = std::exchange(kept_, std::move(latest));
-  }
-}
-
 }  // namespace zud

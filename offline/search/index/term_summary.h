@@ -8,22 +8,15 @@
 // kPrefixBytes bytes). "No" is certain; "maybe" is wrong for about one in a hundred strings
 // that are not there. The summary holds no term bytes and is immutable after building, so it
 // may be read from several threads and shared by every index over the same file.
-//
-// TermSummaryCache keeps the summaries of the shards of the latest load, so that loading the
-// same files again (the search is reloaded after every region processed) does not read them
-// again. It locks itself.
 #ifndef ZUD_OFFLINE_SEARCH_INDEX_TERM_SUMMARY_H_
 #define ZUD_OFFLINE_SEARCH_INDEX_TERM_SUMMARY_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/port/mutex.h"
-#include "base/thread_annotations.h"
 #include "offline/search/index/term_dictionary.h"
 #include "strings/stringpiece.h"
 
@@ -62,20 +55,6 @@ class TermSummary {
 
   std::vector<Block> blocks_;
   size_t entries_ = 0;
-};
-
-class TermSummaryCache {
- public:
-  // The summary kept under `key`, or null.
-  std::shared_ptr<const TermSummary> Find(const std::string& key) const;
-  // Keeps exactly `latest` from now on (the summaries of files no longer loaded go).
-  void Replace(std::map<std::string, std::shared_ptr<const TermSummary>> latest);
-  // What is kept, by key.
-  std::map<std::string, std::shared_ptr<const TermSummary>> kept() const;
-
- private:
-  mutable Mutex mu_;
-  std::map<std::string, std::shared_ptr<const TermSummary>> kept_ ZUD_GUARDED_BY(mu_);
 };
 
 }  // namespace zud

@@ -151,18 +151,5 @@ TEST(TermSummaryTest, DamagedDictionaryGivesNoSummary) {
   EXPECT_TRUE(damaged_somewhere);
 }
 
-TEST(TermSummaryCacheTest, KeepsExactlyTheLatestSummaries) {
-  TermSummaryCache cache;
-  std::shared_ptr<const TermSummary> a = TermSummary::FromTerms({"a"});
-  std::shared_ptr<const TermSummary> b = TermSummary::FromTerms({"b"});
-  EXPECT_EQ(cache.Find("x"), nullptr);
-  cache.Replace({{"x", a}, {"y", b}});
-  EXPECT_EQ(cache.Find("x"), a);
-  EXPECT_EQ(cache.Find("y"), b);
-  cache.Replace({{"y", b}});
-  EXPECT_EQ(cache.Find("x"), nullptr);
-  EXPECT_EQ(cache.Find("y"), b);
-}
-
 }  // namespace
 }  // namespace zud
