@@ -103,13 +103,17 @@ void FillWaypointFromPlace(const WaypointResponseProto::Place& place, WaypointLo
 }
 
 OfflineSearchController::SearcherLoader OfflineSearchController::OfflineIndexLoader() {
-  return [](const QueryTokenizer* tokenizer, const ResponseCameraBuilder* camera_builder,
-            const ViewportBoostFunctionTable* boost_table, std::unique_ptr<LocalDirectory> secure,
-            std::unique_ptr<LocalDirectory> bulk,
-            const IndexDescriptorProto& descriptor) -> StatusOr<std::unique_ptr<Searcher>> {
+  // What the last load made of its index files: the search is loaded again after every region
+  // processed, and the files of the regions before are the same files.
+  auto reusable = std::make_shared<ReusableIndexCache>();
+  return [reusable](const QueryTokenizer* tokenizer, const ResponseCameraBuilder* camera_builder,
+                     const ViewportBoostFunctionTable* boost_table,
+                     std::unique_ptr<LocalDirectory> secure, std::unique_ptr<LocalDirectory> bulk,
+                     const IndexDescriptorProto& descriptor)
+             -> StatusOr<std::unique_ptr<Searcher>> {
     auto searcher = std::make_unique<OfflineSearcher>(tokenizer, camera_builder, boost_table);
-    ZUD_RETURN_IF_ERROR(
-        LoadSearchShards(searcher.get(), std::move(secure), std::move(bulk), descriptor));
+    ZUD_RETURN_IF_ERROR(LoadSearchShards(searcher.get(), std::move(secure), std::move(bulk),
+                                         descriptor, reusable.get()));
     return std::unique_ptr<Searcher>(std::move(searcher));
   };
 }

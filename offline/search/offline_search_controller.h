@@ -48,7 +48,8 @@ class OfflineSearchController : public WaypointLookup {
       const ViewportBoostFunctionTable* boost_table, std::unique_ptr<LocalDirectory> secure,
       std::unique_ptr<LocalDirectory> bulk, const IndexDescriptorProto& descriptor)>;
 
-  // The loader of the offline index (an OfflineSearcher through LoadSearchShards).
+  // The loader of the offline index (an OfflineSearcher through LoadSearchShards). Each loader
+  // keeps what it made of the index files it loaded last, for its next load.
   static SearcherLoader OfflineIndexLoader();
 
   OfflineSearchController(std::unique_ptr<QueryTokenizer> tokenizer,

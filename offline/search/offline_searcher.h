@@ -17,6 +17,7 @@
 #include "offline/search/duplicate_feature_filter.h"
 #include "offline/search/index/feature_store.h"
 #include "offline/search/index/multi_shard_index.h"
+#include "offline/search/index/shard_inverted_index.h"
 #include "offline/search/query/address_grammar.h"
 #include "offline/search/query/index_term_source.h"
 #include "offline/search/query/query_tokenizer.h"
@@ -53,9 +54,15 @@ class OfflineSearcher;
 // message joins their texts with ", ", the searcher holding the shared objects over the shards
 // that did load. A shard whose file name or index id could leave its root fails as an
 // unreadable one does.
+//
+// Each inverted index gets the term summary of its file (term_summary.h), built by a pass over
+// the file's dictionary. With `reusable` given, the summaries and trie regions it kept of the
+// same stored files are taken over instead, and afterwards it keeps those of this load, for
+// the next one.
 Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirectory> secure,
                         std::unique_ptr<LocalDirectory> bulk,
-                        const lumo_zud_offline::search::IndexDescriptorProto& index_descriptor);
+                        const lumo_zud_offline::search::IndexDescriptorProto& index_descriptor,
+                        ReusableIndexCache* reusable = nullptr);
 
 class OfflineSearcher : public Searcher {
  public:
@@ -117,7 +124,8 @@ class OfflineSearcher : public Searcher {
  private:
   friend Status LoadSearchShards(OfflineSearcher*, std::unique_ptr<LocalDirectory>,
                                  std::unique_ptr<LocalDirectory>,
-                                 const lumo_zud_offline::search::IndexDescriptorProto&);
+                                 const lumo_zud_offline::search::IndexDescriptorProto&,
+                                 ReusableIndexCache*);
 
   // The user's surroundings: 1000 m about the context's location, empty without one.
   static S2LatLngRect Surroundings(const RequestContext& context);

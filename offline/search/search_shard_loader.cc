@@ -1,4 +1,5 @@
 // LoadSearchShards: opens the active shards of an index descriptor into an OfflineSearcher.
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "offline/search/search_processor.h"
 #include "proto/search/shard_descriptor.pb.h"
 #include "strings/stringprintf.h"
+#include "util/hash/hash.h"
 
 namespace zud {
 namespace {
@@ -39,17 +41,35 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// `file` (null: none), deciphered when `info` says it is enciphered.
+StatusOr<std::unique_ptr<ByteSource>> Decipher(std::unique_ptr<ByteSource> file,
+                                               const ResourceKeyInfo& info) {
+  if (file == nullptr) return Failure();
+  if (!IsEncryptedResource(info)) return file;
+  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<BlockTransformer> decrypter, CreateDecrypter(info));
+  return WrapDecryptingStream(std::move(decrypter), std::move(file));
+}
+
 // `name` of `directory` (null: none), deciphered when `info` says it is enciphered.
 StatusOr<std::unique_ptr<ByteSource>> OpenResource(LocalDirectory* directory,
                                                    const std::string& name,
                                                    const ResourceKeyInfo& info) {
   std::unique_ptr<ByteSource> file;
   if (directory != nullptr) file = directory->OpenForRead(name);
-  if (file == nullptr) return Failure();
-  if (!IsEncryptedResource(info)) return file;
-  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<BlockTransformer> decrypter, CreateDecrypter(info));
-  return WrapDecryptingStream(std::move(decrypter), std::move(file));
+  return Decipher(std::move(file), info);
 }
+
+// What tells one stored index file from every other: its path, its stored size and a hash of
+// its key material (a resource stored again under its id comes with a key of its own). The key
+// itself stays out of the text.
+std::string SummaryKey(const std::string& path, int64_t stored_size, const ResourceKeyInfo& info) {
+  const std::string material = info.key + '\0' + info.nonce;
+  return StringPrintf("%s %lld %u %d %016llx", path.c_str(), static_cast<long long>(stored_size),
+                      info.kind, info.segment_size,
+                      static_cast<unsigned long long>(Hash64(material.data(), material.size())));
+}
+
+using PartsMap = std::map<std::string, ReusableIndexParts>;
 
 // The whole of `file` in one read.
 StatusOr<std::string> ReadWhole(ByteSource* file) {
@@ -71,15 +91,30 @@ StatusOr<ShardDescriptorProto> ReadShardDescriptor(LocalDirectory* bulk, const s
   return descriptor;
 }
 
+// The index file `id` of `directory` (named `path` below the bulk root). Its reusable parts
+// come from `kept` when that has them for this file, and go into `latest`.
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenIndex(LocalDirectory* directory,
                                                         const std::string& id,
+                                                        const std::string& path,
                                                         const ResourceKeyInfo& info,
-                                                        BlockCacheState* cache, uint16_t shard) {
+                                                        BlockCacheState* cache, uint16_t shard,
+                                                        const ReusableIndexCache* kept,
+                                                        PartsMap* latest) {
   if (!IsSafeResourceId(id)) return Failure();
-  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> file, OpenResource(directory, id, info));
+  std::unique_ptr<ByteSource> stored;
+  if (directory != nullptr) stored = directory->OpenForRead(id);
+  const std::string key =
+      SummaryKey(path, stored != nullptr ? stored->Size() : -1, info);
+  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> file, Decipher(std::move(stored), info));
   // The cached source draws a fresh reader number, so blocks of different files never share
-  // keys.
-  return OpenShardInvertedIndex(std::make_unique<CachedByteSource>(cache, std::move(file)), shard);
+  // keys. A segmented cipher deciphers whole segments, so the cache keeps whole segments: each
+  // is deciphered once for every dictionary read that touches it.
+  const int64_t block_size = info.kind == kEncryptionSegmentedGcm ? info.segment_size : 0;
+  ReusableIndexParts parts = kept != nullptr ? kept->Find(key) : ReusableIndexParts();
+  StatusOr<std::unique_ptr<ShardInvertedIndex>> index = OpenShardInvertedIndex(
+      std::make_unique<CachedByteSource>(cache, std::move(file), block_size), shard, &parts);
+  if (index.ok()) (*latest)[key] = std::move(parts);
+  return index;
 }
 
 StatusOr<std::unique_ptr<CachedPlacesProto>> ReadCachedPlaces(LocalDirectory* secure,
@@ -110,7 +145,8 @@ std::string Join(const std::vector<std::string>& texts) {
 
 Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirectory> secure,
                         std::unique_ptr<LocalDirectory> bulk,
-                        const IndexDescriptorProto& index_descriptor) {
+                        const IndexDescriptorProto& index_descriptor,
+                        ReusableIndexCache* reusable) {
   if (searcher == nullptr) return Failure();
   OfflineSearcher& s = *searcher;
   s.secure_ = std::move(secure);
@@ -122,6 +158,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
   auto registry = std::make_unique<FeatureSourceRegistry>();
   std::vector<std::string> errors;
   std::vector<std::unique_ptr<InvertedIndex>> indexes;
+  PartsMap latest_parts;
 
   for (const IndexDescriptorProto::Shard& shard : index_descriptor.shards()) {
     if (!shard.active()) continue;
@@ -153,8 +190,11 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
 
     const uint16_t number = static_cast<uint16_t>(indexes.size());
     std::unique_ptr<LocalDirectory> index_directory = shard_directory();
+    const std::string index_path =
+        directory_part.empty() ? index_id : directory_part + "/" + index_id;
     StatusOr<std::unique_ptr<ShardInvertedIndex>> index =
-        OpenIndex(index_directory.get(), index_id, index_key, s.block_cache_.get(), number);
+        OpenIndex(index_directory.get(), index_id, index_path, index_key, s.block_cache_.get(),
+                  number, reusable, &latest_parts);
     if (!index.ok()) {
       errors.push_back(StringPrintf("Inverted Index for %s failed: %s", name.c_str(),
                                     std::move(index).status().error().c_str()));
@@ -184,6 +224,7 @@ Status LoadSearchShards(OfflineSearcher* searcher, std::unique_ptr<LocalDirector
   }
 
   s.index_ = std::make_unique<MultiShardIndex>(std::move(indexes));
+  if (reusable != nullptr) reusable->Replace(std::move(latest_parts));
   s.feature_store_ = std::make_unique<FeatureStore>(
       std::make_unique<FeatureSourceFactory>(
           std::make_unique<StringCache>(kFeatureBlockCacheBytes)),

@@ -2,6 +2,7 @@
 // failures, the fatal ones, and the names that must stay inside their roots.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ class LoaderTest : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   // A shard `name` holding one place called `place`, written and recorded.
-  TestShard AddShard(const std::string& name, const std::string& place, uint64_t priority) {
+  TestShard AddShard(const std::string& name, const std::string& place, uint64_t priority,
+                     bool paged = false) {
     InventedPlace p;
     p.doc = 1;
     p.name = place;
@@ -35,6 +37,7 @@ class LoaderTest : public ::testing::Test {
     options.cipher_kind = 2;
     options.key_seed = ++seed_;
     options.priority = priority;
+    options.paged_dictionary = paged;
     std::vector<TestFeature> features = InventedShardFeatures({p}, {{0x52, 10, 20, {}, {}, {}}});
     features[0].names = {{place, "", {place}}};
     lumo_zud_offline::search::AddressSetProto::Term self = MakeReferenceTermProto(1);
@@ -61,10 +64,10 @@ class LoaderTest : public ::testing::Test {
     record->set_cipher_kind(IndexDescriptorProto::ResourceMetadata::CIPHER_NONE);
   }
 
-  Status Load() {
+  Status Load(ReusableIndexCache* reusable = nullptr) {
     searcher_ = std::make_unique<OfflineSearcher>(&tokenizer_, &cameras_, nullptr);
     return LoadSearchShards(searcher_.get(), NewLocalDirectory(dir_.path().c_str()),
-                            NewLocalDirectory(dir_.path().c_str()), descriptor_);
+                            NewLocalDirectory(dir_.path().c_str()), descriptor_, reusable);
   }
 
   // The place ids the search for `query` answers.
@@ -217,6 +220,45 @@ TEST_F(LoaderTest, ReadsTheCachedPlacesFileOnlyAsPlacesData) {
   std::ofstream(dir_.PathOf("places/data"), std::ios::binary) << "\xff\xff";
   descriptor_.set_cached_places_file("places/data");
   EXPECT_FALSE(Load().ok());
+}
+
+// What one load made of its index files (summaries; the deciphered region of a trie) serves the
+// next load over the same files; a shard no longer loaded drops its parts, and a file stored
+// again (here with another place and key) gets new ones, so that its terms are found.
+TEST_F(LoaderTest, KeepsWhatItMadeOfTheLoadedIndexFilesForTheNextLoad) {
+  AddShard("a", "alpha", 7, /*paged=*/false);
+  AddShard("b", "beta", 9, /*paged=*/true);
+  ReusableIndexCache reusable;
+  ASSERT_TRUE(Load(&reusable).ok());
+  const auto first = reusable.kept();
+  ASSERT_EQ(first.size(), 2u);
+  const ReusableIndexParts& trie = first.begin()->second;
+  const ReusableIndexParts& paged = std::next(first.begin())->second;
+  ASSERT_NE(trie.summary, nullptr);
+  ASSERT_NE(trie.trie_region, nullptr);
+  ASSERT_NE(paged.summary, nullptr);
+  EXPECT_EQ(paged.trie_region, nullptr);
+  ASSERT_TRUE(Load(&reusable).ok());
+  const auto second = reusable.kept();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.begin()->second.summary, trie.summary);
+  EXPECT_EQ(second.begin()->second.trie_region, trie.trie_region);
+  EXPECT_EQ(std::next(second.begin())->second.summary, paged.summary);
+  EXPECT_EQ(Search("alpha"), std::vector<std::string>{"0x0:0x1"});
+  EXPECT_EQ(Search("beta"), std::vector<std::string>{"0x0:0x1"});
+
+  descriptor_.mutable_shards(1)->set_active(false);
+  ASSERT_TRUE(Load(&reusable).ok());
+  EXPECT_EQ(reusable.kept().size(), 1u);
+
+  descriptor_.Clear();
+  AddShard("a", "gamma", 7, /*paged=*/false);
+  ASSERT_TRUE(Load(&reusable).ok());
+  ASSERT_EQ(reusable.kept().size(), 1u);
+  EXPECT_NE(reusable.kept().begin()->second.summary, trie.summary);
+  EXPECT_NE(reusable.kept().begin()->second.trie_region, trie.trie_region);
+  EXPECT_EQ(Search("gamma"), std::vector<std::string>{"0x0:0x1"});
+  EXPECT_TRUE(Search("alpha").empty());
 }
 
 }  // namespace

@@ -134,6 +134,37 @@ TEST(CachedByteSourceTest, ServesRepeatedRangesFromTheCache) {
   EXPECT_EQ(a.ReadRange(-1, 2), nullptr);
 }
 
+// In block mode every range comes from the aligned blocks it overlaps, each read from the
+// inner source once: ranges inside a block, across blocks, into the short last block, and the
+// edges (empty, the whole source, one byte past the end).
+TEST(CachedByteSourceTest, ServesRangesFromAlignedBlocksReadOnce) {
+  BlockCacheState cache(1000);
+  int reads = 0;
+  const std::string data = "0123456789abcdefghijklmnopqrstuvwxyz";  // 36 bytes: 4 blocks of 10
+  CachedByteSource source(&cache, std::make_unique<StringByteSource>(data, &reads), 10);
+  struct Case {
+    int64_t offset;
+    int64_t n;
+    int reads_after;
+  };
+  const Case cases[] = {{2, 5, 1},   {12, 3, 2},  {0, 10, 2},  {5, 20, 3}, {18, 18, 4},
+                        {35, 1, 4},  {0, 36, 4},  {10, 0, 4},  {36, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::unique_ptr<MemBlock> block = source.ReadRange(c.offset, c.n);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(BlockText(block), data.substr(c.offset, c.n));
+    EXPECT_EQ(reads, c.reads_after);
+  }
+  char buf[8];
+  ASSERT_TRUE(source.Read(28, 8, buf).ok());
+  EXPECT_EQ(std::string(buf, 8), "stuvwxyz");
+  EXPECT_EQ(source.ReadRange(30, 7), nullptr);
+  EXPECT_EQ(source.ReadRange(37, 0), nullptr);
+  EXPECT_EQ(source.ReadRange(-1, 2), nullptr);
+  EXPECT_EQ(reads, 4);
+}
+
 TEST(DecryptingByteSourceTest, PlainSizeFromStoredSize) {
   struct Case {
     int64_t stored;

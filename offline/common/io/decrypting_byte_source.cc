@@ -11,10 +11,11 @@ DecryptingByteSource::DecryptingByteSource(std::unique_ptr<ByteSource> inner,
     : inner_(std::move(inner)),
       decrypter_(std::move(decrypter)),
       segment_size_(decrypter_->SegmentSize()),
-      overhead_(decrypter_->Overhead()) {}
+      overhead_(decrypter_->Overhead()),
+      stored_size_(inner_->Size()) {}
 
 int64_t DecryptingByteSource::Size() {
-  const int64_t stored = inner_->Size();
+  const int64_t stored = stored_size_;
   if (stored < 0 || segment_size_ < 1) return -1;
   const int64_t stored_segment = segment_size_ + overhead_;
   return stored - overhead_ * ((stored + stored_segment - 1) / stored_segment);

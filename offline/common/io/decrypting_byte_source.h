@@ -29,7 +29,8 @@ class DecryptingByteSource : public ByteSource {
   Status Read(int64_t offset, int64_t n, char* buf) override;
   // The plain size: stored size less the overhead of every segment; -1 when the inner size is
   // unknown. A stored size whose last segment is shorter than the overhead gives a size that
-  // the reads' bounds reject.
+  // the reads' bounds reject. The stored size is taken once, when the source is made (every
+  // read checks its bounds, and the stored files do not change while they are read).
   int64_t Size() override;
 
  private:
@@ -38,6 +39,7 @@ class DecryptingByteSource : public ByteSource {
   const std::unique_ptr<BlockTransformer> decrypter_ ZUD_PT_GUARDED_BY(mutex_);
   const int64_t segment_size_;
   const int64_t overhead_;
+  const int64_t stored_size_;
 };
 
 class OffsetDecryptingByteSource : public ByteSource {

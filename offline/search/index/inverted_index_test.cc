@@ -10,6 +10,8 @@
 #include "offline/search/index/multi_shard_index.h"
 #include "offline/search/index/seq_matcher.h"
 #include "offline/search/index/shard_inverted_index.h"
+#include "offline/search/index/term_dictionary_opener.h"
+#include "offline/search/index/term_summary.h"
 #include "offline/search/index/trailing_descriptor.h"
 #include "offline/search/testing/inverted_index_writer.h"
 #include "offline/search/testing/term_dictionary_writer.h"
@@ -559,6 +561,118 @@ TEST(MultiShardIndexTest, NarrowedSkipsShardsWithoutThePrefix) {
   EXPECT_TRUE(holds);
   ASSERT_TRUE(narrowing.MayHoldTermsBeginningWith("5", &holds));
   EXPECT_FALSE(holds);
+}
+
+// A dictionary that counts the lookups it answers.
+class CountingDictionary final : public TermDictionary {
+ public:
+  CountingDictionary(std::unique_ptr<TermDictionary> inner, int* lookups)
+      : inner_(std::move(inner)), lookups_(lookups) {}
+  bool Lookup(const std::string& key, std::string* completion, std::unique_ptr<MemBlock>* value,
+              Status* error) const override {
+    ++*lookups_;
+    return inner_->Lookup(key, completion, value, error);
+  }
+  std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const override {
+    return inner_->NewIterator(prefix);
+  }
+
+ private:
+  std::unique_ptr<TermDictionary> inner_;
+  int* lookups_;
+};
+
+// The index of `input` as shard `shard` over a counting dictionary, with the dictionary's
+// summary or without one.
+std::unique_ptr<InvertedIndex> OpenCounted(const IndexWriterInput& input, uint16_t shard,
+                                           bool summarised, int* lookups) {
+  std::string file;
+  EXPECT_TRUE(WriteInvertedIndex(input, &file).ok());
+  InvertedIndexDescriptor descriptor;
+  auto dictionary = OpenTermDictionary(MemoryByteSource::FromString(file), &descriptor);
+  EXPECT_TRUE(dictionary.ok());
+  auto table = BuildSectionTable(descriptor);
+  EXPECT_TRUE(table.ok());
+  if (!dictionary.ok() || !table.ok()) return nullptr;
+  std::shared_ptr<const TermSummary> summary =
+      summarised ? TermSummary::Build(*dictionary.value()) : nullptr;
+  EXPECT_TRUE(!summarised || summary != nullptr);
+  return std::make_unique<ShardInvertedIndex>(
+      shard, std::move(table.value()),
+      std::make_unique<CountingDictionary>(std::move(dictionary.value()), lookups),
+      std::move(summary));
+}
+
+// Shards of generated terms, each over its own letters and some shared ones: the index over
+// summarised shards answers every lookup (stored terms, their prefixes, near misses, in every
+// mode) exactly as the index over shards that ask their dictionaries always, and a shard
+// summarised asks its dictionary for hardly any term it does not hold.
+TEST(MultiShardIndexTest, SummarisedShardsAnswerAsTheirDictionaries) {
+  const std::vector<std::string> alphabets = {"abc", "cde", "xyz", "abz"};
+  std::mt19937 rng(11);
+  std::vector<std::unique_ptr<InvertedIndex>> whole_shards, summarised_shards;
+  std::vector<int> whole_lookups(alphabets.size()), summarised_lookups(alphabets.size());
+  std::set<std::string> keys = {"", "q", "abcabcabcabcabcabcabc"};
+  std::vector<std::set<std::string>> held(alphabets.size());
+  for (size_t s = 0; s < alphabets.size(); ++s) {
+    Generated g = Generate(static_cast<uint32_t>(s), s % 2 == 0, s < 2);
+    IndexWriterInput input = g.input;
+    input.terms.clear();
+    // The generated terms spelt in this shard's letters, some made longer than the summary
+    // keeps of a prefix.
+    for (auto& [term, postings] : g.input.terms) {
+      std::string spelt;
+      for (const char c : term) spelt += alphabets[s][c - 'a'];
+      if (rng() % 5 == 0) spelt += std::string(TermSummary::kPrefixBytes, alphabets[s][0]);
+      input.terms[spelt] = postings;
+      held[s].insert(spelt);
+    }
+    for (const auto& [term, postings] : input.terms) {
+      for (size_t n = 1; n <= term.size(); ++n) keys.insert(term.substr(0, n));
+      keys.insert(term + "a");
+      keys.insert(term + "q");
+    }
+    whole_shards.push_back(OpenCounted(input, s, false, &whole_lookups[s]));
+    summarised_shards.push_back(OpenCounted(input, s, true, &summarised_lookups[s]));
+  }
+  MultiShardIndex whole(std::move(whole_shards));
+  MultiShardIndex summarised(std::move(summarised_shards));
+  const std::vector<std::vector<std::string>> filters = {{}, {"name", "rel"}};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    for (const auto& names : filters) {
+      IndexLookupOutput a, b;
+      ASSERT_TRUE(whole.LookupExact(key, names, &a));
+      ASSERT_TRUE(summarised.LookupExact(key, names, &b));
+      EXPECT_EQ(Drain(&a), Drain(&b));
+      IndexLookupOutput c, d;
+      ASSERT_TRUE(whole.LookupPrefix(key, names, &c));
+      ASSERT_TRUE(summarised.LookupPrefix(key, names, &d));
+      EXPECT_EQ(Drain(&c), Drain(&d));
+      for (const std::string& prefix : {key, key.substr(0, key.size() / 2)}) {
+        IndexLookupOutput e_exact, e_prefix, f_exact, f_prefix;
+        ASSERT_TRUE(whole.LookupExactAndPrefix(key, prefix, names, &e_exact, &e_prefix));
+        ASSERT_TRUE(summarised.LookupExactAndPrefix(key, prefix, names, &f_exact, &f_prefix));
+        EXPECT_EQ(Drain(&e_exact), Drain(&f_exact));
+        EXPECT_EQ(Drain(&e_prefix), Drain(&f_prefix));
+      }
+    }
+    bool whole_holds = false, summarised_holds = true;
+    ASSERT_TRUE(whole.MayHoldTermsBeginningWith(key, &whole_holds));
+    ASSERT_TRUE(summarised.MayHoldTermsBeginningWith(key, &summarised_holds));
+    EXPECT_EQ(whole_holds, summarised_holds);
+  }
+  for (size_t s = 0; s < alphabets.size(); ++s) {
+    std::fill(summarised_lookups.begin(), summarised_lookups.end(), 0);
+    size_t absent = 0;
+    for (const std::string& key : keys) {
+      if (key.empty() || held[s].count(key) > 0) continue;
+      ++absent;
+      IndexLookupOutput output;
+      ASSERT_TRUE(summarised.LookupExact(key, {}, &output));
+    }
+    EXPECT_LT(summarised_lookups[s] * 20, static_cast<int>(absent)) << s;
+  }
 }
 
 TEST(SeqMatcherTest, PassesOverEmptyChildren) {

@@ -29,20 +29,24 @@ struct ValueRef {
 class BlockCursor {
  public:
   // Opens the block that `pointer` names. False (and damaged()) when the pointer is not exactly
-  // three numbers, the block cannot be read, or its first entry does not decode.
-  bool Open(ByteSource* source, StringPiece pointer);
+  // three numbers, the block cannot be read, or its first entry does not decode. With
+  // `entries_only`, only the entry stream is read; a value is then read on its own when
+  // ValueBlock asks for it (a lookup needs one value of a leaf, and the values of the others
+  // may be large posting lists).
+  bool Open(ByteSource* source, StringPiece pointer, bool entries_only = false);
 
   bool done() const { return done_; }
   bool damaged() const { return damaged_; }
   const std::string& term() const { return term_; }
   const ValueRef& value() const { return value_; }
+  // Only for a block whose values were read.
   StringPiece ValueBytes(const ValueRef& v) const {
     return StringPiece(block_->data() + v.offset, v.length);
   }
   StringPiece value_bytes() const { return ValueBytes(value_); }
-  std::unique_ptr<MemBlock> ValueBlock(const ValueRef& v) const {
-    return NewSharedMemoryBlock(block_, block_->data() + v.offset, v.length);
-  }
+  // The value's bytes, sharing the block, or read from the source when the block holds only
+  // its entries; null when that read fails.
+  std::unique_ptr<MemBlock> ValueBlock(const ValueRef& v) const;
   void set_floor(size_t floor) { floor_ = floor; }
 
   void NextEntry();
@@ -63,6 +67,11 @@ class BlockCursor {
   }
 
   std::shared_ptr<MemBlock> block_;
+  // Where the values are: in block_ from its first byte, or (entries only) in the source from
+  // values_start_.
+  ByteSource* source_ = nullptr;
+  uint64_t values_start_ = 0;
+  bool values_read_ = true;
   uint64_t values_size_ = 0;
   BitReader reader_;
   std::string term_;
@@ -73,7 +82,7 @@ class BlockCursor {
   bool damaged_ = false;
 };
 
-bool BlockCursor::Open(ByteSource* source, StringPiece pointer) {
+bool BlockCursor::Open(ByteSource* source, StringPiece pointer, bool entries_only) {
   const char* p = pointer.data();
   const char* end = pointer.end();
   uint64_t a, b, c;
@@ -84,16 +93,20 @@ bool BlockCursor::Open(ByteSource* source, StringPiece pointer) {
     Damage();
     return false;
   }
-  std::unique_ptr<MemBlock> block =
-      source->ReadRange(static_cast<int64_t>(a), static_cast<int64_t>(b + c));
-  if (block == nullptr || block->length() != b + c) {
+  const uint64_t skipped = entries_only ? b : 0;
+  std::unique_ptr<MemBlock> block = source->ReadRange(static_cast<int64_t>(a + skipped),
+                                                      static_cast<int64_t>(b + c - skipped));
+  if (block == nullptr || block->length() != b + c - skipped) {
     Damage();
     return false;
   }
   block_ = std::move(block);
+  source_ = source;
+  values_start_ = a;
+  values_read_ = !entries_only;
   values_size_ = b;
   const auto* bytes = reinterpret_cast<const uint8_t*>(block_->data());
-  reader_.Init(bytes + b, bytes + b + c);
+  reader_.Init(bytes + b - skipped, bytes + b + c - skipped);
   done_ = false;
   if (reader_.ReadGamma() == 2) {
     done_ = true;
@@ -108,6 +121,15 @@ bool BlockCursor::Open(ByteSource* source, StringPiece pointer) {
   value_ = ValueRef{0, 0};
   ReadTail();
   return !damaged_;
+}
+
+std::unique_ptr<MemBlock> BlockCursor::ValueBlock(const ValueRef& v) const {
+  if (values_read_) return NewSharedMemoryBlock(block_, block_->data() + v.offset, v.length);
+  if (v.length == 0) return std::make_unique<StringMemBlock>(std::string());
+  std::unique_ptr<MemBlock> value = source_->ReadRange(
+      static_cast<int64_t>(values_start_ + v.offset), static_cast<int64_t>(v.length));
+  if (value == nullptr || value->length() != v.length) return nullptr;
+  return value;
 }
 
 void BlockCursor::ReadTail() {
@@ -229,6 +251,7 @@ Pointers ChildPointers(BlockCursor* cursor, const std::string& target) {
 
 struct LeafAnswer {
   bool found = false;
+  bool unreadable = false;  // the value could not be read
   std::string term;
   std::unique_ptr<MemBlock> value;
 };
@@ -240,18 +263,22 @@ LeafAnswer LeafLookup(BlockCursor* cursor, const std::string& target) {
   const std::string first = cursor->term();
   const BlockCursor::Run run = cursor->SkipRun(target.size());
   answer.term = first.substr(0, run.shortest);
-  if (run.shortest == run.last_length) answer.value = cursor->ValueBlock(run.last_value);
+  if (run.shortest == run.last_length) {
+    answer.value = cursor->ValueBlock(run.last_value);
+    answer.unreadable = answer.value == nullptr;
+  }
   return answer;
 }
 
 bool PagedDictionary::LookupOrDamage(const std::string& key, std::string* completion,
                                      std::unique_ptr<MemBlock>* value, bool* damaged) const {
-  auto open = [&](BlockCursor* cursor, StringPiece pointer) {
-    if (!cursor->Open(source_.get(), pointer)) *damaged = true;
+  // `level` is the level of the block opened; of a leaf only the entries are read.
+  auto open = [&](BlockCursor* cursor, StringPiece pointer, uint64_t level) {
+    if (!cursor->Open(source_.get(), pointer, level == 0)) *damaged = true;
     return !*damaged;
   };
   BlockCursor cursor;
-  if (!open(&cursor, root_)) return false;
+  if (!open(&cursor, root_, levels_ - 1)) return false;
   LeafAnswer leaf;
   uint64_t level = levels_ - 1;
   Pointers split;
@@ -264,37 +291,37 @@ bool PagedDictionary::LookupOrDamage(const std::string& key, std::string* comple
       break;
     }
     cursor = BlockCursor();
-    if (!open(&cursor, p.lo)) return false;
+    if (!open(&cursor, p.lo, level - 1)) return false;
   }
   if (level == 0) {
     leaf = LeafLookup(&cursor, key);
-    if (cursor.damaged()) return *damaged = true, false;
+    if (cursor.damaged() || leaf.unreadable) return *damaged = true, false;
     if (!leaf.found) return false;
   } else {
     // The key's terms span several children: the high path gives the last of them, the low
     // path the first; the completion is what they share.
     BlockCursor high;
-    if (split.hi.empty() || !open(&high, split.hi)) return false;
+    if (split.hi.empty() || !open(&high, split.hi, level - 1)) return false;
     for (uint64_t l = level - 1; l > 0; --l) {
       Pointers p = ChildPointers(&high, key);
       if (high.damaged()) return *damaged = true, false;
       if (p.hi.empty()) return false;
       high = BlockCursor();
-      if (!open(&high, p.hi)) return false;
+      if (!open(&high, p.hi, l - 1)) return false;
     }
     leaf = LeafLookup(&high, key);
-    if (high.damaged()) return *damaged = true, false;
+    if (high.damaged() || leaf.unreadable) return *damaged = true, false;
     if (!leaf.found) return false;
     if (leaf.term.size() > key.size()) {
       BlockCursor low;
-      if (!open(&low, split.lo)) return false;
+      if (!open(&low, split.lo, level - 1)) return false;
       for (uint64_t l = level - 1; l > 0; --l) {
         const int found = FindChild(&low, key);
         if (low.damaged()) return *damaged = true, false;
         if (found == 0) return false;
         const std::string child = low.value_bytes().ToString();
         low = BlockCursor();
-        if (!open(&low, child)) return false;
+        if (!open(&low, child, l - 1)) return false;
       }
       const bool seek = low.SeekPrefix(key);
       if (low.damaged()) return *damaged = true, false;

@@ -1,5 +1,6 @@
 // The paged front-coded encoding of a term dictionary: a tree of blocks of fixed depth, read
-// block by block from a byte source, one range read per block.
+// block by block from a byte source, one range read per block; a lookup reads of its leaf
+// block only the entry stream and then the one value it answers.
 //
 //   region = blocks ... | header | header length (uint32)
 //   header = L (levels, 1 to 64) | root block pointer          (prefix varints, 64-bit)

@@ -236,9 +236,10 @@ std::shared_ptr<const MemBlock> Shared(std::unique_ptr<MemBlock> block) {
 
 ShardInvertedIndex::ShardInvertedIndex(
     uint16_t shard, std::unique_ptr<SectionTable> sections,
-    std::unique_ptr<TermDictionary> dictionary)
+    std::unique_ptr<TermDictionary> dictionary,
+    std::shared_ptr<const TermSummary> summary)
     : shard_(shard), sections_(std::move(sections)),
-      dictionary_(std::move(dictionary)) {}
+      dictionary_(std::move(dictionary)), summary_(std::move(summary)) {}
 
 bool ShardInvertedIndex::CollectExact(
     const std::shared_ptr<const MemBlock> &value,
@@ -313,6 +314,8 @@ bool ShardInvertedIndex::CollectPrefix(
 bool ShardInvertedIndex::LookupExact(
     const std::string &term, const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
+  if (summary_ != nullptr && !summary_->MayHoldTerm(term))
+    return true;
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -325,6 +328,10 @@ bool ShardInvertedIndex::LookupExact(
 
 bool ShardInvertedIndex::MayHoldTermsBeginningWith(const std::string &prefix,
                                                    bool *holds) const {
+  if (summary_ != nullptr && !summary_->MayHoldPrefix(prefix)) {
+    *holds = false;
+    return true;
+  }
   Status error;
   *holds = dictionary_->Lookup(prefix, nullptr, nullptr, &error);
   return error.ok();
@@ -333,6 +340,8 @@ bool ShardInvertedIndex::MayHoldTermsBeginningWith(const std::string &prefix,
 bool ShardInvertedIndex::LookupPrefix(
     const std::string &prefix, const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
+  if (summary_ != nullptr && !summary_->MayHoldPrefix(prefix))
+    return true;
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -350,6 +359,9 @@ bool ShardInvertedIndex::LookupExactAndPrefix(
     return LookupExact(term, section_names, exact_output) &&
            LookupPrefix(prefix, section_names, prefix_output);
   }
+  // No term begins with it: neither the term itself nor longer ones are there.
+  if (summary_ != nullptr && !summary_->MayHoldPrefix(term))
+    return true;
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -417,17 +429,26 @@ void ShardInvertedIndex::ComputeStats(IndexStatsAccumulator *stats) const {
 }
 
 StatusOr<std::unique_ptr<ShardInvertedIndex>>
-OpenShardInvertedIndex(std::unique_ptr<ByteSource> file, uint16_t shard) {
+OpenShardInvertedIndex(std::unique_ptr<ByteSource> file, uint16_t shard,
+                       ReusableIndexParts *parts) {
   InvertedIndexDescriptor descriptor;
-  StatusOr<std::unique_ptr<TermDictionary>> dictionary =
-      OpenTermDictionary(std::move(file), &descriptor);
+  StatusOr<std::unique_ptr<TermDictionary>> dictionary = OpenTermDictionary(
+      std::move(file), &descriptor,
+      parts != nullptr ? &parts->trie_region : nullptr);
   if (!dictionary.ok())
     return std::move(dictionary).status();
   StatusOr<std::unique_ptr<SectionTable>> table = BuildSectionTable(descriptor);
   if (!table.ok())
     return std::move(table).status();
+  std::shared_ptr<const TermSummary> summary =
+      parts != nullptr ? parts->summary : nullptr;
+  if (summary == nullptr)
+    summary = TermSummary::Build(*dictionary.value());
+  if (parts != nullptr)
+    parts->summary = summary;
   return std::make_unique<ShardInvertedIndex>(shard, std::move(table.value()),
-                                              std::move(dictionary.value()));
+                                              std::move(dictionary.value()),
+                                              std::move(summary));
 }
 
 InvertedIndexStatsProto::PostingList *
@@ -447,6 +468,26 @@ AccumulatePostingListStats(const InvertedIndexStatsProto::PostingList &list,
   total->set_documents(total->documents() + list.documents());
   total->set_attachment_bits(total->attachment_bits() + list.attachment_bits());
   return total;
+}
+
+ReusableIndexParts ReusableIndexCache::Find(const std::string &key) const {
+  MutexLock lock(&mu_);
+  auto it = kept_.find(key);
+  return it == kept_.end() ? ReusableIndexParts() : it->second;
+}
+
+void ReusableIndexCache::Replace(
+    std::map<std::string, ReusableIndexParts> latest) {
+  std::map<std::string, ReusableIndexParts> dropped;
+  {
+    MutexLock lock(&mu_);
+    dropped = std::exchange(kept_, std::move(latest));
+  }
+}
+
+std::map<std::string, ReusableIndexParts> ReusableIndexCache::kept() const {
+  MutexLock lock(&mu_);
+  return kept_;
 }
 
 } // namespace zud

@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "base/port/mutex.h"
+#include "base/thread_annotations.h"
 #include "offline/common/io/byte_source.h"
 #include "offline/search/index/inverted_index.h"
 #include "offline/search/index/posting_list_codec.h"
 #include "offline/search/index/term_dictionary.h"
+#include "offline/search/index/term_summary.h"
 #include "proto/search/inverted_index.pb.h"
 #include "util/statusor.h"
 
@@ -80,8 +83,12 @@ bool IsCompletionSection(const ShardInvertedIndex& index, int32_t section);
 
 class ShardInvertedIndex final : public InvertedIndex {
  public:
+  // Without a summary every lookup asks the dictionary; with one, lookups of terms and
+  // prefixes that the summary rules out answer at once with nothing (which is what the
+  // dictionary would answer), so the summary must be that of this dictionary.
   ShardInvertedIndex(uint16_t shard, std::unique_ptr<SectionTable> sections,
-                     std::unique_ptr<TermDictionary> dictionary);
+                     std::unique_ptr<TermDictionary> dictionary,
+                     std::shared_ptr<const TermSummary> summary = nullptr);
 
   bool LookupExact(const std::string& term, const std::vector<std::string>& section_names,
                    IndexLookupOutput* output) const override;
@@ -91,7 +98,8 @@ class ShardInvertedIndex final : public InvertedIndex {
                             const std::vector<std::string>& section_names,
                             IndexLookupOutput* exact_output,
                             IndexLookupOutput* prefix_output) const override;
-  // Exact: whether the dictionary holds a term beginning with `prefix`.
+  // Exact: whether the dictionary holds a term beginning with `prefix` (the summary answers
+  // most of the noes).
   bool MayHoldTermsBeginningWith(const std::string& prefix, bool* holds) const override;
   lumo_zud_offline::search::DocumentProto ReconstructDocument(uint64_t key) const override;
   void ComputeStats(IndexStatsAccumulator* stats) const override;
@@ -99,6 +107,8 @@ class ShardInvertedIndex final : public InvertedIndex {
   uint16_t shard() const { return shard_; }
   const SectionTable& section_table() const { return *sections_; }
   const TermDictionary& dictionary() const { return *dictionary_; }
+  // Null when the index has none.
+  const std::shared_ptr<const TermSummary>& summary() const { return summary_; }
 
  private:
   bool CollectExact(const std::shared_ptr<const MemBlock>& value,
@@ -112,12 +122,40 @@ class ShardInvertedIndex final : public InvertedIndex {
   uint16_t shard_;
   std::unique_ptr<SectionTable> sections_;
   std::unique_ptr<TermDictionary> dictionary_;
+  std::shared_ptr<const TermSummary> summary_;
+};
+
+// What opening an index file makes that another opening of the same file can take over: the
+// term summary, and the deciphered region of a labelled-trie dictionary (held in memory whole).
+struct ReusableIndexParts {
+  std::shared_ptr<const TermSummary> summary;
+  std::shared_ptr<const MemBlock> trie_region;
 };
 
 // Opens an inverted-index file as shard `shard`: its dictionary in the encoding its trailing
-// descriptor names, and the section table of that descriptor.
+// descriptor names, the section table of that descriptor, and the dictionary's term summary,
+// built by a pass over the dictionary (none when that pass meets damaged bytes). With `parts`
+// given, what it holds is taken over instead of being made again (it must come from an opening
+// of this same file), and afterwards it holds the parts of the opened index.
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenShardInvertedIndex(
-    std::unique_ptr<ByteSource> file, uint16_t shard);
+    std::unique_ptr<ByteSource> file, uint16_t shard, ReusableIndexParts* parts = nullptr);
+
+// The reusable parts of the index files of the latest load, by a key naming the stored file,
+// so that loading the same files again (the search is reloaded after every region processed)
+// neither walks their dictionaries nor deciphers their tries again. Locks itself.
+class ReusableIndexCache {
+ public:
+  // The parts kept under `key`; empty when none.
+  ReusableIndexParts Find(const std::string& key) const;
+  // Keeps exactly `latest` from now on (the parts of files no longer loaded go).
+  void Replace(std::map<std::string, ReusableIndexParts> latest);
+  // What is kept, by key.
+  std::map<std::string, ReusableIndexParts> kept() const;
+
+ private:
+  mutable Mutex mu_;
+  std::map<std::string, ReusableIndexParts> kept_ ZUD_GUARDED_BY(mu_);
+};
 
 // Adds `list` to `section`: the count, the largest lists by bytes and by documents (strictly
 // larger replaces, so the first of equals stays) and the total. Returns the section's total.

@@ -17,9 +17,15 @@ namespace zud {
 // its bytes), else as a paged dictionary when format.paged_dictionary is set. Every failure is
 // Status(kCodeFailure, 0): no source, no descriptor framing, a descriptor that does not parse,
 // neither flag, or a dictionary that does not open. *descriptor keeps what was parsed.
+//
+// With `trie_region` given, a labelled trie is opened over *trie_region when that holds a region
+// of the payload's size (one read of the same file earlier: the caller vouches for that), and
+// otherwise over the payload read now, which then goes into *trie_region as bytes of its own
+// (no view into a cache), so that another opening of the same file can take it over.
 StatusOr<std::unique_ptr<TermDictionary>> OpenTermDictionary(
     std::unique_ptr<ByteSource> file,
-    lumo_zud_offline::search::InvertedIndexDescriptorProto* descriptor);
+    lumo_zud_offline::search::InvertedIndexDescriptorProto* descriptor,
+    std::shared_ptr<const MemBlock>* trie_region = nullptr);
 
 }  // namespace zud
 
