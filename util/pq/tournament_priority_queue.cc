@@ -20,15 +20,16 @@ void TournamentPriorityQueue::Clear() {
 }
 
 void TournamentPriorityQueue::Replay(uint32_t node) {
+  Node* tree = tree_.data();
   while (node != 1) {
-    const Node& a = tree_[node];
-    const Node& b = tree_[node ^ 1];
-    const Node& winner = Rank(a) <= Rank(b) ? a : b;
-    Node& parent = tree_[node / 2];
+    const int64_t a = Rank(tree[node]);
+    const int64_t b = Rank(tree[node ^ 1]);
+    const int64_t winner = a <= b ? a : b;
+    Node& parent = tree[node / 2];
     // Every node above holds the winner of its children only: once a match keeps its winner,
     // no match above it changes.
-    if (parent.index == winner.index && parent.key == winner.key) return;
-    parent = winner;
+    if (Rank(parent) == winner) return;
+    parent = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
     node /= 2;
   }
 }

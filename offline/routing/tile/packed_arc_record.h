@@ -127,6 +127,17 @@ struct PackedArcRecord {
     }
   }
   static ArcAttributeWords AttributeWords(const char* record);
+  // Whether the record carries no attribute word (shared or inline): short a = 30,
+  // medium a = 62, long a = 1016 (or any escape with no inline word).
+  static bool HasNoAttributeWords(const char* r) {
+    using namespace packed_arc_internal;
+    const uint32_t a = AttributeIndex(r);
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return a == 30;
+      case Layout::kMedium: return a == 62;
+      default: return a >= 1016 && (a & 7) == 0;
+    }
+  }
 };
 
 }  // namespace zud

@@ -120,12 +120,6 @@ uint32_t RoadGraphTile::GetHeaderField() const {
   return static_cast<uint32_t>(header_->region_2().block_start_size());
 }
 
-const SegmentTableEntry* RoadGraphTile::SegmentAt(uint32_t i) {
-  return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].At(i));
-}
-const SegmentTableEntry* RoadGraphTile::SegmentAtPair(std::pair<uint32_t, uint32_t> located) {
-  return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].AtPair(located));
-}
 const SegmentDetail* RoadGraphTile::DetailAt(uint32_t i) {
   return reinterpret_cast<const SegmentDetail*>(arrays_[kArrayDetails].At24(i));
 }
@@ -136,11 +130,7 @@ uint32_t RoadGraphTile::DetailIndexOf(const SegmentDetail* detail) const {
   return arrays_[kArrayDetails].IndexOf(detail);
 }
 
-bool RoadGraphTile::ResolveSegment(uint32_t i, RoadSegmentId* id) {
-  if (i < local_segment_count_) {
-    *id = MakeRoadSegmentId(key_, i);
-    return true;
-  }
+bool RoadGraphTile::ResolveExternalSegment(uint32_t i, RoadSegmentId* id) {
   const ExternalRef* ref = ExternalRefAt(i - local_segment_count_);
   if (ref == nullptr) return false;
   const uint32_t level = std::min<uint32_t>(tile_level_, 15);
@@ -204,10 +194,7 @@ void RoadGraphTile::DropBlocksBeyondRetained() {
 }
 
 std::pair<bool, uint32_t> SegmentCost(int mode, RoadGraphTile* tile, uint32_t segment) {
-  const SegmentTableEntry* entry = tile->SegmentAt(segment);
-  if (entry == nullptr || entry->base_cost == 0) return {false, kUnreachedCost};
-  if (mode == 1) return {true, entry->base_cost};
-  return {true, entry->base_cost + static_cast<uint32_t>(entry->cost_delta)};
+  return SegmentEntryCost(mode, tile->SegmentAt(segment));
 }
 
 const char* DecodeSegmentBlock(RoadGraphTile* tile, const char* bytes, uint32_t length,

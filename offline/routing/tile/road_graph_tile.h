@@ -144,8 +144,12 @@ class RoadGraphTile {
   uint32_t GetHeaderField() const;
 
   // Element accessors of the decoded arrays; null when out of range or unreadable.
-  const SegmentTableEntry* SegmentAt(uint32_t i);
-  const SegmentTableEntry* SegmentAtPair(std::pair<uint32_t, uint32_t> located);
+  const SegmentTableEntry* SegmentAt(uint32_t i) {
+    return SegmentAtPair(arrays_[kArraySegments].Locate(i));
+  }
+  const SegmentTableEntry* SegmentAtPair(std::pair<uint32_t, uint32_t> located) {
+    return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].AtPair(located));
+  }
   const SegmentDetail* DetailAt(uint32_t i);
   const ExternalRef* ExternalRefAt(uint32_t i);
   // The index of a SegmentDetail of this tile, or 0xFFFFFFFF.
@@ -154,7 +158,13 @@ class RoadGraphTile {
   // The resolved id of segment index i of this tile: local below the local segment count,
   // else through external reference i - local count (displaced key, x wrapping at the tile
   // level, y outside the grid giving x = y = 0). False when the reference cannot be read.
-  bool ResolveSegment(uint32_t i, RoadSegmentId* id);
+  bool ResolveSegment(uint32_t i, RoadSegmentId* id) {
+    if (i < local_segment_count_) {
+      *id = MakeRoadSegmentId(key_, i);
+      return true;
+    }
+    return ResolveExternalSegment(i, id);
+  }
 
   // The tile's small data (country table), parsed once from array 3.
   const lumo_zud_offline::routing::RCellSmallData& GetSmallData();
@@ -180,6 +190,8 @@ class RoadGraphTile {
   }
 
  private:
+  bool ResolveExternalSegment(uint32_t i, RoadSegmentId* id);
+
   const lumo_zud_offline::routing::RCellHeader* header_;
   TileBlockSource* source_;
   TileKey key_;
@@ -200,6 +212,12 @@ class RoadGraphTile {
 // (traversable, cost): base_cost 0 gives (false, kUnreachedCost); else base_cost in mode 1
 // and base_cost + cost_delta in mode 0. An unreadable segment counts as not traversable.
 std::pair<bool, uint32_t> SegmentCost(int mode, RoadGraphTile* tile, uint32_t segment);
+// The same for an element already read (null: not traversable).
+inline std::pair<bool, uint32_t> SegmentEntryCost(int mode, const SegmentTableEntry* entry) {
+  if (entry == nullptr || entry->base_cost == 0) return {false, kUnreachedCost};
+  if (mode == 1) return {true, entry->base_cost};
+  return {true, entry->base_cost + static_cast<uint32_t>(entry->cost_delta)};
+}
 
 // Appends the polyline of `detail`'s shared segment (1e-5 degree pairs) to *out, reversed in
 // place when `reverse`. False when the polyline cannot be read.
