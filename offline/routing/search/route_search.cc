@@ -34,6 +34,11 @@ void RouteSearch::Reset() {
   reversed_.clear();
   touched_.clear();
   tile_cache_.fill(CachedTile());
+  // Epoch 0 marks never-used entries; after a wrap every entry is cleared once.
+  if (head_cache_.empty() || ++head_epoch_ == 0) {
+    head_cache_.assign(size_t{1} << kHeadCacheBits, CachedHead());
+    head_epoch_ = 1;
+  }
   origin_heads_[0] = origin_heads_[1] = -1;
   best_[0] = best_[1] = -1;
   best_total_ = kLabelUnreached;
@@ -210,14 +215,14 @@ bool RouteSearch::Search() {
       }
       // Stall test over the arcs leading the other way.
       bool failed = false;
-      ForEachArc(tile, index, block, entry, 1 - side, [&](const char* arc, int32_t owner) {
+      ForEachArc(tile, index, block, entry, 1 - side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
         const bool access = owner < 0 ? PackedArcRecord::ForwardAccess(arc)
                                       : PackedArcRecord::ReverseAccess(arc);
         if (!access) return true;
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = SameSideLabel(nid, side);
+        const int32_t n = SameSideLabelFrom(p, nid, side);
         if (n == -1) return true;
         uint32_t nindex;
         RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
@@ -238,12 +243,12 @@ bool RouteSearch::Search() {
       if (failed) return false;
     }
     if (labels_[p].stalled()) {
-      ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) {
+      ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
         if (!Admissible(p, arc, owner)) return true;
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = SameSideLabel(nid, side);
+        const int32_t n = SameSideLabelFrom(p, nid, side);
         int32_t a;
         if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[p].cost()} - 1 + s + a;
@@ -260,7 +265,7 @@ bool RouteSearch::Search() {
       continue;
     }
     const bool low_block = block < tile->block_threshold();
-    ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) {
+    ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
       if (!Admissible(p, arc, owner)) return true;
       int32_t a;
       if (!RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
@@ -273,7 +278,7 @@ bool RouteSearch::Search() {
         return true;
       }
       if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
-      int32_t& head = table_.find_or_insert(tid);
+      const int32_t head = ChainHead(tid);
       int32_t l = -1;
       for (int32_t c = head; c != -1; c = labels_[c].next) {
         if (labels_[c].side() == side && !labels_[c].origin()) {
@@ -288,8 +293,8 @@ bool RouteSearch::Search() {
         fresh.parent = p;
         fresh.set_side(side);
         l = static_cast<int32_t>(labels_.size());
-        head = l;  // before push_back: `head` lives in the table, not the vector
         labels_.push_back(fresh);
+        SetChainHead(tid, l);
       }
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
@@ -368,9 +373,8 @@ bool RouteSearch::Run(SearchLegResult* result) {
     for (int side = 0; side < 2; ++side) {
       for (int32_t l = origin_heads_[side]; l != -1;) {
         const int32_t next_origin = labels_[l].next;
-        int32_t& head = table_.find_or_insert(labels_[l].segment);
-        labels_[l].next = head;
-        head = l;
+        labels_[l].next = ChainHead(labels_[l].segment);
+        SetChainHead(labels_[l].segment, l);
         uint32_t index;
         RoadGraphTile* tile = Lookup(labels_[l].segment, &index);
         Enqueue(l, tile != nullptr && BlockOf(tile, index) < tile->block_threshold());

@@ -50,6 +50,18 @@ class RouteSearch : public RoadGraphSearch {
     int32_t candidate;
   };
 
+  // A direct-mapped cache in front of the label table: the chain heads of the segments looked
+  // up last (absent ones as -1). The search looks up the segments around its front many times
+  // over (a segment's label is found from each of its neighbours), and every change of a
+  // chain head goes through SetChainHead, so a cached head is always the table's. Entries of
+  // an earlier leg are told apart by their epoch, so Reset clears nothing.
+  static constexpr uint32_t kHeadCacheBits = 13;
+  struct CachedHead {
+    RoadSegmentId id = kNoSegmentId;
+    int32_t head = -1;
+    uint32_t epoch = 0;
+  };
+
   // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
   // one of the few tiles on the search front. Only tiles that were present are kept.
   static constexpr uint32_t kTileCacheSize = 64;
@@ -81,11 +93,25 @@ class RouteSearch : public RoadGraphSearch {
   }
   RoadGraphTile* ResolveExternalTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
                                        uint32_t* index);
-  int32_t ChainHead(RoadSegmentId id) const {
-    auto it = table_.find(id);
-    return it == table_.end() ? -1 : it->value;
+  // The first label of the segment's chain (-1 when the table has none), through the head
+  // cache; the slot is left holding `id`.
+  int32_t ChainHead(RoadSegmentId id) {
+    CachedHead& cached = head_cache_[HeadSlot(id)];
+    if (cached.id != id || cached.epoch != head_epoch_) {
+      auto it = table_.find(id);
+      cached = {id, it == table_.end() ? -1 : it->value, head_epoch_};
+    }
+    return cached.head;
   }
-  int32_t SameSideLabel(RoadSegmentId id, int side) const {
+  // Makes label l the first of the segment's chain, in the table and in the head cache.
+  void SetChainHead(RoadSegmentId id, int32_t l) {
+    table_.find_or_insert(id) = l;
+    head_cache_[HeadSlot(id)] = {id, l, head_epoch_};
+  }
+  static uint32_t HeadSlot(RoadSegmentId id) {
+    return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - kHeadCacheBits));
+  }
+  int32_t SameSideLabel(RoadSegmentId id, int side) {
     for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
       if (labels_[l].side() == side && !labels_[l].origin()) return l;
     }
@@ -96,6 +122,17 @@ class RouteSearch : public RoadGraphSearch {
         owner < 0 ? PackedArcRecord::ForwardAccess(arc) : PackedArcRecord::ReverseAccess(arc);
     if (access) return true;
     return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
+  }
+  // The same-side label of P's side on segment `id` (see SameSideLabel), knowing that a
+  // segment holds at most one non-origin label per side: P's parent, when it is not an
+  // origin label and lies on `id`, is that label without a table lookup.
+  int32_t SameSideLabelFrom(int32_t p, RoadSegmentId id, int side) {
+    const SearchLabel& label = labels_[p];
+    if (!label.origin()) {
+      const SearchLabel& parent = labels_[label.parent];
+      if (!parent.origin() && parent.segment == id) return label.parent;
+    }
+    return SameSideLabel(id, side);
   }
   void Enqueue(int32_t l, bool low_block);
   bool PrefersMeeting(int32_t f, int32_t b) const;
@@ -126,6 +163,8 @@ class RouteSearch : public RoadGraphSearch {
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
   std::array<CachedTile, kTileCacheSize> tile_cache_;
+  std::vector<CachedHead> head_cache_;
+  uint32_t head_epoch_ = 0;
 };
 
 }  // namespace zud

@@ -1,15 +1,19 @@
 // The plain route search (no shortcut hierarchy) on generated grids of about 10^4 and 10^5
 // directed segments (10^6 too when ZUD_ROUTE_SEARCH_BENCH_1M is set), cold (a fresh road graph
 // per query: tiles read and decoded inside the search) and warm (one road graph, every block
-// kept and the queries run once before timing). The grid, the tiling and the queries are those
-// of benchmarks/route_search_comparison_benchmark.cc, without its hierarchy and peers, so that
-// a run stays short enough for callgrind:
+// kept and the queries run once before timing), beside Boost.Graph's dijkstra_shortest_paths
+// stopped at the target on the same segment graph. The grid, the tiling and the queries are
+// those of benchmarks/route_search_comparison_benchmark.cc, without its hierarchy and other
+// peers, so that a run stays short enough for callgrind:
 //
 //   valgrind --tool=callgrind --toggle-collect='zud::RouteSearch::Run*'
 //       route_search_benchmark --benchmark_filter=segments:100000/warm
 //
-// Counter "settled": labels taken from the queue per query.
+// Counter "settled": labels (our search) or vertices (Boost) taken from the queue per query.
 #include <benchmark/benchmark.h>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <cstdlib>
 #include <memory>
@@ -30,12 +34,20 @@ constexpr int kLevel = 11;
 constexpr int kVersion = 3;
 constexpr int kQueries = 40;
 
+using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS,
+                                         boost::no_property,
+                                         boost::property<boost::edge_weight_t, int32_t>>;
+
 struct Fixture {
   int segments = 0;
   TestStore store;
   std::vector<RoadSegmentId> ids;  // by network segment id
   std::vector<TileKey> tiles;
   std::vector<std::pair<int, int>> queries;  // network segment ids
+  // The segment graph for Boost: a vertex per segment, an arc s -> t weighing the turn plus
+  // t's cost.
+  std::unique_ptr<BoostGraph> boost_graph;
+  std::vector<size_t> vertex;  // by network segment id
 };
 
 // One fixture at a time: asking for another size frees the last one.
@@ -61,6 +73,18 @@ Fixture& GetFixture(int segments) {
   }
   f->store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
   const std::vector<roadnet::Segment> all = roadnet::Segments(network);
+  std::vector<int32_t> cost(2 * network.roads.size(), 0);
+  f->vertex.assign(2 * network.roads.size(), 0);
+  size_t vertices = 0;
+  for (const roadnet::Segment& s : all) {
+    cost[s.id] = s.cost;
+    f->vertex[s.id] = vertices++;
+  }
+  f->boost_graph = std::make_unique<BoostGraph>(vertices);
+  for (const roadnet::Arc& arc : roadnet::Arcs(network)) {
+    boost::add_edge(f->vertex[arc.from_segment], f->vertex[arc.to_segment],
+                    arc.cost + cost[arc.to_segment], *f->boost_graph);
+  }
   std::mt19937 random(11);
   for (int q = 0; q < kQueries; ++q) {
     f->queries.push_back({all[random() % all.size()].id, all[random() % all.size()].id});
@@ -119,6 +143,39 @@ void RunPlain(benchmark::State& state, int segments, bool warm) {
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
 }
 
+// Stops Boost's Dijkstra when the target is settled.
+struct TargetReached {};
+struct StopAtTarget : boost::default_dijkstra_visitor {
+  size_t target;
+  int64_t* settled;
+  void examine_vertex(size_t v, const BoostGraph&) {
+    ++*settled;
+    if (v == target) throw TargetReached();
+  }
+};
+
+void RunBoost(benchmark::State& state, int segments) {
+  Fixture& f = GetFixture(segments);
+  std::vector<int32_t> distance(boost::num_vertices(*f.boost_graph));
+  std::vector<size_t> predecessor(boost::num_vertices(*f.boost_graph));
+  int64_t settled = 0, queries = 0;
+  size_t q = 0;
+  for (auto _ : state) {
+    const auto& [from, to] = f.queries[q++ % f.queries.size()];
+    StopAtTarget visitor;
+    visitor.target = f.vertex[to];
+    visitor.settled = &settled;
+    try {
+      boost::dijkstra_shortest_paths(
+          *f.boost_graph, f.vertex[from],
+          boost::distance_map(distance.data()).predecessor_map(predecessor.data()).visitor(visitor));
+    } catch (const TargetReached&) {
+    }
+    ++queries;
+  }
+  state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
+}
+
 const bool kRegistered = [] {
   std::vector<int> sizes = {10000, 100000};
   if (std::getenv("ZUD_ROUTE_SEARCH_BENCH_1M") != nullptr) sizes.push_back(1000000);
@@ -130,6 +187,10 @@ const bool kRegistered = [] {
           ->Iterations(kQueries)
           ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark(("Boost/segments:" + std::to_string(segments)).c_str(),
+                                 RunBoost, segments)
+        ->Iterations(kQueries)
+        ->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();
