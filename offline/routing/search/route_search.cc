@@ -64,6 +64,13 @@ RoadGraphTile* RouteSearch::LookupUncached(RoadSegmentId id, uint32_t* index) {
   return tile;
 }
 
+int32_t RouteSearch::ChainHeadFromTable(RoadSegmentId id) {
+  auto it = table_.find(id);
+  const int32_t head = it == table_.end() ? -1 : it->value;
+  head_cache_[HeadSlot(id)] = {id, head, head_epoch_};
+  return head;
+}
+
 RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t i,
                                                   RoadSegmentId* id, uint32_t* index) {
   if (!tile->ResolveSegment(i, id)) return nullptr;

@@ -96,13 +96,12 @@ class RouteSearch : public RoadGraphSearch {
   // The first label of the segment's chain (-1 when the table has none), through the head
   // cache; the slot is left holding `id`.
   int32_t ChainHead(RoadSegmentId id) {
-    CachedHead& cached = head_cache_[HeadSlot(id)];
-    if (cached.id != id || cached.epoch != head_epoch_) {
-      auto it = table_.find(id);
-      cached = {id, it == table_.end() ? -1 : it->value, head_epoch_};
-    }
-    return cached.head;
+    const CachedHead& cached = head_cache_[HeadSlot(id)];
+    if (cached.id == id && cached.epoch == head_epoch_) return cached.head;
+    return ChainHeadFromTable(id);
   }
+  // The same from the table, leaving the answer in the cache.
+  int32_t ChainHeadFromTable(RoadSegmentId id);
   // Makes label l the first of the segment's chain, in the table and in the head cache.
   void SetChainHead(RoadSegmentId id, int32_t l) {
     table_.find_or_insert(id) = l;

@@ -1,5 +1,7 @@
 #include "offline/routing/tile/packed_arc.h"
 
+#include <algorithm>
+
 namespace zud {
 
 namespace {
@@ -47,16 +49,39 @@ void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
   const uint32_t old = static_cast<uint32_t>(index.lists.size());
   if (c > old) index.lists.resize(c, {-1, -1});
   for (uint32_t j = 0; j <= k; ++j) {
-    for (uint32_t o = segments.first_index(j); o < segments.cumulative_end(j); ++o) {
-      const SegmentTableEntry* owner = tile->SegmentAt(o);
-      if (owner == nullptr) continue;
-      for (const char* r = owner->arcs_begin; r != nullptr && r < owner->arcs_end;
+    const uint32_t first = segments.first_index(j);
+    const uint32_t count = segments.block_size(j);
+    if (count == 0) continue;
+    // The block's elements in one read. While the block cannot be had, its load is asked
+    // again for each segment (as reading the segments one by one does), and the segments
+    // passed meanwhile index nothing.
+    uint32_t i = 0;
+    const SegmentTableEntry* owners = nullptr;
+    for (; i < count && owners == nullptr; ++i) {
+      owners = reinterpret_cast<const SegmentTableEntry*>(segments.LoadBlock(j));
+    }
+    if (owners == nullptr) continue;
+    --i;
+    // The arc records of a block lie back to back: at most (area bytes / 4) of them. Room
+    // grows at least twofold, so that extending block by block stays linear.
+    if (owners[count - 1].arcs_end != nullptr && owners[0].arcs_begin != nullptr) {
+      const size_t needed =
+          index.records.size() +
+          static_cast<size_t>(owners[count - 1].arcs_end - owners[0].arcs_begin) / 4;
+      if (needed > index.records.capacity()) {
+        index.records.reserve(std::max(needed, 2 * index.records.capacity()));
+      }
+    }
+    for (; i < count; ++i) {
+      const SegmentTableEntry& owner = owners[i];
+      const uint32_t o = first + i;
+      for (const char* r = owner.arcs_begin; r != nullptr && r < owner.arcs_end;
            r = PackedArcRecord::Next(r)) {
         if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
         const uint32_t target = PackedArcRecord::IndexField(r);
         if (target < old || target >= c) continue;
         const int32_t id = static_cast<int32_t>(index.records.size());
-        index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner->arcs_mid});
+        index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner.arcs_mid});
         auto& list = index.lists[target];
         if (list.second == -1) {
           list.first = id;

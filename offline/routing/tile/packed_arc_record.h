@@ -81,7 +81,14 @@ struct PackedArcRecord {
   }
   // The address after the record when its header and body lie inside [record, end); null
   // otherwise.
-  static const char* NextWithin(const char* record, const char* end);
+  static const char* NextWithin(const char* record, const char* end) {
+    using namespace packed_arc_internal;
+    if (record == nullptr || end == nullptr || end - record < 4) return nullptr;
+    if (LayoutOf(record) != Layout::kShort && end - record < 8) return nullptr;
+    const uint32_t length = RecordLength(record);
+    if (length > static_cast<size_t>(end - record)) return nullptr;
+    return record + length;
+  }
   static bool HasFlagField(const char* r) {
     using namespace packed_arc_internal;
     switch (LayoutOf(r)) {

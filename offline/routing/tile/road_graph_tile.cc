@@ -50,6 +50,10 @@ class VarintReader {
  public:
   VarintReader(const char* p, const char* limit) : p_(p), limit_(limit) {}
   uint32_t Next() {
+    // Most values of a block take one byte (below 0x80).
+    if (p_ != nullptr && p_ < limit_ && static_cast<uint8_t>(*p_) < 0x80) {
+      return static_cast<uint8_t>(*p_++);
+    }
     uint32_t value = 0;
     if (p_ == nullptr) return 0;
     p_ = DecodePrefixVarint32(p_, limit_, &value);
