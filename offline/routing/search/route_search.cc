@@ -201,6 +201,8 @@ bool RouteSearch::Search() {
     if (!segment_ok) continue;
     const int32_t s = static_cast<int32_t>(s_cost);
     const uint32_t block = located.first;
+    const int32_t parent = SameSideParent(p);
+    const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
     if (!labels_[p].stalled()) {
       const int32_t head = ChainHead(segment);
       if (head != -1 && labels_[head].next != -1) {
@@ -229,7 +231,7 @@ bool RouteSearch::Search() {
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = SameSideLabelFrom(p, nid, side);
+        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
         if (n == -1) return true;
         uint32_t nindex;
         RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
@@ -255,7 +257,7 @@ bool RouteSearch::Search() {
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = SameSideLabelFrom(p, nid, side);
+        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
         int32_t a;
         if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[p].cost()} - 1 + s + a;

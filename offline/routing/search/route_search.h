@@ -122,16 +122,12 @@ class RouteSearch : public RoadGraphSearch {
     if (access) return true;
     return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
   }
-  // The same-side label of P's side on segment `id` (see SameSideLabel), knowing that a
-  // segment holds at most one non-origin label per side: P's parent, when it is not an
-  // origin label and lies on `id`, is that label without a table lookup.
-  int32_t SameSideLabelFrom(int32_t p, RoadSegmentId id, int side) {
+  // P's parent when it is a non-origin label (-1 otherwise). A segment holds at most one
+  // non-origin label per side, so on the parent's segment the parent is the same-side label.
+  int32_t SameSideParent(int32_t p) const {
     const SearchLabel& label = labels_[p];
-    if (!label.origin()) {
-      const SearchLabel& parent = labels_[label.parent];
-      if (!parent.origin() && parent.segment == id) return label.parent;
-    }
-    return SameSideLabel(id, side);
+    if (label.origin() || labels_[label.parent].origin()) return -1;
+    return label.parent;
   }
   void Enqueue(int32_t l, bool low_block);
   bool PrefersMeeting(int32_t f, int32_t b) const;

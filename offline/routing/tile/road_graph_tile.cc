@@ -118,6 +118,7 @@ RoadGraphTile::RoadGraphTile(const RCellHeader* header, TileBlockSource* source,
     if (a == kArrayPolylines) stride = sizeof(PolylineGroup);
     arrays_[a].Init(this, &RegionOf(*header, a), kCountSizes[a], stride, kDecoders[a]);
   }
+  bounds_ = ComputeBoundsAtLevel();
 }
 
 uint32_t RoadGraphTile::GetHeaderField() const {
@@ -167,7 +168,7 @@ const lumo_zud_offline::routing::RCellSmallData& RoadGraphTile::GetSmallData() {
   return *small_data_;
 }
 
-TileRect RoadGraphTile::BoundsAtLevel() const {
+TileRect RoadGraphTile::ComputeBoundsAtLevel() const {
   // Levels outside the grid are clamped rather than used as shift counts.
   const int32_t l = std::clamp<int32_t>(static_cast<int32_t>(tile_level_), 0, 15);
   const int32_t e = std::clamp<int32_t>(header_->cell_header().covering_level(), 0, 15);

@@ -169,8 +169,9 @@ class RoadGraphTile {
   // The tile's small data (country table), parsed once from array 3.
   const lumo_zud_offline::routing::RCellSmallData& GetSmallData();
 
-  // Level-15 rectangle of the tile's extent.
-  TileRect BoundsAtLevel() const;
+  // Level-15 rectangle of the tile's extent (computed once: the key, the level and the
+  // header do not change).
+  TileRect BoundsAtLevel() const { return bounds_; }
   // Whether (x, y) on the grid of the header's level lies in the tile.
   bool ContainsTileXY(int32_t x, int32_t y) const;
 
@@ -191,6 +192,7 @@ class RoadGraphTile {
 
  private:
   bool ResolveExternalSegment(uint32_t i, RoadSegmentId* id);
+  TileRect ComputeBoundsAtLevel() const;
 
   const lumo_zud_offline::routing::RCellHeader* header_;
   TileBlockSource* source_;
@@ -200,6 +202,7 @@ class RoadGraphTile {
   uint32_t block_threshold_;
   uint32_t layer_;
   std::array<uint32_t, 2> block_marks_{};
+  TileRect bounds_;
   std::array<LazyBlockArray, kTileArrayCount> arrays_;
   std::unique_ptr<lumo_zud_offline::routing::RCellSmallData> small_data_;
   ReverseArcIndex reverse_index_;
