@@ -21,16 +21,16 @@ void TournamentPriorityQueue::Clear() {
 
 void TournamentPriorityQueue::Replay(uint32_t node) {
   Node* tree = tree_.data();
+  // The winner of each match climbs on in a register: only the sibling is read.
+  int64_t winner = Rank(tree[node]);
   while (node != 1) {
-    const int64_t a = Rank(tree[node]);
     const int64_t b = Rank(tree[node ^ 1]);
-    const int64_t winner = a <= b ? a : b;
-    Node& parent = tree[node / 2];
+    if (b < winner) winner = b;
+    node /= 2;
     // Every node above holds the winner of its children only: once a match keeps its winner,
     // no match above it changes.
-    if (Rank(parent) == winner) return;
-    parent = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
-    node /= 2;
+    if (Rank(tree[node]) == winner) return;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
   }
 }
 
@@ -38,12 +38,12 @@ void TournamentPriorityQueue::ReplayToRoot(uint32_t node) {
   // Without the early stop: rewriting a match that keeps its winner changes nothing, so this
   // gives the same tree as Replay, and a popped slot's path changes up to the root anyway.
   Node* tree = tree_.data();
+  int64_t winner = Rank(tree[node]);
   while (node != 1) {
-    const int64_t a = Rank(tree[node]);
     const int64_t b = Rank(tree[node ^ 1]);
-    const int64_t winner = a <= b ? a : b;
-    tree[node / 2] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
+    if (b < winner) winner = b;
     node /= 2;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
   }
 }
 
