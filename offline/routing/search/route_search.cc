@@ -222,9 +222,12 @@ bool RouteSearch::Search() {
           }
         }
       }
-      // Stall test over the arcs leading the other way.
+      // Stall test over the arcs leading the other way. The visitors below are forced inline:
+      // each is called from two loops of ForEachArc, and left as a call it would reach every
+      // captured value through memory.
       bool failed = false;
-      ForEachArc(tile, index, block, entry, 1 - side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+      ForEachArc(tile, index, block, entry, 1 - side,
+                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
         const bool access = owner < 0 ? PackedArcRecord::ForwardAccess(arc)
                                       : PackedArcRecord::ReverseAccess(arc);
         if (!access) return true;
@@ -252,7 +255,8 @@ bool RouteSearch::Search() {
       if (failed) return false;
     }
     if (labels_[p].stalled()) {
-      ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+      ForEachArc(tile, index, block, entry, side,
+                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
         if (!Admissible(p, arc, owner)) return true;
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
@@ -274,7 +278,8 @@ bool RouteSearch::Search() {
       continue;
     }
     const bool low_block = block < tile->block_threshold();
-    ForEachArc(tile, index, block, entry, side, [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+    ForEachArc(tile, index, block, entry, side,
+               [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
       if (!Admissible(p, arc, owner)) return true;
       int32_t a;
       if (!RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;

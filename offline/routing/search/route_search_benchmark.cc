@@ -166,9 +166,10 @@ void RunBoost(benchmark::State& state, int segments) {
     visitor.target = f.vertex[to];
     visitor.settled = &settled;
     try {
-      boost::dijkstra_shortest_paths(
-          *f.boost_graph, f.vertex[from],
-          boost::distance_map(distance.data()).predecessor_map(predecessor.data()).visitor(visitor));
+      boost::dijkstra_shortest_paths(*f.boost_graph, f.vertex[from],
+                                     boost::distance_map(distance.data())
+                                         .predecessor_map(predecessor.data())
+                                         .visitor(visitor));
     } catch (const TargetReached&) {
     }
     ++queries;

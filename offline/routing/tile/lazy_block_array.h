@@ -64,9 +64,6 @@ class LazyBlockArray {
   uint32_t block_size(uint32_t k) const { return cumulative_end(k) - first_index(k); }
   uint32_t size() const { return blocks_.empty() ? 0 : blocks_.back().end; }
   bool decoded(uint32_t k) const { return blocks_[k].pointer != nullptr; }
-  // Block k's first element when it is decoded already, else null (nothing is loaded).
-  const char* decoded_pointer(uint32_t k) const { return blocks_[k].pointer; }
-  uint32_t stride() const { return stride_; }
   // Forgets block k's pointer; the next access reloads it.
   void ClearBlock(uint32_t k) { blocks_[k].pointer = nullptr; }
   const lumo_zud_offline::routing::MemoryRegionProto& region() const { return *region_; }

@@ -42,13 +42,6 @@ void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t block);
 class ArcIterator {
  public:
   ArcIterator(RoadGraphTile* tile, uint32_t segment, int direction);
-  // The same for a segment whose element of array 2 (in block `block`) is read already;
-  // `entry` must not be null.
-  ArcIterator(RoadGraphTile* tile, uint32_t segment, uint32_t block,
-              const SegmentTableEntry* entry, int direction)
-      : tile_(tile), direction_(direction) {
-    Start(segment, block, entry);
-  }
 
   bool done() const { return state_ == 2; }
   const char* arc() const { return arc_; }
