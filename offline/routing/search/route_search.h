@@ -55,7 +55,7 @@ class RouteSearch : public RoadGraphSearch {
   // over (a segment's label is found from each of its neighbours), and every change of a
   // chain head goes through SetChainHead, so a cached head is always the table's. Entries of
   // an earlier leg are told apart by their epoch, so Reset clears nothing.
-  static constexpr uint32_t kHeadCacheBits = 13;
+  static constexpr uint32_t kHeadCacheBits = 14;
   struct CachedHead {
     RoadSegmentId id = kNoSegmentId;
     int32_t head = -1;
