@@ -20,16 +20,30 @@ void TournamentPriorityQueue::Clear() {
 }
 
 void TournamentPriorityQueue::Replay(uint32_t node) {
+  Node* tree = tree_.data();
+  // The winner of each match climbs on in a register: only the sibling is read.
+  int64_t winner = Rank(tree[node]);
   while (node != 1) {
-    const Node& a = tree_[node];
-    const Node& b = tree_[node ^ 1];
-    const Node& winner = Rank(a) <= Rank(b) ? a : b;
-    Node& parent = tree_[node / 2];
+    const int64_t b = Rank(tree[node ^ 1]);
+    if (b < winner) winner = b;
+    node /= 2;
     // Every node above holds the winner of its children only: once a match keeps its winner,
     // no match above it changes.
-    if (parent.index == winner.index && parent.key == winner.key) return;
-    parent = winner;
+    if (Rank(tree[node]) == winner) return;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
+  }
+}
+
+void TournamentPriorityQueue::ReplayToRoot(uint32_t node) {
+  // Without the early stop: rewriting a match that keeps its winner changes nothing, so this
+  // gives the same tree as Replay, and a popped slot's path changes up to the root anyway.
+  Node* tree = tree_.data();
+  int64_t winner = Rank(tree[node]);
+  while (node != 1) {
+    const int64_t b = Rank(tree[node ^ 1]);
+    if (b < winner) winner = b;
     node /= 2;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
   }
 }
 
@@ -50,7 +64,7 @@ void TournamentPriorityQueue::Pop() {
   const uint32_t leaf = slot_count() + s;
   tree_[leaf] = {static_cast<uint32_t>(free_head_), kEmptyKey};
   free_head_ = static_cast<int32_t>(s);
-  Replay(leaf);
+  ReplayToRoot(leaf);
   --count_;
 }
 

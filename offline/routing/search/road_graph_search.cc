@@ -34,8 +34,4 @@ RoadGraphTile* LookupSegment(RoadGraph* graph, RoadSegmentId id, uint32_t* index
   return tile;
 }
 
-uint32_t ArcOtherEnd(const char* arc, int32_t owner) {
-  return owner >= 0 ? static_cast<uint32_t>(owner) : PackedArcRecord::IndexField(arc);
-}
-
 }  // namespace zud

@@ -10,6 +10,7 @@
 
 #include "offline/routing/search/search_label.h"
 #include "offline/routing/store/road_graph.h"
+#include "offline/routing/tile/packed_arc_record.h"
 #include "offline/routing/tile/road_graph_tile.h"
 #include "offline/routing/tile/tile_key.h"
 
@@ -63,11 +64,13 @@ class RoadGraphSearch {
 
 // A hash of segment ids for the label tables. Ids keep the tile key in their low bits, so every
 // segment of a tile shares them: the bits are mixed before a power-of-two table takes the low
-// ones (an identity hash clusters whole tiles into one probe run).
+// ones (an identity hash clusters whole tiles into one probe run). With h = id x C (C odd),
+// the high half of h is hi(key x C) + index x C: for a fixed tile its low k bits run through
+// all 2^k values as the index does, so the segments of one tile spread over every bucket.
 struct RoadSegmentIdHash {
   size_t operator()(RoadSegmentId id) const {
-    uint64_t h = id * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    const uint64_t h = id * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 32));
   }
 };
 
@@ -81,7 +84,9 @@ RoadGraphTile* LookupSegment(RoadGraph* graph, RoadSegmentId id, uint32_t* index
 
 // The other end of an arc met by an ArcIterator: the owner of a reverse arc, else the record's
 // target index.
-uint32_t ArcOtherEnd(const char* arc, int32_t owner);
+inline uint32_t ArcOtherEnd(const char* arc, int32_t owner) {
+  return owner >= 0 ? static_cast<uint32_t>(owner) : PackedArcRecord::IndexField(arc);
+}
 
 }  // namespace zud
 

@@ -33,7 +33,12 @@ void RouteSearch::Reset() {
   origins_.clear();
   reversed_.clear();
   touched_.clear();
-  last_touched_ = nullptr;
+  tile_cache_.fill(CachedTile());
+  // Epoch 0 marks never-used entries; after a wrap every entry is cleared once.
+  if (head_cache_.empty() || ++head_epoch_ == 0) {
+    head_cache_.assign(size_t{1} << kHeadCacheBits, CachedHead());
+    head_epoch_ = 1;
+  }
   origin_heads_[0] = origin_heads_[1] = -1;
   best_[0] = best_[1] = -1;
   best_total_ = kLabelUnreached;
@@ -49,43 +54,31 @@ void RouteSearch::SetSearchBounds(uint64_t low, uint64_t high) {
   rect_ = SearchRectFromCorners(low, high);
 }
 
-RoadGraphTile* RouteSearch::Lookup(RoadSegmentId id, uint32_t* index) {
+RoadGraphTile* RouteSearch::LookupUncached(RoadSegmentId id, uint32_t* index) {
   RoadGraphTile* tile = LookupSegment(graph_, id, index);
-  // Most lookups stay in the tile of the one before.
-  if (tile != nullptr && tile != last_touched_) {
+  if (tile != nullptr) {
+    const TileKey key = SegmentTileKey(id);
+    tile_cache_[(key * 0x9E3779B1u) >> 26] = {key, tile};
     touched_.insert(tile);
-    last_touched_ = tile;
   }
   return tile;
 }
 
-RoadGraphTile* RouteSearch::ResolveTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
-                                          uint32_t* index) {
+int32_t RouteSearch::ChainHeadFromTable(RoadSegmentId id) {
+  auto it = table_.find(id);
+  const int32_t head = it == table_.end() ? -1 : it->value;
+  head_cache_[HeadSlot(id)] = {id, head, head_epoch_};
+  return head;
+}
+
+RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t i,
+                                                  RoadSegmentId* id, uint32_t* index) {
   if (!tile->ResolveSegment(i, id)) return nullptr;
   if (SegmentTileKey(*id) == tile->key()) {
     *index = static_cast<uint32_t>(*id >> 32);
     return *index < tile->local_segment_count() ? tile : nullptr;
   }
   return Lookup(*id, index);
-}
-
-int32_t RouteSearch::ChainHead(RoadSegmentId id) const {
-  auto it = table_.find(id);
-  return it == table_.end() ? -1 : it->value;
-}
-
-int32_t RouteSearch::SameSideLabel(RoadSegmentId id, int side) const {
-  for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
-    if (labels_[l].side() == side && !labels_[l].origin()) return l;
-  }
-  return -1;
-}
-
-bool RouteSearch::Admissible(int32_t p, const char* arc, int32_t owner) const {
-  const bool access =
-      owner < 0 ? PackedArcRecord::ForwardAccess(arc) : PackedArcRecord::ReverseAccess(arc);
-  if (access) return true;
-  return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
 }
 
 void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments,
@@ -190,8 +183,9 @@ bool RouteSearch::Search() {
     const int side = labels_[p].side();
     --side_counts_[side];
     ++stats_.settled;
+    const RoadSegmentId segment = labels_[p].segment;
     uint32_t index;
-    RoadGraphTile* tile = Lookup(labels_[p].segment, &index);
+    RoadGraphTile* tile = Lookup(segment, &index);
     if (tile == nullptr) {
       ++stats_.missing;
       if (!graph_->deferred_status().ok()) return false;
@@ -200,10 +194,15 @@ bool RouteSearch::Search() {
     const int32_t cost = labels_[p].cost();
     if (best_total_ < cost + min_start_) return true;
     if (unflagged == 0 && (best_total_ < 2 * cost || side_counts_[1 - side] == 0)) return true;
-    const auto [segment_ok, s_cost] = SegmentCost(cost_mode_, tile, index);
+    // P's element of array 2 is read once and serves its cost and both arc iterations.
+    const auto located = tile->array(kArraySegments).Locate(index);
+    const SegmentTableEntry* entry = tile->SegmentAtPair(located);
+    const auto [segment_ok, s_cost] = SegmentEntryCost(cost_mode_, entry);
     if (!segment_ok) continue;
     const int32_t s = static_cast<int32_t>(s_cost);
-    const RoadSegmentId segment = labels_[p].segment;
+    const uint32_t block = located.first;
+    const int32_t parent = SameSideParent(p);
+    const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
     if (!labels_[p].stalled()) {
       const int32_t head = ChainHead(segment);
       if (head != -1 && labels_[head].next != -1) {
@@ -223,45 +222,48 @@ bool RouteSearch::Search() {
           }
         }
       }
-      // Stall test over the arcs leading the other way.
-      for (ArcIterator it(tile, index, 1 - side); !it.done(); it.Next()) {
-        const bool access = it.owner() < 0 ? PackedArcRecord::ForwardAccess(it.arc())
-                                           : PackedArcRecord::ReverseAccess(it.arc());
-        if (!access) continue;
-        const uint32_t target =
-            ArcOtherEnd(it.arc(), it.owner());
+      // Stall test over the arcs leading the other way. The visitors below are forced inline:
+      // each is called from two loops of ForEachArc, and left as a call it would reach every
+      // captured value through memory.
+      bool failed = false;
+      ForEachArc(tile, index, block, entry, 1 - side,
+                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+        const bool access = owner < 0 ? PackedArcRecord::ForwardAccess(arc)
+                                      : PackedArcRecord::ReverseAccess(arc);
+        if (!access) return true;
+        const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
+        if (!tile->ResolveSegment(target, &nid)) return true;
+        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
+        if (n == -1) return true;
         uint32_t nindex;
-        if (!tile->ResolveSegment(target, &nid)) continue;
-        const int32_t n = SameSideLabel(nid, side);
-        if (n == -1) continue;
         RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
         if (ntile == nullptr) {
-          if (!graph_->deferred_status().ok()) return false;
-          continue;
+          failed = !graph_->deferred_status().ok();
+          return !failed;
         }
-        const auto [n_ok, n_cost] = SegmentCost(cost_mode_, ntile, nindex);
+        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, ntile->SegmentAt(nindex));
         int32_t a;
-        if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
+        if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
-        if (sum < cost) {
-          labels_[p].set_stalled(true);
-          labels_[p].set_cost(sum + 1);
-          ++stats_.stalls;
-          break;
-        }
-      }
+        if (sum >= cost) return true;
+        labels_[p].set_stalled(true);
+        labels_[p].set_cost(sum + 1);
+        ++stats_.stalls;
+        return false;
+      });
+      if (failed) return false;
     }
     if (labels_[p].stalled()) {
-      for (ArcIterator it(tile, index, side); !it.done(); it.Next()) {
-        if (!Admissible(p, it.arc(), it.owner())) continue;
-        const uint32_t target =
-            ArcOtherEnd(it.arc(), it.owner());
+      ForEachArc(tile, index, block, entry, side,
+                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+        if (!Admissible(p, arc, owner)) return true;
+        const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
-        if (!tile->ResolveSegment(target, &nid)) continue;
-        const int32_t n = SameSideLabel(nid, side);
+        if (!tile->ResolveSegment(target, &nid)) return true;
+        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
         int32_t a;
-        if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
+        if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[p].cost()} - 1 + s + a;
         if (sum < labels_[n].effective_cost()) {
           labels_[n].set_stalled(true);
@@ -271,25 +273,26 @@ bool RouteSearch::Search() {
             queue_.UpdateKey(static_cast<uint32_t>(labels_[n].queue_slot), labels_[n].cost());
           }
         }
-      }
+        return true;
+      });
       continue;
     }
-    const bool low_block = BlockOf(tile, index) < tile->block_threshold();
-    for (ArcIterator it(tile, index, side); !it.done(); it.Next()) {
-      if (!Admissible(p, it.arc(), it.owner())) continue;
+    const bool low_block = block < tile->block_threshold();
+    ForEachArc(tile, index, block, entry, side,
+               [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
+      if (!Admissible(p, arc, owner)) return true;
       int32_t a;
-      if (!RoadGraphArc::Decode(cost_mode_, tile, it.arc(), it.owner(), &a)) continue;
-      const uint32_t target =
-          ArcOtherEnd(it.arc(), it.owner());
+      if (!RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
+      const uint32_t target = ArcOtherEnd(arc, owner);
       RoadSegmentId tid;
       uint32_t tindex;
       RoadGraphTile* ttile = ResolveTarget(tile, target, &tid, &tindex);
       if (ttile == nullptr) {
         ++stats_.missing;
-        continue;
+        return true;
       }
-      if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) continue;
-      int32_t& head = table_.find_or_insert(tid);
+      if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
+      const int32_t head = ChainHead(tid);
       int32_t l = -1;
       for (int32_t c = head; c != -1; c = labels_[c].next) {
         if (labels_[c].side() == side && !labels_[c].origin()) {
@@ -304,8 +307,8 @@ bool RouteSearch::Search() {
         fresh.parent = p;
         fresh.set_side(side);
         l = static_cast<int32_t>(labels_.size());
-        head = l;  // before push_back: `head` lives in the table, not the vector
         labels_.push_back(fresh);
+        SetChainHead(tid, l);
       }
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
@@ -318,7 +321,8 @@ bool RouteSearch::Search() {
         labels_[l].set_origin(false);
         Enqueue(l, low_block);
       }
-    }
+      return true;
+    });
   }
   return true;
 }
@@ -383,9 +387,8 @@ bool RouteSearch::Run(SearchLegResult* result) {
     for (int side = 0; side < 2; ++side) {
       for (int32_t l = origin_heads_[side]; l != -1;) {
         const int32_t next_origin = labels_[l].next;
-        int32_t& head = table_.find_or_insert(labels_[l].segment);
-        labels_[l].next = head;
-        head = l;
+        labels_[l].next = ChainHead(labels_[l].segment);
+        SetChainHead(labels_[l].segment, l);
         uint32_t index;
         RoadGraphTile* tile = Lookup(labels_[l].segment, &index);
         Enqueue(l, tile != nullptr && BlockOf(tile, index) < tile->block_threshold());

@@ -7,6 +7,7 @@
 #ifndef ZUD_OFFLINE_ROUTING_SEARCH_ROUTE_SEARCH_H_
 #define ZUD_OFFLINE_ROUTING_SEARCH_ROUTE_SEARCH_H_
 
+#include <array>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "offline/routing/search/road_graph_search.h"
 #include "offline/routing/search/search_label.h"
 #include "offline/routing/store/road_graph.h"
+#include "offline/routing/tile/packed_arc_record.h"
 #include "offline/routing/tile/road_graph_tile.h"
 #include "offline/routing/tile/tile_key.h"
 #include "util/gtl/dense_hashtable.h"
@@ -48,14 +50,85 @@ class RouteSearch : public RoadGraphSearch {
     int32_t candidate;
   };
 
+  // A direct-mapped cache in front of the label table: the chain heads of the segments looked
+  // up last (absent ones as -1). The search looks up the segments around its front many times
+  // over (a segment's label is found from each of its neighbours), and every change of a
+  // chain head goes through SetChainHead, so a cached head is always the table's. Entries of
+  // an earlier leg are told apart by their epoch, so Reset clears nothing.
+  static constexpr uint32_t kHeadCacheBits = 14;
+  struct CachedHead {
+    RoadSegmentId id = kNoSegmentId;
+    int32_t head = -1;
+    uint32_t epoch = 0;
+  };
+
+  // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
+  // one of the few tiles on the search front. Only tiles that were present are kept.
+  static constexpr uint32_t kTileCacheSize = 64;
+  struct CachedTile {
+    TileKey key = kNoTileKey;
+    RoadGraphTile* tile = nullptr;
+  };
+
   // The tile and local index of a segment id, or null.
-  RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index);
+  RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index) {
+    const TileKey key = SegmentTileKey(id);
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    const CachedTile& cached = tile_cache_[(key * 0x9E3779B1u) >> 26];
+    if (cached.tile == nullptr || cached.key != key) return LookupUncached(id, index);
+    if (i >= cached.tile->local_segment_count()) return nullptr;
+    *index = i;
+    return cached.tile;
+  }
+  RoadGraphTile* LookupUncached(RoadSegmentId id, uint32_t* index);
   // The resolved target of arc index i of `tile`; null when absent or out of range.
   RoadGraphTile* ResolveTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
-                               uint32_t* index);
-  int32_t ChainHead(RoadSegmentId id) const;
-  int32_t SameSideLabel(RoadSegmentId id, int side) const;
-  bool Admissible(int32_t p, const char* arc, int32_t owner) const;
+                               uint32_t* index) {
+    if (i < tile->local_segment_count()) {
+      *id = MakeRoadSegmentId(tile->key(), i);
+      *index = i;
+      return tile;
+    }
+    return ResolveExternalTarget(tile, i, id, index);
+  }
+  RoadGraphTile* ResolveExternalTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
+                                       uint32_t* index);
+  // The first label of the segment's chain (-1 when the table has none), through the head
+  // cache; the slot is left holding `id`.
+  int32_t ChainHead(RoadSegmentId id) {
+    const CachedHead& cached = head_cache_[HeadSlot(id)];
+    if (cached.id == id && cached.epoch == head_epoch_) return cached.head;
+    return ChainHeadFromTable(id);
+  }
+  // The same from the table, leaving the answer in the cache.
+  int32_t ChainHeadFromTable(RoadSegmentId id);
+  // Makes label l the first of the segment's chain, in the table and in the head cache.
+  void SetChainHead(RoadSegmentId id, int32_t l) {
+    table_.find_or_insert(id) = l;
+    head_cache_[HeadSlot(id)] = {id, l, head_epoch_};
+  }
+  static uint32_t HeadSlot(RoadSegmentId id) {
+    return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - kHeadCacheBits));
+  }
+  int32_t SameSideLabel(RoadSegmentId id, int side) {
+    for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
+      if (labels_[l].side() == side && !labels_[l].origin()) return l;
+    }
+    return -1;
+  }
+  bool Admissible(int32_t p, const char* arc, int32_t owner) const {
+    const bool access =
+        owner < 0 ? PackedArcRecord::ForwardAccess(arc) : PackedArcRecord::ReverseAccess(arc);
+    if (access) return true;
+    return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
+  }
+  // P's parent when it is a non-origin label (-1 otherwise). A segment holds at most one
+  // non-origin label per side, so on the parent's segment the parent is the same-side label.
+  int32_t SameSideParent(int32_t p) const {
+    const SearchLabel& label = labels_[p];
+    if (label.origin() || labels_[label.parent].origin()) return -1;
+    return label.parent;
+  }
   void Enqueue(int32_t l, bool low_block);
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
@@ -84,7 +157,9 @@ class RouteSearch : public RoadGraphSearch {
   SearchStats stats_;
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
-  RoadGraphTile* last_touched_ = nullptr;
+  std::array<CachedTile, kTileCacheSize> tile_cache_;
+  std::vector<CachedHead> head_cache_;
+  uint32_t head_epoch_ = 0;
 };
 
 }  // namespace zud

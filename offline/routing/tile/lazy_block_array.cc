@@ -1,5 +1,6 @@
 #include "offline/routing/tile/lazy_block_array.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "offline/routing/tile/road_graph_tile.h"
@@ -32,11 +33,14 @@ void LazyBlockArray::Init(RoadGraphTile* tile,
   }
 }
 
-std::pair<uint32_t, uint32_t> LazyBlockArray::Locate(uint32_t i) const {
-  for (uint32_t k = 0; k < blocks_.size(); ++k) {
-    if (blocks_[k].end > i) return {k, i - first_index(k)};
-  }
-  return {block_count(), i - size()};
+std::pair<uint32_t, uint32_t> LazyBlockArray::LocateBeyondFirst(uint32_t i) const {
+  // The cumulative ends never decrease (they saturate), so the first block whose end
+  // exceeds i is also the one a scan from block 0 finds.
+  const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                   [](uint32_t v, const Block& b) { return v < b.end; });
+  if (it == blocks_.end()) return {block_count(), i - size()};
+  const uint32_t k = static_cast<uint32_t>(it - blocks_.begin());
+  return {k, i - first_index(k)};
 }
 
 const char* LazyBlockArray::LoadBlock(uint32_t k) {
@@ -59,14 +63,6 @@ const char* LazyBlockArray::LoadBlock(uint32_t k) {
   const char* bytes = entry->bytes.get() + start;
   block.pointer = raw ? bytes : decoder_(tile_, bytes, end - start, count, k);
   return block.pointer;
-}
-
-const char* LazyBlockArray::AtPair(std::pair<uint32_t, uint32_t> located) {
-  const auto [k, offset] = located;
-  if (k >= blocks_.size() || offset >= block_size(k)) return nullptr;
-  const char* pointer = LoadBlock(k);
-  if (pointer == nullptr) return nullptr;
-  return pointer + size_t{offset} * stride_;
 }
 
 uint32_t LazyBlockArray::IndexOf(const void* p) const {

@@ -32,11 +32,21 @@ class LazyBlockArray {
             uint32_t count_size, uint32_t stride, Decoder decoder);
 
   // (block, offset) of element i; the block is block_count() when i is past the end.
-  std::pair<uint32_t, uint32_t> Locate(uint32_t i) const;
+  // Block 0 is answered at once; later blocks by a binary search of the cumulative ends.
+  std::pair<uint32_t, uint32_t> Locate(uint32_t i) const {
+    if (!blocks_.empty() && i < blocks_[0].end) return {0, i};
+    return LocateBeyondFirst(i);
+  }
 
   // The element, or null when out of range or its block cannot be had.
   const char* At(uint32_t i) { return AtPair(Locate(i)); }
-  const char* AtPair(std::pair<uint32_t, uint32_t> located);
+  const char* AtPair(std::pair<uint32_t, uint32_t> located) {
+    const auto [k, offset] = located;
+    if (k >= blocks_.size() || offset >= block_size(k)) return nullptr;
+    const char* pointer = blocks_[k].pointer;
+    if (pointer == nullptr && (pointer = LoadBlock(k)) == nullptr) return nullptr;
+    return pointer + size_t{offset} * stride_;
+  }
   const uint8_t* At1(uint32_t i) { return reinterpret_cast<const uint8_t*>(At(i)); }
   const char* At4(uint32_t i) { return At(i); }
   const char* At24(uint32_t i) { return At(i); }
@@ -59,6 +69,8 @@ class LazyBlockArray {
   const lumo_zud_offline::routing::MemoryRegionProto& region() const { return *region_; }
 
  private:
+  std::pair<uint32_t, uint32_t> LocateBeyondFirst(uint32_t i) const;
+
   struct Block {
     const char* pointer = nullptr;
     uint32_t end = 0;

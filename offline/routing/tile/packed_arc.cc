@@ -1,5 +1,7 @@
 #include "offline/routing/tile/packed_arc.h"
 
+#include <algorithm>
+
 namespace zud {
 
 namespace {
@@ -8,8 +10,8 @@ bool IsCostModifier(uint32_t word) { return (word & 0x1E) == 0x1E; }
 
 }  // namespace
 
-bool RoadGraphArc::Decode(int mode, RoadGraphTile* tile, const char* record, int32_t owner,
-                          int32_t* cost) {
+bool RoadGraphArc::DecodeWithWords(int mode, RoadGraphTile* tile, const char* record,
+                                   int32_t* cost) {
   *cost = static_cast<int32_t>(PackedArcRecord::CostField(record));
   const ArcAttributeWords words = PackedArcRecord::AttributeWords(record);
   for (int i = 0; i < words.count; ++i) {
@@ -37,78 +39,60 @@ ArcIterator::ArcIterator(RoadGraphTile* tile, uint32_t segment, int direction)
     : tile_(tile), direction_(direction) {
   const auto located = tile->array(kArraySegments).Locate(segment);
   const SegmentTableEntry* e = tile->SegmentAtPair(located);
-  if (e == nullptr) return;
-  position_ = direction == 0 ? e->arcs_begin : e->arcs_mid;
-  end_ = direction == 0 ? e->arcs_mid : e->arcs_end;
-  const uint32_t k = located.first;
+  if (e != nullptr) Start(segment, located.first, e);
+}
+
+void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
   ReverseArcIndex& index = tile->reverse_index();
-  if (k >= index.blocks_indexed) {
-    LazyBlockArray& segments = tile->array(kArraySegments);
-    const uint32_t c = segments.cumulative_end(k);
-    const uint32_t old = static_cast<uint32_t>(index.lists.size());
-    if (c > old) index.lists.resize(c, {-1, -1});
-    for (uint32_t j = 0; j <= k; ++j) {
-      for (uint32_t o = segments.first_index(j); o < segments.cumulative_end(j); ++o) {
-        const SegmentTableEntry* owner = tile->SegmentAt(o);
-        if (owner == nullptr) continue;
-        for (const char* r = owner->arcs_begin; r != nullptr && r < owner->arcs_end;
-             r = PackedArcRecord::Next(r)) {
-          if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
-          const uint32_t target = PackedArcRecord::IndexField(r);
-          if (target < old || target >= c) continue;
-          const int32_t id = static_cast<int32_t>(index.records.size());
-          index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner->arcs_mid});
-          auto& list = index.lists[target];
-          if (list.second == -1) {
-            list.first = id;
-          } else {
-            index.records[list.second].next = id;
-          }
-          list.second = id;
-        }
+  LazyBlockArray& segments = tile->array(kArraySegments);
+  const uint32_t c = segments.cumulative_end(k);
+  const uint32_t old = static_cast<uint32_t>(index.lists.size());
+  if (c > old) index.lists.resize(c, {-1, -1});
+  for (uint32_t j = 0; j <= k; ++j) {
+    const uint32_t first = segments.first_index(j);
+    const uint32_t count = segments.block_size(j);
+    if (count == 0) continue;
+    // The block's elements in one read. While the block cannot be had, its load is asked
+    // again for each segment (as reading the segments one by one does), and the segments
+    // passed meanwhile index nothing.
+    uint32_t i = 0;
+    const SegmentTableEntry* owners = nullptr;
+    for (; i < count && owners == nullptr; ++i) {
+      owners = reinterpret_cast<const SegmentTableEntry*>(segments.LoadBlock(j));
+    }
+    if (owners == nullptr) continue;
+    --i;
+    // The arc records of a block lie back to back: at most (area bytes / 4) of them. Room
+    // grows at least twofold, so that extending block by block stays linear.
+    if (owners[count - 1].arcs_end != nullptr && owners[0].arcs_begin != nullptr) {
+      const size_t needed =
+          index.records.size() +
+          static_cast<size_t>(owners[count - 1].arcs_end - owners[0].arcs_begin) / 4;
+      if (needed > index.records.capacity()) {
+        index.records.reserve(std::max(needed, 2 * index.records.capacity()));
       }
     }
-    index.blocks_indexed = k + 1;
-  }
-  next_reverse_ = segment < index.lists.size() ? index.lists[segment].first : -1;
-  if (position_ == end_) {
-    ReverseStep();
-  } else {
-    state_ = 0;
-    arc_ = position_;
-    owner_ = -1;
-  }
-}
-
-void ArcIterator::ReverseStep() {
-  const ReverseArcIndex& index = tile_->reverse_index();
-  while (next_reverse_ != -1) {
-    const ReverseArcRecord& record = index.records[next_reverse_];
-    if (static_cast<int>(record.in_direction_1) != direction_) {
-      state_ = 1;
-      arc_ = record.arc;
-      owner_ = record.owner;
-      return;
+    for (; i < count; ++i) {
+      const SegmentTableEntry& owner = owners[i];
+      const uint32_t o = first + i;
+      for (const char* r = owner.arcs_begin; r != nullptr && r < owner.arcs_end;
+           r = PackedArcRecord::Next(r)) {
+        if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
+        const uint32_t target = PackedArcRecord::IndexField(r);
+        if (target < old || target >= c) continue;
+        const int32_t id = static_cast<int32_t>(index.records.size());
+        index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner.arcs_mid});
+        auto& list = index.lists[target];
+        if (list.second == -1) {
+          list.first = id;
+        } else {
+          index.records[list.second].next = id;
+        }
+        list.second = id;
+      }
     }
-    next_reverse_ = record.next;
   }
-  state_ = 2;
-  arc_ = nullptr;
-  owner_ = -1;
-}
-
-void ArcIterator::Next() {
-  if (state_ == 0) {
-    position_ = PackedArcRecord::Next(position_);
-    if (position_ >= end_) {
-      ReverseStep();
-    } else {
-      arc_ = position_;
-    }
-  } else if (state_ == 1) {
-    next_reverse_ = tile_->reverse_index().records[next_reverse_].next;
-    ReverseStep();
-  }
+  index.blocks_indexed = k + 1;
 }
 
 std::pair<int32_t, const char*> FindCheapestArc(int mode, RoadGraphTile* tile, uint32_t segment,

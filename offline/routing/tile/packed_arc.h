@@ -19,10 +19,23 @@ namespace zud {
 struct RoadGraphArc {
   // The arc's cost in `mode` (0 or 1) with its modifiers applied; false with cost
   // kUnreachedCost when a modifier forbids it. Shared words that cannot be read count as
-  // no modifier.
+  // no modifier. A record without attribute words is answered inline.
   static bool Decode(int mode, RoadGraphTile* tile, const char* record, int32_t owner,
-                     int32_t* cost);
+                     int32_t* cost) {
+    if (PackedArcRecord::HasNoAttributeWords(record)) {
+      *cost = static_cast<int32_t>(PackedArcRecord::CostField(record));
+      return true;
+    }
+    return DecodeWithWords(mode, tile, record, cost);
+  }
+
+ private:
+  static bool DecodeWithWords(int mode, RoadGraphTile* tile, const char* record, int32_t* cost);
 };
+
+// Indexes the reverse arcs of the tile's blocks up to `block` (blocks already indexed are
+// not visited again).
+void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t block);
 
 // The arcs of one segment in one direction: its own run, then the arcs of other segments
 // that lead to it (through the tile's reverse index, built up to the segment's block).
@@ -34,10 +47,51 @@ class ArcIterator {
   const char* arc() const { return arc_; }
   // -1 for an own arc; else the segment that owns the reverse arc.
   int32_t owner() const { return owner_; }
-  void Next();
+  void Next() {
+    if (state_ == 0) {
+      position_ = PackedArcRecord::Next(position_);
+      if (position_ >= end_) {
+        ReverseStep();
+      } else {
+        arc_ = position_;
+      }
+    } else if (state_ == 1) {
+      next_reverse_ = tile_->reverse_index().records[next_reverse_].next;
+      ReverseStep();
+    }
+  }
 
  private:
-  void ReverseStep();
+  void Start(uint32_t segment, uint32_t block, const SegmentTableEntry* e) {
+    position_ = direction_ == 0 ? e->arcs_begin : e->arcs_mid;
+    end_ = direction_ == 0 ? e->arcs_mid : e->arcs_end;
+    ReverseArcIndex& index = tile_->reverse_index();
+    if (block >= index.blocks_indexed) ExtendReverseArcIndex(tile_, block);
+    next_reverse_ = segment < index.lists.size() ? index.lists[segment].first : -1;
+    if (position_ == end_) {
+      ReverseStep();
+    } else {
+      state_ = 0;
+      arc_ = position_;
+      owner_ = -1;
+    }
+  }
+  void ReverseStep() {
+    const ReverseArcIndex& index = tile_->reverse_index();
+    while (next_reverse_ != -1) {
+      const ReverseArcRecord& record = index.records[next_reverse_];
+      if (static_cast<int>(record.in_direction_1) != direction_) {
+        state_ = 1;
+        arc_ = record.arc;
+        owner_ = record.owner;
+        return;
+      }
+      next_reverse_ = record.next;
+    }
+    state_ = 2;
+    arc_ = nullptr;
+    owner_ = -1;
+  }
 
   RoadGraphTile* tile_;
   int direction_;
@@ -48,6 +102,31 @@ class ArcIterator {
   const char* arc_ = nullptr;
   int32_t owner_ = -1;
 };
+
+// Calls visit(arc, owner) for the arcs an ArcIterator over (tile, segment, direction) yields,
+// in its order, until visit returns false. The segment's element of array 2 (in block
+// `block`) is read already and not null. visit must not extend this tile's reverse index
+// (start no ArcIterator on the tile).
+template <typename Visit>
+void ForEachArc(RoadGraphTile* tile, uint32_t segment, uint32_t block,
+                const SegmentTableEntry* entry, int direction, Visit&& visit) {
+  ReverseArcIndex& index = tile->reverse_index();
+  if (block >= index.blocks_indexed) ExtendReverseArcIndex(tile, block);
+  const char* arc = direction == 0 ? entry->arcs_begin : entry->arcs_mid;
+  const char* const end = direction == 0 ? entry->arcs_mid : entry->arcs_end;
+  for (; arc < end; arc = PackedArcRecord::Next(arc)) {
+    if (!visit(arc, int32_t{-1})) return;
+  }
+  if (segment >= index.lists.size()) return;
+  for (int32_t r = index.lists[segment].first; r != -1;) {
+    const ReverseArcRecord& record = index.records[r];
+    if (static_cast<int>(record.in_direction_1) != direction &&
+        !visit(record.arc, record.owner)) {
+      return;
+    }
+    r = record.next;
+  }
+}
 
 // Among the arcs of (tile, segment, direction) whose target is `target` (the owner for a
 // reverse arc, the record's target otherwise), the cheapest: (owner, arc), or (-1, null).

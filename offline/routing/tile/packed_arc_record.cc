@@ -4,14 +4,6 @@ namespace zud {
 
 using namespace packed_arc_internal;
 
-const char* PackedArcRecord::NextWithin(const char* record, const char* end) {
-  if (record == nullptr || end == nullptr || end - record < 4) return nullptr;
-  if (LayoutOf(record) != Layout::kShort && end - record < 8) return nullptr;
-  const uint32_t length = RecordLength(record);
-  if (length > static_cast<size_t>(end - record)) return nullptr;
-  return record + length;
-}
-
 uint32_t PackedArcRecord::FlagField(const char* r) {
   switch (LayoutOf(r)) {
     case Layout::kShort: return 0;

@@ -81,7 +81,14 @@ struct PackedArcRecord {
   }
   // The address after the record when its header and body lie inside [record, end); null
   // otherwise.
-  static const char* NextWithin(const char* record, const char* end);
+  static const char* NextWithin(const char* record, const char* end) {
+    using namespace packed_arc_internal;
+    if (record == nullptr || end == nullptr || end - record < 4) return nullptr;
+    if (LayoutOf(record) != Layout::kShort && end - record < 8) return nullptr;
+    const uint32_t length = RecordLength(record);
+    if (length > static_cast<size_t>(end - record)) return nullptr;
+    return record + length;
+  }
   static bool HasFlagField(const char* r) {
     using namespace packed_arc_internal;
     switch (LayoutOf(r)) {
@@ -127,6 +134,17 @@ struct PackedArcRecord {
     }
   }
   static ArcAttributeWords AttributeWords(const char* record);
+  // Whether the record carries no attribute word (shared or inline): short a = 30,
+  // medium a = 62, long a = 1016 (or any escape with no inline word).
+  static bool HasNoAttributeWords(const char* r) {
+    using namespace packed_arc_internal;
+    const uint32_t a = AttributeIndex(r);
+    switch (LayoutOf(r)) {
+      case Layout::kShort: return a == 30;
+      case Layout::kMedium: return a == 62;
+      default: return a >= 1016 && (a & 7) == 0;
+    }
+  }
 };
 
 }  // namespace zud

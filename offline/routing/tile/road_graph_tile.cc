@@ -50,6 +50,10 @@ class VarintReader {
  public:
   VarintReader(const char* p, const char* limit) : p_(p), limit_(limit) {}
   uint32_t Next() {
+    // Most values of a block take one byte (below 0x80).
+    if (p_ != nullptr && p_ < limit_ && static_cast<uint8_t>(*p_) < 0x80) {
+      return static_cast<uint8_t>(*p_++);
+    }
     uint32_t value = 0;
     if (p_ == nullptr) return 0;
     p_ = DecodePrefixVarint32(p_, limit_, &value);
@@ -114,18 +118,13 @@ RoadGraphTile::RoadGraphTile(const RCellHeader* header, TileBlockSource* source,
     if (a == kArrayPolylines) stride = sizeof(PolylineGroup);
     arrays_[a].Init(this, &RegionOf(*header, a), kCountSizes[a], stride, kDecoders[a]);
   }
+  bounds_ = ComputeBoundsAtLevel();
 }
 
 uint32_t RoadGraphTile::GetHeaderField() const {
   return static_cast<uint32_t>(header_->region_2().block_start_size());
 }
 
-const SegmentTableEntry* RoadGraphTile::SegmentAt(uint32_t i) {
-  return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].At(i));
-}
-const SegmentTableEntry* RoadGraphTile::SegmentAtPair(std::pair<uint32_t, uint32_t> located) {
-  return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].AtPair(located));
-}
 const SegmentDetail* RoadGraphTile::DetailAt(uint32_t i) {
   return reinterpret_cast<const SegmentDetail*>(arrays_[kArrayDetails].At24(i));
 }
@@ -136,11 +135,7 @@ uint32_t RoadGraphTile::DetailIndexOf(const SegmentDetail* detail) const {
   return arrays_[kArrayDetails].IndexOf(detail);
 }
 
-bool RoadGraphTile::ResolveSegment(uint32_t i, RoadSegmentId* id) {
-  if (i < local_segment_count_) {
-    *id = MakeRoadSegmentId(key_, i);
-    return true;
-  }
+bool RoadGraphTile::ResolveExternalSegment(uint32_t i, RoadSegmentId* id) {
   const ExternalRef* ref = ExternalRefAt(i - local_segment_count_);
   if (ref == nullptr) return false;
   const uint32_t level = std::min<uint32_t>(tile_level_, 15);
@@ -173,7 +168,7 @@ const lumo_zud_offline::routing::RCellSmallData& RoadGraphTile::GetSmallData() {
   return *small_data_;
 }
 
-TileRect RoadGraphTile::BoundsAtLevel() const {
+TileRect RoadGraphTile::ComputeBoundsAtLevel() const {
   // Levels outside the grid are clamped rather than used as shift counts.
   const int32_t l = std::clamp<int32_t>(static_cast<int32_t>(tile_level_), 0, 15);
   const int32_t e = std::clamp<int32_t>(header_->cell_header().covering_level(), 0, 15);
@@ -204,10 +199,7 @@ void RoadGraphTile::DropBlocksBeyondRetained() {
 }
 
 std::pair<bool, uint32_t> SegmentCost(int mode, RoadGraphTile* tile, uint32_t segment) {
-  const SegmentTableEntry* entry = tile->SegmentAt(segment);
-  if (entry == nullptr || entry->base_cost == 0) return {false, kUnreachedCost};
-  if (mode == 1) return {true, entry->base_cost};
-  return {true, entry->base_cost + static_cast<uint32_t>(entry->cost_delta)};
+  return SegmentEntryCost(mode, tile->SegmentAt(segment));
 }
 
 const char* DecodeSegmentBlock(RoadGraphTile* tile, const char* bytes, uint32_t length,

@@ -144,8 +144,12 @@ class RoadGraphTile {
   uint32_t GetHeaderField() const;
 
   // Element accessors of the decoded arrays; null when out of range or unreadable.
-  const SegmentTableEntry* SegmentAt(uint32_t i);
-  const SegmentTableEntry* SegmentAtPair(std::pair<uint32_t, uint32_t> located);
+  const SegmentTableEntry* SegmentAt(uint32_t i) {
+    return SegmentAtPair(arrays_[kArraySegments].Locate(i));
+  }
+  const SegmentTableEntry* SegmentAtPair(std::pair<uint32_t, uint32_t> located) {
+    return reinterpret_cast<const SegmentTableEntry*>(arrays_[kArraySegments].AtPair(located));
+  }
   const SegmentDetail* DetailAt(uint32_t i);
   const ExternalRef* ExternalRefAt(uint32_t i);
   // The index of a SegmentDetail of this tile, or 0xFFFFFFFF.
@@ -154,13 +158,20 @@ class RoadGraphTile {
   // The resolved id of segment index i of this tile: local below the local segment count,
   // else through external reference i - local count (displaced key, x wrapping at the tile
   // level, y outside the grid giving x = y = 0). False when the reference cannot be read.
-  bool ResolveSegment(uint32_t i, RoadSegmentId* id);
+  bool ResolveSegment(uint32_t i, RoadSegmentId* id) {
+    if (i < local_segment_count_) {
+      *id = MakeRoadSegmentId(key_, i);
+      return true;
+    }
+    return ResolveExternalSegment(i, id);
+  }
 
   // The tile's small data (country table), parsed once from array 3.
   const lumo_zud_offline::routing::RCellSmallData& GetSmallData();
 
-  // Level-15 rectangle of the tile's extent.
-  TileRect BoundsAtLevel() const;
+  // Level-15 rectangle of the tile's extent (computed once: the key, the level and the
+  // header do not change).
+  TileRect BoundsAtLevel() const { return bounds_; }
   // Whether (x, y) on the grid of the header's level lies in the tile.
   bool ContainsTileXY(int32_t x, int32_t y) const;
 
@@ -180,6 +191,9 @@ class RoadGraphTile {
   }
 
  private:
+  bool ResolveExternalSegment(uint32_t i, RoadSegmentId* id);
+  TileRect ComputeBoundsAtLevel() const;
+
   const lumo_zud_offline::routing::RCellHeader* header_;
   TileBlockSource* source_;
   TileKey key_;
@@ -188,6 +202,7 @@ class RoadGraphTile {
   uint32_t block_threshold_;
   uint32_t layer_;
   std::array<uint32_t, 2> block_marks_{};
+  TileRect bounds_;
   std::array<LazyBlockArray, kTileArrayCount> arrays_;
   std::unique_ptr<lumo_zud_offline::routing::RCellSmallData> small_data_;
   ReverseArcIndex reverse_index_;
@@ -200,6 +215,12 @@ class RoadGraphTile {
 // (traversable, cost): base_cost 0 gives (false, kUnreachedCost); else base_cost in mode 1
 // and base_cost + cost_delta in mode 0. An unreadable segment counts as not traversable.
 std::pair<bool, uint32_t> SegmentCost(int mode, RoadGraphTile* tile, uint32_t segment);
+// The same for an element already read (null: not traversable).
+inline std::pair<bool, uint32_t> SegmentEntryCost(int mode, const SegmentTableEntry* entry) {
+  if (entry == nullptr || entry->base_cost == 0) return {false, kUnreachedCost};
+  if (mode == 1) return {true, entry->base_cost};
+  return {true, entry->base_cost + static_cast<uint32_t>(entry->cost_delta)};
+}
 
 // Appends the polyline of `detail`'s shared segment (1e-5 degree pairs) to *out, reversed in
 // place when `reverse`. False when the polyline cannot be read.
