@@ -428,8 +428,8 @@ class Contraction {
       if (at.hops >= hop_limit) continue;
       const int32_t hops = at.hops + 1;
       for (const Edge& e : out_[x]) {
-        if (e.other == avoid ||
-            (batch_mark_[e.other] == batch_round && batch_place_[e.other] < place)) {
+        if (e.other == avoid) continue;
+        if (place > 0 && batch_mark_[e.other] == batch_round && batch_place_[e.other] < place) {
           continue;
         }
         const int64_t next = d + e.weight;

@@ -54,8 +54,8 @@ struct HierarchyOptions {
   // ends as soon as it has settled every neighbour it looks for.
   int witness_settle_limit = 256;
   int witness_hop_limit = 16;
-  int simulation_settle_limit = 32;
-  int simulation_hop_limit = 4;
+  int simulation_settle_limit = 64;
+  int simulation_hop_limit = 8;
   // With the priority order: counts a segment's edge difference again only once it is the
   // least of its neighbours with the old count (their levels and contracted neighbours are
   // kept up to date), not after each contraction next to it. Faster, but the order is worse
@@ -63,8 +63,9 @@ struct HierarchyOptions {
   bool lazy_updates = false;
   // Counting the shortcuts a contraction would add searches from this many in-arcs' sources at
   // most (evenly spread) and scales the count up; 0 for all of them. Cheaper where the graph
-  // has grown dense.
-  int simulation_sample = 16;
+  // has grown dense. (On grids of random costs fewer sources, or fewer labels settled, give
+  // more shortcuts and slower searches; more settled labels cost time for little gain.)
+  int simulation_sample = 32;
   // Threads that run the witness searches (the result does not depend on them).
   int threads = 1;
   // Segments with more arcs than this are not contracted (they stay in the core).
