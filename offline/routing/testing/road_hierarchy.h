@@ -33,7 +33,9 @@ enum class HierarchyOrder {
   // until a few segments are left. The deepest pieces are contracted first and each separator
   // after both of its halves, its own segments ordered along the line by repeated halving (the
   // middle one last). No two segments of the two halves are adjacent, so shortcuts stay inside
-  // a piece and its enclosing separators, and the contraction needs no priority searches.
+  // a piece and its enclosing separators, and the contraction needs no priority searches. On
+  // grids of random costs it adds about twice the shortcuts of the priority order (every
+  // piece's border grows dense), and more as the grid grows.
   kNestedDissection,
   // Rounds of local minima of the priority below (witness searches count the shortcuts).
   kPriority,
@@ -51,7 +53,8 @@ struct HierarchyOptions {
   // Labels a witness search settles at most, and arcs its paths have at most, when
   // contracting, and when only counting the shortcuts a contraction would add (to order the
   // segments by priority). Tighter limits add more shortcuts, never wrong ones. A witness search
-  // ends as soon as it has settled every neighbour it looks for.
+  // ends as soon as it has reached every neighbour it looks for at no more than the cost
+  // through the contracted segment.
   int witness_settle_limit = 256;
   int witness_hop_limit = 16;
   int simulation_settle_limit = 64;
