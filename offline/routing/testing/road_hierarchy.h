@@ -57,7 +57,7 @@ struct HierarchyOptions {
   // through the contracted segment.
   int witness_settle_limit = 256;
   int witness_hop_limit = 16;
-  int simulation_settle_limit = 64;
+  int simulation_settle_limit = 128;
   int simulation_hop_limit = 8;
   // With the priority order: counts a segment's edge difference again only once it is the
   // least of its neighbours with the old count (their levels and contracted neighbours are
