@@ -55,6 +55,12 @@ struct StoredNetwork {
   std::vector<TileKey> tiles;
   double store_mb = 0;
 
+  // The stored tiles of a 10^6 grid take tens of megabytes: they go with the fixture.
+  ~StoredNetwork() {
+    std::error_code ignored;
+    std::filesystem::remove_all(store.dir(), ignored);
+  }
+
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
     ids.assign(2 * network.roads.size(), 0);
     for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
