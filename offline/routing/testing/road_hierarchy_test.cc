@@ -113,15 +113,25 @@ void CheckHierarchy(const RoadNetwork& network, const HierarchyStats& stats) {
   }
 }
 
-HierarchyOptions Options(HierarchyOrder order, int core, int threads) {
+// The orders: by priority (updated at once or lazily) and by nested dissection.
+struct Order {
+  HierarchyOrder order;
+  bool lazy;
+};
+constexpr Order kOrders[] = {{HierarchyOrder::kPriority, false},
+                             {HierarchyOrder::kPriority, true},
+                             {HierarchyOrder::kNestedDissection, false}};
+
+HierarchyOptions Options(const Order& order, int core, int threads) {
   HierarchyOptions options;
-  options.order = order;
+  options.order = order.order;
+  options.lazy_updates = order.lazy;
   options.core_size = core;
   options.threads = threads;
   return options;
 }
 
-// Both orders, with and without a core, on a grid and on a random network whose roads cross
+// Every order, with and without a core, on a grid and on a random network whose roads cross
 // one another's bounding boxes: exact distances, the core's size, and ranks that put every
 // contracted segment below the core.
 TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
@@ -133,10 +143,10 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
       {"random geometric", MakeRandomGeometric(70, 4, 25000, 8)},
   };
   for (const auto& c : networks) {
-    for (HierarchyOrder order : {HierarchyOrder::kPriority, HierarchyOrder::kNestedDissection}) {
+    for (const Order& order : kOrders) {
       for (int core : {0, 15}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", order " << static_cast<int>(order)
-                                        << ", core " << core);
+        SCOPED_TRACE(testing::Message() << c.name << ", order " << static_cast<int>(order.order)
+                                        << (order.lazy ? " lazy" : "") << ", core " << core);
         RoadNetwork network = c.network;
         const HierarchyStats stats = BuildHierarchy(&network, Options(order, core, 1));
         EXPECT_GT(stats.shortcuts, 0);
@@ -154,8 +164,8 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
 
 // The threads share the witness searches of a round; the hierarchy is the same.
 TEST(RoadHierarchyTest, ThreadsDoNotChangeTheHierarchy) {
-  for (HierarchyOrder order : {HierarchyOrder::kPriority, HierarchyOrder::kNestedDissection}) {
-    SCOPED_TRACE(static_cast<int>(order));
+  for (const Order& order : kOrders) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(order.order) << (order.lazy ? " lazy" : ""));
     RoadNetwork one = MakeGrid(14, 2500, 9);
     RoadNetwork three = one;
     BuildHierarchy(&one, Options(order, 0, 1));
