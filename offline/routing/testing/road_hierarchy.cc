@@ -118,13 +118,16 @@ class Dissection {
       }
     }
     const auto side = [&](const Item& item) {
-      return (Coordinate(item.from, axis) < split ? 1 : 0) + (Coordinate(item.to, axis) < split ? 1 : 0);
+      return (Coordinate(item.from, axis) < split ? 1 : 0) +
+             (Coordinate(item.to, axis) < split ? 1 : 0);
     };
     // First half (both ends below), then the separator (one end below), then the second half.
     const auto first = items->begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = items->begin() + static_cast<std::ptrdiff_t>(end);
-    const auto separator = std::partition(first, last, [&](const Item& item) { return side(item) == 2; });
-    const auto second = std::partition(separator, last, [&](const Item& item) { return side(item) == 1; });
+    const auto separator =
+        std::partition(first, last, [&](const Item& item) { return side(item) == 2; });
+    const auto second =
+        std::partition(separator, last, [&](const Item& item) { return side(item) == 1; });
     const size_t separator_begin = static_cast<size_t>(separator - items->begin());
     const size_t second_begin = static_cast<size_t>(second - items->begin());
     Order(items, separator_begin, second_begin, depth, 1 - axis);

@@ -165,7 +165,8 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
 // The threads share the witness searches of a round; the hierarchy is the same.
 TEST(RoadHierarchyTest, ThreadsDoNotChangeTheHierarchy) {
   for (const Order& order : kOrders) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(order.order) << (order.lazy ? " lazy" : ""));
+    SCOPED_TRACE(testing::Message() << static_cast<int>(order.order)
+                                    << (order.lazy ? " lazy" : ""));
     RoadNetwork one = MakeGrid(14, 2500, 9);
     RoadNetwork three = one;
     BuildHierarchy(&one, Options(order, 0, 1));
