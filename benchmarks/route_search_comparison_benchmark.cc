@@ -10,7 +10,8 @@
 // plus t's cost. Counters: "settled" labels (our search) or vertices (peers) per query,
 // "peak_rss_mb" the process's peak resident size so far (one size's fixture lives at a time, so
 // it is that size's), "store_mb" the stored tiles, "generate_s" the time to generate, contract
-// and store the network with its hierarchy, "shortcuts" their number.
+// and store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
+// their number.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -54,6 +55,12 @@ struct StoredNetwork {
   std::vector<TileKey> tiles;
   double store_mb = 0;
 
+  // The stored tiles of a 10^6 grid take tens of megabytes: they go with the fixture.
+  ~StoredNetwork() {
+    std::error_code ignored;
+    std::filesystem::remove_all(store.dir(), ignored);
+  }
+
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
     ids.assign(2 * network.roads.size(), 0);
     for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
@@ -84,6 +91,7 @@ struct Fixture {
   std::string queries_path;
   std::map<std::string, std::vector<std::pair<double, int>>> peer_runs;  // by mode
   double generate_seconds = 0;
+  double contract_seconds = 0;
   int64_t shortcuts = 0;
 };
 
@@ -115,7 +123,14 @@ Fixture& GetFixture(int segments) {
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
     hierarchy_options.max_degree = std::atoi(degree);
   }
+  // ZUD_ROUTE_BENCH_ORDER=dissection orders the contraction by nested dissection instead.
+  if (const char* order = std::getenv("ZUD_ROUTE_BENCH_ORDER")) {
+    if (std::string(order) == "dissection") {
+      hierarchy_options.order = roadnet::HierarchyOrder::kNestedDissection;
+    }
+  }
   f->shortcuts = roadnet::BuildHierarchy(&contracted, hierarchy_options).shortcuts;
+  f->contract_seconds = Seconds(start);
   f->hierarchy.Write(contracted, roadnet::HierarchyTileOptions(contracted));
   f->generate_seconds = Seconds(start);
 
@@ -208,6 +223,7 @@ void RunOurSearch(benchmark::State& state, int segments, bool hierarchy, bool wa
   state.counters["store_mb"] = stored.store_mb;
   if (hierarchy) {
     state.counters["generate_s"] = f.generate_seconds;
+    state.counters["contract_s"] = f.contract_seconds;
     state.counters["shortcuts"] = static_cast<double>(f.shortcuts);
   }
   ReportMemory(state);

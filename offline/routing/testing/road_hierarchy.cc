@@ -1,6 +1,7 @@
 #include "offline/routing/testing/road_hierarchy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <thread>
 #include <unordered_map>
@@ -15,9 +16,10 @@ namespace {
 // to the exit of its target: the arc's cost plus the target's cost) and the contracted segment
 // it passes (-1 for a plain arc).
 struct Edge {
+  Edge(int other, int64_t weight, int middle) : other(other), middle(middle), weight(weight) {}
   int other;
-  int64_t weight;
   int middle;
+  int64_t weight;
 };
 
 // A shortcut that contracting a segment needs.
@@ -27,19 +29,138 @@ struct Needed {
   int64_t weight;
 };
 
-// The state of one witness search; one per thread.
+// The state of one witness search; one per thread. A segment's fields share a cache line.
 struct Witness {
-  std::vector<int64_t> distance;
-  std::vector<int> hops;
-  std::vector<uint32_t> visited;
+  struct Label {
+    int64_t distance = 0;
+    // While `target` is the current round: the segment is a target of the search, not
+    // reached yet at this bound.
+    int64_t target_bound = 0;
+    uint32_t visited = 0;  // the round in which `distance` and `hops` were set
+    uint32_t target = 0;
+    int32_t hops = 0;
+  };
+  std::vector<Label> labels;
   std::vector<std::pair<int64_t, int>> heap;
   std::vector<Needed> needed;
   uint32_t round = 0;
 
-  explicit Witness(int n) : distance(n, 0), hops(n, 0), visited(n, 0) {}
+  explicit Witness(int n) : labels(n) {}
   int64_t Reached(int x) const {
-    return visited[x] == round ? distance[x] : std::numeric_limits<int64_t>::max();
+    return labels[x].visited == round ? labels[x].distance : std::numeric_limits<int64_t>::max();
   }
+};
+
+// The nested-dissection order of the segments (HierarchyOrder::kNestedDissection): each
+// segment's piece depth and its place in its separator, then its rank.
+class Dissection {
+ public:
+  Dissection(const RoadNetwork& network, int n) : network_(network), depth_(n, 0), ruler_(n, 0) {
+    std::vector<Item> items;
+    for (const Segment& s : Segments(network)) items.push_back({s.id, s.from, s.to});
+    Cut(&items, 0, items.size(), 0);
+    // Deepest pieces first, each separator's segments farthest from its middle first.
+    std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
+      if (depth_[a.id] != depth_[b.id]) return depth_[a.id] > depth_[b.id];
+      if (ruler_[a.id] != ruler_[b.id]) return ruler_[a.id] > ruler_[b.id];
+      return a.id < b.id;
+    });
+    rank_.assign(n, 0);
+    for (size_t i = 0; i < items.size(); ++i) rank_[items[i].id] = static_cast<int32_t>(i);
+  }
+
+  // The contraction order: lower ranks first.
+  const std::vector<int32_t>& ranks() const { return rank_; }
+
+ private:
+  struct Item {
+    int id;
+    int from;  // intersections
+    int to;
+  };
+
+  int32_t Coordinate(int intersection, int axis) const {
+    const Intersection& at = network_.intersections[intersection];
+    return axis == 0 ? at.lat5 : at.lng5;
+  }
+
+  // Cuts the segments [begin, end) of `items` at `depth`.
+  void Cut(std::vector<Item>* items, size_t begin, size_t end, int depth) {
+    if (end - begin <= 2) return Order(items, begin, end, depth, 0);
+    int32_t low[2] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+    int32_t high[2] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()};
+    for (size_t i = begin; i < end; ++i) {
+      for (int axis = 0; axis < 2; ++axis) {
+        for (int end_point : {(*items)[i].from, (*items)[i].to}) {
+          low[axis] = std::min(low[axis], Coordinate(end_point, axis));
+          high[axis] = std::max(high[axis], Coordinate(end_point, axis));
+        }
+      }
+    }
+    // Across the longer side; the other when all ends lie on one line across it.
+    int axis = int64_t{high[0]} - low[0] >= int64_t{high[1]} - low[1] ? 0 : 1;
+    if (low[axis] == high[axis]) axis = 1 - axis;
+    if (low[axis] == high[axis]) return Order(items, begin, end, depth, 1 - axis);
+    // Intersections below the median coordinate of the segments' ends (above the lowest one)
+    // form the first half.
+    std::vector<int32_t> values;
+    values.reserve(2 * (end - begin));
+    for (size_t i = begin; i < end; ++i) {
+      values.push_back(Coordinate((*items)[i].from, axis));
+      values.push_back(Coordinate((*items)[i].to, axis));
+    }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    int32_t split = values[values.size() / 2];
+    if (split == low[axis]) {
+      split = high[axis];
+      for (int32_t value : values) {
+        if (value > low[axis]) split = std::min(split, value);
+      }
+    }
+    const auto side = [&](const Item& item) {
+      return (Coordinate(item.from, axis) < split ? 1 : 0) +
+             (Coordinate(item.to, axis) < split ? 1 : 0);
+    };
+    // First half (both ends below), then the separator (one end below), then the second half.
+    const auto first = items->begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = items->begin() + static_cast<std::ptrdiff_t>(end);
+    const auto separator =
+        std::partition(first, last, [&](const Item& item) { return side(item) == 2; });
+    const auto second =
+        std::partition(separator, last, [&](const Item& item) { return side(item) == 1; });
+    const size_t separator_begin = static_cast<size_t>(separator - items->begin());
+    const size_t second_begin = static_cast<size_t>(second - items->begin());
+    Order(items, separator_begin, second_begin, depth, 1 - axis);
+    Cut(items, begin, separator_begin, depth + 1);
+    Cut(items, second_begin, end, depth + 1);
+  }
+
+  // Orders the separator (or last piece) [begin, end) at `depth` along `axis`: by the
+  // segments' middles, then their middle segment last, then the middles of both halves, ...
+  void Order(std::vector<Item>* items, size_t begin, size_t end, int depth, int axis) {
+    const auto first = items->begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = items->begin() + static_cast<std::ptrdiff_t>(end);
+    std::sort(first, last, [&](const Item& a, const Item& b) {
+      const int64_t ma = int64_t{Coordinate(a.from, axis)} + Coordinate(a.to, axis);
+      const int64_t mb = int64_t{Coordinate(b.from, axis)} + Coordinate(b.to, axis);
+      return ma != mb ? ma < mb : a.id < b.id;
+    });
+    for (size_t i = begin; i < end; ++i) depth_[(*items)[i].id] = depth;
+    Ruler(*items, begin, end, 0);
+  }
+
+  void Ruler(const std::vector<Item>& items, size_t begin, size_t end, int level) {
+    if (begin >= end) return;
+    const size_t middle = begin + (end - begin) / 2;
+    ruler_[items[middle].id] = level;
+    Ruler(items, begin, middle, level + 1);
+    Ruler(items, middle + 1, end, level + 1);
+  }
+
+  const RoadNetwork& network_;
+  std::vector<int> depth_;
+  std::vector<int> ruler_;
+  std::vector<int32_t> rank_;
 };
 
 class Contraction {
@@ -57,6 +178,7 @@ class Contraction {
     const int threads = std::max(1, options.threads);
     for (int t = 0; t < threads; ++t) witnesses_.emplace_back(n);
     batch_mark_.assign(n, 0);
+    batch_place_.assign(n, 0);
     for (const Segment& s : Segments(network)) {
       exists_[s.id] = true;
       cost_[s.id] = s.cost;
@@ -72,70 +194,134 @@ class Contraction {
 
   HierarchyStats Run(RoadNetwork* network) {
     const int n = static_cast<int>(exists_.size());
-    std::vector<double> priority(n, 0);
-    std::vector<int> live;
+    priority_.assign(n, 0);
+    edge_term_.assign(n, 0);
+    stale_.assign(n, false);
+    std::vector<int> candidates;
     for (int v = 0; v < n; ++v) {
-      if (exists_[v]) live.push_back(v);
+      if (exists_[v]) candidates.push_back(v);
     }
-    UpdatePriorities(live, &priority);
+    const bool fixed = options_.order == HierarchyOrder::kNestedDissection;
+    if (fixed) {
+      const std::vector<int32_t> ranks = Dissection(*network, n).ranks();
+      for (int v : candidates) priority_[v] = ranks[v];
+    } else {
+      UpdatePriorities(candidates);
+    }
     std::vector<int32_t> rank(n, 0);
     int32_t next_rank = 0;
     const int core = std::max(0, std::min(options_.core_size, live_));
-    // Rounds: every live segment of less priority than each of its neighbours (ties by id) is
-    // contracted, in id order, then the neighbours' priorities are updated.
-    std::vector<int> batch, touched;
+    // Rounds: every live segment that comes before each of its neighbours is contracted. A
+    // segment becomes the least of its neighbours only when one of them is contracted or when
+    // its or a neighbour's priority changes, so each round looks only at the segments next to
+    // the last round's changes. Contracting a segment changes its neighbours' levels and
+    // contracted neighbours; their edge differences are counted again (witness searches) at
+    // once, or with lazy updates only once they are the least of their neighbours with the
+    // old count.
+    std::vector<int> batch, stale_least, touched;
     std::vector<uint32_t> mark(n, 0);
+    uint32_t stamp = 0;
     uint32_t round = 0;
-    const auto before = [&](int a, int b) {
-      return priority[a] < priority[b] || (priority[a] == priority[b] && a < b);
+    const auto before = [this](int a, int b) {
+      return priority_[a] < priority_[b] || (priority_[a] == priority_[b] && a < b);
+    };
+    const auto least = [&](int v) {
+      for (const Edge& e : in_[v]) {
+        if (!before(v, e.other)) return false;
+      }
+      for (const Edge& e : out_[v]) {
+        if (!before(v, e.other)) return false;
+      }
+      return true;
+    };
+    // Adds the segments of `from` and their neighbours to `to`, once each.
+    const auto add_with_neighbours = [&](const std::vector<int>& from, std::vector<int>* to) {
+      for (int x : from) {
+        if (mark[x] != stamp) {
+          mark[x] = stamp;
+          to->push_back(x);
+        }
+        for (const std::vector<Edge>* edges : {&in_[x], &out_[x]}) {
+          for (const Edge& e : *edges) {
+            if (mark[e.other] == stamp) continue;
+            mark[e.other] = stamp;
+            to->push_back(e.other);
+          }
+        }
+      }
     };
     while (live_ > core) {
       batch.clear();
-      for (int v : live) {
+      stale_least.clear();
+      for (int v : candidates) {
         if (static_cast<int>(in_[v].size() + out_[v].size()) > options_.max_degree) continue;
-        bool least = true;
-        for (const Edge& e : in_[v]) least = least && before(v, e.other);
-        for (const Edge& e : out_[v]) least = least && before(v, e.other);
-        if (least) batch.push_back(v);
+        if (least(v)) (stale_[v] ? stale_least : batch).push_back(v);
       }
-      if (batch.empty()) break;
+      if (!stale_least.empty()) {
+        UpdatePriorities(stale_least);
+        batch.insert(batch.end(), stale_least.begin(), stale_least.end());
+        batch.erase(std::remove_if(batch.begin(), batch.end(), [&](int v) { return !least(v); }),
+                    batch.end());
+      }
+      if (batch.empty() && stale_least.empty()) break;
       // Keep the core its size: the least of the batch first.
       std::sort(batch.begin(), batch.end(), before);
       if (static_cast<int>(batch.size()) > live_ - core) batch.resize(live_ - core);
-      std::sort(batch.begin(), batch.end());
       ++round;
       batch_round_ = round;
-      for (int v : batch) batch_mark_[v] = round;
-      // The batch's shortcuts, found on the graph before the batch with witnesses that avoid
-      // every segment of the batch (so each stays a path once the batch is contracted).
+      for (size_t b = 0; b < batch.size(); ++b) {
+        batch_mark_[batch[b]] = round;
+        batch_place_[batch[b]] = static_cast<int>(b);
+      }
+      // The batch's shortcuts, found on the graph before the batch, as if its segments were
+      // contracted one by one in batch order: no two are adjacent, so each one's arcs are
+      // those it has then, and its witnesses avoid the segments before it (those after it are
+      // still there).
       std::vector<std::vector<Needed>> needed(batch.size());
       ForEach(batch.size(), [&](size_t i, Witness& w) {
-        NeededShortcuts(batch[i], options_.witness_settle_limit, options_.witness_hop_limit, w);
-        needed[i] = w.needed;
+        NeededShortcuts(batch[i], options_.witness_settle_limit, options_.witness_hop_limit, 0, w);
+        needed[i].swap(w.needed);
       });
       touched.clear();
+      ++stamp;
       for (size_t b = 0; b < batch.size(); ++b) {
         const int v = batch[b];
-        const size_t first = touched.size();
-        for (const Edge& e : in_[v]) touched.push_back(e.other);
-        for (const Edge& e : out_[v]) touched.push_back(e.other);
-        for (size_t i = first; i < touched.size(); ++i) {
-          level_[touched[i]] = std::max(level_[touched[i]], level_[v] + 1);
+        for (const std::vector<Edge>* edges : {&in_[v], &out_[v]}) {
+          for (const Edge& e : *edges) {
+            const int x = e.other;
+            level_[x] = std::max(level_[x], level_[v] + 1);
+            if (mark[x] == stamp) continue;
+            mark[x] = stamp;
+            touched.push_back(x);
+          }
         }
         Contract(v, needed[b]);
         rank[v] = next_rank++;
         --live_;
       }
-      std::vector<int> update;
-      for (int x : touched) {
-        if (contracted_[x] || mark[x] == round) continue;
-        mark[x] = round;
-        ++depth_[x];
-        update.push_back(x);
+      touched.erase(std::remove_if(touched.begin(), touched.end(),
+                                   [&](int x) { return contracted_[x]; }),
+                    touched.end());
+      for (int x : touched) ++depth_[x];
+      candidates.clear();
+      ++stamp;
+      if (fixed) {
+        candidates.swap(touched);
+        continue;
       }
-      UpdatePriorities(update, &priority);
-      live.erase(std::remove_if(live.begin(), live.end(), [&](int v) { return contracted_[v]; }),
-                 live.end());
+      if (options_.lazy_updates) {
+        for (int x : touched) {
+          stale_[x] = true;
+          priority_[x] = level_[x] + depth_[x] + edge_term_[x];
+        }
+        add_with_neighbours(stale_least, &candidates);
+      } else {
+        UpdatePriorities(touched);
+      }
+      add_with_neighbours(touched, &candidates);
+      candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                      [&](int x) { return contracted_[x]; }),
+                       candidates.end());
     }
     network->core_rank = next_rank;
     network->segment_rank.assign(n, 0);
@@ -150,10 +336,15 @@ class Contraction {
       }
       network->segment_rank[v] = rank[v];
       // The more important a segment, the lower its block: a search that reaches a tile only
-      // through its important segments reads only its low blocks.
-      network->segment_block[v] = static_cast<int8_t>(
-          1 + static_cast<int64_t>(contracted - 1 - rank[v]) * options_.levels /
-                  std::max(1, contracted));
+      // through its important segments reads only its low blocks. Each block holds twice the
+      // segments of the one before (the last one half of them), so that far from its ends a
+      // search reads small blocks.
+      const int64_t above = contracted - rank[v];  // 1 for the most important one
+      int block = options_.levels;
+      while (block > 1 && above * (int64_t{1} << (options_.levels - block + 1)) <= contracted) {
+        --block;
+      }
+      network->segment_block[v] = static_cast<int8_t>(block);
     }
     network->shortcuts.clear();
     network->shortcuts.reserve(shortcuts_.size());
@@ -188,14 +379,14 @@ class Contraction {
     for (Edge& e : out_[u]) {
       if (e.other != w) continue;
       if (e.weight <= weight) return false;
-      e = {w, weight, middle};
+      e = Edge(w, weight, middle);
       for (Edge& f : in_[w]) {
-        if (f.other == u) f = {u, weight, middle};
+        if (f.other == u) f = Edge(u, weight, middle);
       }
       return true;
     }
-    out_[u].push_back({w, weight, middle});
-    in_[w].push_back({u, weight, middle});
+    out_[u].emplace_back(w, weight, middle);
+    in_[w].emplace_back(u, weight, middle);
     return true;
   }
 
@@ -211,16 +402,19 @@ class Contraction {
   // The cheapest path from `source` avoiding `avoid` (the graph holds only uncontracted
   // segments), settling at most `limit` labels, none beyond `bound` and none more than
   // `hop_limit` arcs away; distance_[x] holds it where visited_[x] is the current round.
-  void WitnessSearch(int source, int avoid, int64_t bound, int limit, int hop_limit,
+  // The search ends early once each of the `targets` segments marked as targets has been
+  // reached at most at its bound.
+  void WitnessSearch(int source, int avoid, int64_t bound, int limit, int hop_limit, int targets,
                      Witness& w) const {
-    // Contracted segments have no arcs left, so this avoids the batch only while it is
-    // being contracted.
+    // Contracted segments have no arcs left; while a batch is being contracted the search
+    // avoids its segments before `avoid`.
     const uint32_t batch_round = batch_round_;
-    ++w.round;
+    const int place = batch_mark_[avoid] == batch_round ? batch_place_[avoid] : -1;
     w.heap.clear();
-    w.visited[source] = w.round;
-    w.distance[source] = 0;
-    w.hops[source] = 0;
+    Witness::Label& start = w.labels[source];
+    start.visited = w.round;
+    start.distance = 0;
+    start.hops = 0;
     w.heap.push_back({0, source});
     const auto later = [](const std::pair<int64_t, int>& a, const std::pair<int64_t, int>& b) {
       return a > b;
@@ -230,18 +424,28 @@ class Contraction {
       std::pop_heap(w.heap.begin(), w.heap.end(), later);
       const auto [d, x] = w.heap.back();
       w.heap.pop_back();
-      if (d > w.distance[x]) continue;
+      const Witness::Label& at = w.labels[x];
+      if (d > at.distance) continue;
       if (d > bound) break;
       ++settled;
-      if (w.hops[x] >= hop_limit) continue;
+      if (at.hops >= hop_limit) continue;
+      const int32_t hops = at.hops + 1;
       for (const Edge& e : out_[x]) {
-        if (e.other == avoid || batch_mark_[e.other] == batch_round) continue;
+        if (e.other == avoid) continue;
+        if (place > 0 && batch_mark_[e.other] == batch_round && batch_place_[e.other] < place) {
+          continue;
+        }
         const int64_t next = d + e.weight;
         if (next > bound) continue;
-        if (w.visited[e.other] != w.round || next < w.distance[e.other]) {
-          w.visited[e.other] = w.round;
-          w.distance[e.other] = next;
-          w.hops[e.other] = w.hops[x] + 1;
+        Witness::Label& label = w.labels[e.other];
+        if (label.visited != w.round || next < label.distance) {
+          label.visited = w.round;
+          label.distance = next;
+          label.hops = hops;
+          if (label.target == w.round && next <= label.target_bound) {
+            label.target = 0;
+            if (--targets == 0) return;
+          }
           w.heap.push_back({next, e.other});
           std::push_heap(w.heap.begin(), w.heap.end(), later);
         }
@@ -251,17 +455,34 @@ class Contraction {
 
   // The shortcuts u -> w that contracting v needs: those of the pairs u -> v -> w that no
   // bounded witness search finds a path around v for, at most as costly.
-  void NeededShortcuts(int v, int limit, int hop_limit, Witness& w) const {
+  // With `sample` > 0, only every k-th in-arc's source is searched from, k = the number of
+  // in-arcs / `sample` rounded up. Returns the number of sources searched from.
+  int NeededShortcuts(int v, int limit, int hop_limit, int sample, Witness& w) const {
     std::vector<Needed>* needed = &w.needed;
     needed->clear();
+    const std::vector<Edge>& ins = in_[v];
     const std::vector<Edge>& outs = out_[v];
-    for (const Edge& in : in_[v]) {
+    const size_t count = ins.size();
+    const size_t step =
+        sample > 0 ? std::max<size_t>(1, (count + sample - 1) / static_cast<size_t>(sample)) : 1;
+    int searched = 0;
+    for (size_t i = 0; i < count; i += step) {
+      const Edge& in = ins[i];
+      ++searched;
       int64_t bound = 0;
       for (const Edge& out : outs) {
         if (out.other != in.other) bound = std::max(bound, in.weight + out.weight);
       }
       if (bound == 0) continue;
-      WitnessSearch(in.other, v, bound, limit, hop_limit, w);
+      ++w.round;
+      int targets = 0;
+      for (const Edge& out : outs) {
+        if (out.other == in.other) continue;
+        w.labels[out.other].target = w.round;
+        w.labels[out.other].target_bound = in.weight + out.weight;
+        ++targets;
+      }
+      WitnessSearch(in.other, v, bound, limit, hop_limit, targets, w);
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
         const int64_t through = in.weight + out.weight;
@@ -269,6 +490,7 @@ class Contraction {
         needed->push_back({in.other, out.other, through});
       }
     }
+    return searched;
   }
 
   // Takes v out of the graph and adds the shortcuts that keep its neighbours' distances.
@@ -290,12 +512,16 @@ class Contraction {
   // Least first: the segment's level (one above its highest contracted neighbour), its
   // contracted neighbours and twice its edge difference (the shortcuts its contraction adds
   // minus the arcs it removes), so that the contraction spreads evenly and the hierarchy stays
-  // shallow.
-  double Priority(int v, Witness& w) const {
-    NeededShortcuts(v, options_.simulation_settle_limit, options_.simulation_hop_limit, w);
+  // shallow. Returns the last term.
+  double EdgeTerm(int v, Witness& w) const {
+    const int searched = NeededShortcuts(v, options_.simulation_settle_limit,
+                                         options_.simulation_hop_limit,
+                                         options_.simulation_sample, w);
     const double removed = static_cast<double>(in_[v].size() + out_[v].size());
-    const double added = static_cast<double>(w.needed.size());
-    return level_[v] + depth_[v] + 2.0 * (added - removed);
+    const double added = searched == 0 ? 0.0
+                                       : static_cast<double>(w.needed.size()) *
+                                             static_cast<double>(in_[v].size()) / searched;
+    return 2.0 * (added - removed);
   }
 
   // Runs work(i, witness) for i in [0, count), on the threads of the options; the results
@@ -307,18 +533,27 @@ class Contraction {
       for (size_t i = 0; i < count; ++i) work(i, witnesses_[0]);
       return;
     }
+    // Segments differ much in work (their degrees): the threads take the next few in turn.
+    std::atomic<size_t> next{0};
+    constexpr size_t kStep = 8;
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t) {
       workers.emplace_back([&, t] {
-        for (size_t i = t; i < count; i += threads) work(i, witnesses_[t]);
+        for (size_t begin = next.fetch_add(kStep); begin < count; begin = next.fetch_add(kStep)) {
+          for (size_t i = begin; i < std::min(count, begin + kStep); ++i) work(i, witnesses_[t]);
+        }
       });
     }
     for (std::thread& worker : workers) worker.join();
   }
 
-  void UpdatePriorities(const std::vector<int>& segments, std::vector<double>* priority) {
-    ForEach(segments.size(),
-            [&](size_t i, Witness& w) { (*priority)[segments[i]] = Priority(segments[i], w); });
+  void UpdatePriorities(const std::vector<int>& segments) {
+    ForEach(segments.size(), [&](size_t i, Witness& w) {
+      const int v = segments[i];
+      edge_term_[v] = EdgeTerm(v, w);
+      priority_[v] = level_[v] + depth_[v] + edge_term_[v];
+      stale_[v] = false;
+    });
   }
 
   HierarchyOptions options_;
@@ -330,7 +565,11 @@ class Contraction {
   std::vector<int> level_;
   std::vector<Witness> witnesses_;
   std::vector<uint32_t> batch_mark_;  // the round of the batch a segment was contracted in
+  std::vector<int> batch_place_;      // and its place in that batch
   uint32_t batch_round_ = 0;
+  std::vector<double> priority_;
+  std::vector<double> edge_term_;  // as last counted
+  std::vector<char> stale_;        // the edge term was counted before the last change
   int live_ = 0;
   std::unordered_map<uint64_t, ShortcutRecord> shortcuts_;
   HierarchyStats stats_;
