@@ -12,6 +12,12 @@
 // it is that size's), "store_mb" the stored tiles, "generate_s" the time to generate, contract
 // and store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
 // their number.
+//
+// ZUD_ROUTE_BENCH_PLAIN=1 leaves the hierarchy and networkx out (plain search and Boost.Graph
+// only), which keeps a run short enough for an instruction count of the search alone:
+//
+//   ZUD_ROUTE_BENCH_PLAIN=1 valgrind --tool=callgrind --toggle-collect='zud::RouteSearch::Run*'
+//       route_search_comparison_benchmark --benchmark_filter='Plain/segments:100000/warm'
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -95,25 +101,15 @@ struct Fixture {
   int64_t shortcuts = 0;
 };
 
+// Whether ZUD_ROUTE_BENCH_PLAIN asks for the plain search and Boost.Graph only.
+bool PlainOnly() { return std::getenv("ZUD_ROUTE_BENCH_PLAIN") != nullptr; }
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A grid of about `segments` directed segments (4 per intersection), stored plain and with its
-// hierarchy. One fixture at a time: asking for another size frees the last one.
-Fixture& GetFixture(int segments) {
-  static std::unique_ptr<Fixture> f;
-  if (f != nullptr && f->segments == segments) return *f;
-  f.reset();
-  f = std::make_unique<Fixture>();
-  f->segments = segments;
-  int n = 2;
-  while (4 * n * n < segments) ++n;
-  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
-  roadnet::TileOptions plain_options;
-  plain_options.block_threshold = 1000;  // a plain dataset: every block low
-  f->plain.Write(network, plain_options);
-
+// Contracts `network` and stores it with its shortcuts as `f`'s hierarchy, timing both.
+void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
   const auto start = std::chrono::steady_clock::now();
   roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
@@ -133,6 +129,24 @@ Fixture& GetFixture(int segments) {
   f->contract_seconds = Seconds(start);
   f->hierarchy.Write(contracted, roadnet::HierarchyTileOptions(contracted));
   f->generate_seconds = Seconds(start);
+}
+
+// A grid of about `segments` directed segments (4 per intersection), stored plain and (unless
+// plain only) with its hierarchy. One fixture at a time: asking for another size frees the last one.
+Fixture& GetFixture(int segments) {
+  static std::unique_ptr<Fixture> f;
+  if (f != nullptr && f->segments == segments) return *f;
+  f.reset();
+  f = std::make_unique<Fixture>();
+  f->segments = segments;
+  int n = 2;
+  while (4 * n * n < segments) ++n;
+  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
+  roadnet::TileOptions plain_options;
+  plain_options.block_threshold = 1000;  // a plain dataset: every block low
+  f->plain.Write(network, plain_options);
+
+  if (!PlainOnly()) BuildAndStoreHierarchy(network, f.get());
 
   const std::vector<roadnet::Segment> all = roadnet::Segments(network);
   std::vector<int32_t> cost(2 * network.roads.size(), 0);
@@ -301,7 +315,7 @@ const bool kRegistered = [] {
   if (std::getenv("ZUD_ROUTE_BENCH_4M") != nullptr) sizes.push_back(4000000);
   for (int segments : sizes) {
     const std::string size = "/segments:" + std::to_string(segments);
-    for (int hierarchy = 0; hierarchy < 2; ++hierarchy) {
+    for (int hierarchy = 0; hierarchy < (PlainOnly() ? 1 : 2); ++hierarchy) {
       for (int warm = 0; warm < 2; ++warm) {
         const std::string name = std::string(hierarchy ? "OurSearchHierarchy" : "OurSearchPlain") +
                                  size + (warm ? "/warm" : "/cold");
@@ -314,7 +328,7 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("BoostDijkstra" + size).c_str(), RunBoostDijkstra, segments)
         ->Iterations(kQueries)
         ->Unit(benchmark::kMicrosecond);
-    if (segments > 100000) continue;
+    if (segments > 100000 || PlainOnly()) continue;
     for (int single = 0; single < 2; ++single) {
       benchmark::RegisterBenchmark(
           ("Networkx" + size + (single ? "/single" : "/bidirectional")).c_str(), RunNetworkx,
