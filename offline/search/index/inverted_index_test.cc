@@ -577,6 +577,11 @@ class CountingDictionary final : public TermDictionary {
   std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const override {
     return inner_->NewIterator(prefix);
   }
+  std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
+                                          uint64_t length) const override {
+    ++*lookups_;
+    return inner_->ReadValuePart(term, offset, length);
+  }
 
  private:
   std::unique_ptr<TermDictionary> inner_;

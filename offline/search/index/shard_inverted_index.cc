@@ -285,14 +285,14 @@ bool ShardInvertedIndex::CollectDeferred(
       return false;
     slot = &list;
   }
-  auto deferred =
-      std::make_shared<DeferredValue>(dictionary_.get(), term, value.length);
   for (const auto &[section, tiles] : group) {
     std::vector<std::unique_ptr<PostingIterator>> iterators;
     for (const auto &[tile, list] : tiles) {
       const uint32_t tile_key = (uint32_t{shard_} << 16) | tile;
       iterators.push_back(std::make_unique<DeferredListIterator>(
-          deferred, sections_->Codec(tile, list->section), tile_key, *list));
+          std::make_shared<DeferredValuePart>(dictionary_.get(), term,
+                                              list->offset, list->length),
+          sections_->Codec(tile, list->section), tile_key, *list));
     }
     std::unique_ptr<PostingIterator> iterator =
         iterators.size() == 1

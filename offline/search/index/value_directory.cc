@@ -38,23 +38,20 @@ const ValueDirectory::Value* ValueDirectory::Find(const std::string& term) const
   return it == values_.end() ? nullptr : &it->second;
 }
 
-const std::shared_ptr<const MemBlock>& DeferredValue::Value() {
-  if (read_) return value_;
+const std::shared_ptr<const MemBlock>& DeferredValuePart::Bytes() {
+  if (read_) return bytes_;
   read_ = true;
-  std::string completion;
-  std::unique_ptr<MemBlock> value;
-  Status error;
-  if (dictionary_->Lookup(term_, &completion, &value, &error) && completion.empty() &&
-      value != nullptr && value->length() == length_) {
-    value_ = std::shared_ptr<const MemBlock>(std::move(value));
+  std::unique_ptr<MemBlock> bytes = dictionary_->ReadValuePart(term_, offset_, length_);
+  if (bytes != nullptr && bytes->length() == length_) {
+    bytes_ = std::shared_ptr<const MemBlock>(std::move(bytes));
   }
-  return value_;
+  return bytes_;
 }
 
-DeferredListIterator::DeferredListIterator(std::shared_ptr<DeferredValue> value,
+DeferredListIterator::DeferredListIterator(std::shared_ptr<DeferredValuePart> bytes,
                                            const PostingListCodec* codec, uint32_t tile_key,
                                            const ValueDirectory::List& list)
-    : value_(std::move(value)), codec_(codec), tile_key_(tile_key), list_(list) {
+    : bytes_(std::move(bytes)), codec_(codec), tile_key_(tile_key), list_(list) {
   Update();
 }
 
@@ -74,14 +71,13 @@ void DeferredListIterator::Update() {
 bool DeferredListIterator::Open() {
   if (open_ != nullptr) return true;
   if (!status().ok()) return false;
-  const std::shared_ptr<const MemBlock>& value = value_->Value();
-  if (value == nullptr) {
+  const std::shared_ptr<const MemBlock>& bytes = bytes_->Bytes();
+  if (bytes == nullptr) {
     Fail(Status(kCodeFailure, 0));
     return false;
   }
   open_ = codec_->NewIterator(
-      tile_key_, std::make_unique<SharedMemBlock>(value, value->data() + list_.offset,
-                                                  static_cast<size_t>(list_.length)));
+      tile_key_, std::make_unique<SharedMemBlock>(bytes, bytes->data(), bytes->length()));
   // Unopened, the iterator stood on the first document (or past its tile, in which case it
   // is not asked to move).
   return true;
@@ -129,7 +125,7 @@ void DeferredListIterator::FillAttachments(PostingToken* token) {
 }
 
 std::unique_ptr<PostingIterator> DeferredListIterator::Clone() const {
-  return std::make_unique<DeferredListIterator>(value_, codec_, tile_key_, list_);
+  return std::make_unique<DeferredListIterator>(bytes_, codec_, tile_key_, list_);
 }
 
 }  // namespace zud

@@ -66,32 +66,36 @@ class ValueDirectory {
   size_t bytes_ = 0;
 };
 
-// The value of one term, read from its dictionary at the first Value() call and kept from then
-// on; shared by the deferred iterators of one lookup and by their clones.
-class DeferredValue {
+// A part of the value of one term (one posting list), read from its dictionary at the first
+// Bytes() call and kept from then on; shared by a deferred iterator and its clones.
+class DeferredValuePart {
  public:
-  // `dictionary` must outlive this; `length` is the recorded length of the value.
-  DeferredValue(const TermDictionary* dictionary, std::string term, uint64_t length)
-      : dictionary_(dictionary), term_(std::move(term)), length_(length) {}
+  // `dictionary` must outlive this.
+  DeferredValuePart(const TermDictionary* dictionary, std::string term, uint64_t offset,
+                    uint64_t length)
+      : dictionary_(dictionary), term_(std::move(term)), offset_(offset), length_(length) {}
 
-  // Null when the value cannot be read or is not the recorded length.
-  const std::shared_ptr<const MemBlock>& Value();
+  // Null when the part cannot be read.
+  const std::shared_ptr<const MemBlock>& Bytes();
 
  private:
   const TermDictionary* dictionary_;
   const std::string term_;
+  const uint64_t offset_;
   const uint64_t length_;
   bool read_ = false;
-  std::shared_ptr<const MemBlock> value_;
+  std::shared_ptr<const MemBlock> bytes_;
 };
 
 // A posting iterator over one recorded list that reads the list only when it must: it stands
 // on the list's first document from the start, knows its size, skips past its tile and scores
 // 0 (as a list iterator does) without reading; Next, FillAttachments and a SkipTo inside its
-// tile open the list. Once open it forwards to the codec's iterator over the list.
+// tile open the list, reading its bytes alone. Once open it forwards to the codec's iterator
+// over the list.
 class DeferredListIterator final : public PostingIterator {
  public:
-  DeferredListIterator(std::shared_ptr<DeferredValue> value, const PostingListCodec* codec,
+  // `bytes` is the part of the value that `list` names.
+  DeferredListIterator(std::shared_ptr<DeferredValuePart> bytes, const PostingListCodec* codec,
                        uint32_t tile_key, const ValueDirectory::List& list);
 
   const Status& status() const override;
@@ -112,7 +116,7 @@ class DeferredListIterator final : public PostingIterator {
   bool Open();
   void Update();
 
-  std::shared_ptr<DeferredValue> value_;
+  std::shared_ptr<DeferredValuePart> bytes_;
   const PostingListCodec* codec_;
   const uint32_t tile_key_;
   const ValueDirectory::List list_;
