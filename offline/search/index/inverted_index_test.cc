@@ -13,6 +13,7 @@
 #include "offline/search/index/term_dictionary_opener.h"
 #include "offline/search/index/term_summary.h"
 #include "offline/search/index/trailing_descriptor.h"
+#include "offline/search/index/value_directory.h"
 #include "offline/search/testing/inverted_index_writer.h"
 #include "offline/search/testing/term_dictionary_writer.h"
 
@@ -576,6 +577,11 @@ class CountingDictionary final : public TermDictionary {
   std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const override {
     return inner_->NewIterator(prefix);
   }
+  std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
+                                          uint64_t length) const override {
+    ++*lookups_;
+    return inner_->ReadValuePart(term, offset, length);
+  }
 
  private:
   std::unique_ptr<TermDictionary> inner_;
@@ -583,9 +589,10 @@ class CountingDictionary final : public TermDictionary {
 };
 
 // The index of `input` as shard `shard` over a counting dictionary, with the dictionary's
-// summary or without one.
+// summary or without one, and with its value directory or without one.
 std::unique_ptr<InvertedIndex> OpenCounted(const IndexWriterInput& input, uint16_t shard,
-                                           bool summarised, int* lookups) {
+                                           bool summarised, int* lookups,
+                                           bool directed = false) {
   std::string file;
   EXPECT_TRUE(WriteInvertedIndex(input, &file).ok());
   InvertedIndexDescriptor descriptor;
@@ -594,13 +601,19 @@ std::unique_ptr<InvertedIndex> OpenCounted(const IndexWriterInput& input, uint16
   auto table = BuildSectionTable(descriptor);
   EXPECT_TRUE(table.ok());
   if (!dictionary.ok() || !table.ok()) return nullptr;
+  auto directory = std::make_shared<ValueDirectory>();
+  const SectionTable& sections = *table.value();
   std::shared_ptr<const TermSummary> summary =
-      summarised ? TermSummary::Build(*dictionary.value()) : nullptr;
+      summarised ? TermSummary::Build(*dictionary.value(),
+                                      [&](const std::string& term, StringPiece value) {
+                                        if (directed) directory->Add(sections, term, value);
+                                      })
+                 : nullptr;
   EXPECT_TRUE(!summarised || summary != nullptr);
   return std::make_unique<ShardInvertedIndex>(
       shard, std::move(table.value()),
       std::make_unique<CountingDictionary>(std::move(dictionary.value()), lookups),
-      std::move(summary));
+      std::move(summary), directed ? std::move(directory) : nullptr);
 }
 
 // Shards of generated terms, each over its own letters and some shared ones: the index over
@@ -673,6 +686,126 @@ TEST(MultiShardIndexTest, SummarisedShardsAnswerAsTheirDictionaries) {
     }
     EXPECT_LT(summarised_lookups[s] * 20, static_cast<int>(absent)) << s;
   }
+}
+
+// Everything an iterator tells: its size, then per posting the key and the attachments, and a
+// clone's walk by SkipTo over every third key and past the end.
+std::vector<std::string> Walk(PostingIterator* it) {
+  std::vector<std::string> told = {std::to_string(it->EstimatedSize())};
+  Keys keys;
+  for (; !it->done(); it->Next()) {
+    PostingToken token;
+    it->FillAttachments(&token);
+    keys.push_back(it->key());
+    told.push_back(std::to_string(it->key()) + " " + token.SerializeAsString());
+  }
+  std::unique_ptr<PostingIterator> clone = it->Clone();
+  for (size_t i = 0; i < keys.size() && !clone->done(); i += 3) {
+    clone->SkipTo(keys[i] + 1);
+    told.push_back(clone->done() ? "done" : std::to_string(clone->key()));
+  }
+  clone->SkipTo(~uint64_t{0});
+  told.push_back(clone->done() ? "done" : "not done");
+  clone->Reset();
+  told.push_back(std::to_string(clone->key()) + " " + clone->DebugString());
+  EXPECT_TRUE(it->status().ok());
+  return told;
+}
+
+std::map<std::string, std::vector<std::string>> Walk(IndexLookupOutput* output) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (auto& [name, it] : *output) out[name] = Walk(it.get());
+  return out;
+}
+
+std::vector<PostingEntry> Many(uint32_t first, uint32_t count, uint32_t step) {
+  std::vector<PostingEntry> entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t d = first + i * step;
+    entries.push_back({d, static_cast<float>(d % 16) / 16.0f, {d + 1, d + 3}});
+  }
+  return entries;
+}
+
+// Shards holding long lists under terms of every shard (as house-number ranges are): the index
+// with value directories answers every lookup as the index that reads every value, and its
+// lookups of the long terms read nothing until an iterator moves inside a shard's lists, and
+// then only that shard's.
+TEST(MultiShardIndexTest, DeferredListsAnswerAsReadLists) {
+  IndexWriterInput input;
+  input.paged = true;
+  input.sections = {{"name", std::nullopt, NAME_ATTACHMENT},
+                    {"rel", std::nullopt, REL_ATTACHMENT},
+                    {"plain", std::nullopt, NO_ATTACHMENT},
+                    {"name_completion", std::string("name"), NAME_ATTACHMENT},
+                    {"name_more", std::string("name"), NAME_ATTACHMENT},
+                    {"orphan", std::string("missing"), NO_ATTACHMENT}};
+  for (int i = 0; i < 3; ++i) input.tiles.push_back({{i == 1, 12}, HitRank()});
+  // "??" long in plain sections of two tiles and with completions; "1?" long with one
+  // completion per tile; "1" long with two completion sections in one tile (merged, so read);
+  // "15" short.
+  input.terms["??"] = {{{0, 0}, Many(1, 300, 3)}, {{2, 0}, Many(5, 200, 2)},
+                       {{0, 1}, Many(2, 150, 5)}, {{1, 2}, Many(1, 400, 1)},
+                       {{0, 3}, Many(1, 100, 7)}, {{2, 3}, Many(3, 90, 4)},
+                       {{1, 5}, Many(1, 80, 2)}};
+  input.terms["1?"] = {{{0, 0}, Many(7, 120, 6)}, {{1, 3}, Many(2, 150, 3)},
+                       {{2, 3}, Many(4, 160, 2)}};
+  input.terms["1"] = {{{0, 2}, Many(1, 300, 2)}, {{1, 3}, Many(1, 100, 3)},
+                      {{1, 4}, Many(2, 100, 3)}};
+  input.terms["15"] = {{{0, 0}, Docs({3, 9})}, {{1, 2}, Docs({4})}};
+  input.terms["1?x"] = {{{2, 0}, Docs({8})}};
+  std::vector<std::unique_ptr<InvertedIndex>> read_shards, deferred_shards;
+  std::vector<int> read_lookups(3), deferred_lookups(3);
+  for (uint16_t s = 0; s < 3; ++s) {
+    read_shards.push_back(OpenCounted(input, s, true, &read_lookups[s]));
+    deferred_shards.push_back(OpenCounted(input, s, true, &deferred_lookups[s], true));
+  }
+  MultiShardIndex read(std::move(read_shards));
+  MultiShardIndex deferred(std::move(deferred_shards));
+  const std::vector<std::vector<std::string>> filters = {{}, {"name", "plain"}, {"rel"}};
+  for (const char* key_text : {"??", "?", "1?", "1", "15", "1?x", "2"}) {
+    const std::string key = key_text;
+    SCOPED_TRACE(key);
+    for (const auto& names : filters) {
+      IndexLookupOutput a, b;
+      ASSERT_TRUE(read.LookupExact(key, names, &a));
+      ASSERT_TRUE(deferred.LookupExact(key, names, &b));
+      EXPECT_EQ(Walk(&a), Walk(&b));
+      IndexLookupOutput c, d;
+      ASSERT_TRUE(read.LookupPrefix(key, names, &c));
+      ASSERT_TRUE(deferred.LookupPrefix(key, names, &d));
+      EXPECT_EQ(Walk(&c), Walk(&d));
+      for (const std::string& prefix : {key, std::string("1")}) {
+        IndexLookupOutput e_exact, e_prefix, f_exact, f_prefix;
+        ASSERT_TRUE(read.LookupExactAndPrefix(key, prefix, names, &e_exact, &e_prefix));
+        ASSERT_TRUE(deferred.LookupExactAndPrefix(key, prefix, names, &f_exact, &f_prefix));
+        EXPECT_EQ(Walk(&e_exact), Walk(&f_exact));
+        EXPECT_EQ(Walk(&e_prefix), Walk(&f_prefix));
+      }
+    }
+  }
+
+  // A lookup of "??" reads no shard; a skip into shard 2 reads shard 2's value alone, once for
+  // the iterator and its clones.
+  std::fill(deferred_lookups.begin(), deferred_lookups.end(), 0);
+  IndexLookupOutput output;
+  ASSERT_TRUE(deferred.LookupExact("??", {"plain"}, &output));
+  ASSERT_EQ(output.size(), 1u);
+  PostingIterator* plain = output[0].second.get();
+  EXPECT_EQ(plain->key(), Key(0, 1, 1));
+  EXPECT_EQ(plain->EstimatedSize(), 3u * 400);
+  EXPECT_EQ(deferred_lookups, std::vector<int>({0, 0, 0}));
+  plain->SkipTo(Key(2, 1, 17));
+  ASSERT_FALSE(plain->done());
+  EXPECT_EQ(plain->key(), Key(2, 1, 17));
+  std::unique_ptr<PostingIterator> clone = plain->Clone();
+  clone->SkipTo(Key(2, 1, 30));
+  EXPECT_EQ(clone->key(), Key(2, 1, 30));
+  EXPECT_EQ(deferred_lookups, std::vector<int>({0, 0, 1}));
+  // The short term is read as before.
+  IndexLookupOutput short_output;
+  ASSERT_TRUE(deferred.LookupExact("15", {}, &short_output));
+  EXPECT_EQ(deferred_lookups, std::vector<int>({1, 1, 2}));
 }
 
 TEST(SeqMatcherTest, PassesOverEmptyChildren) {

@@ -20,6 +20,19 @@ bool TermOrderLess(StringPiece a, StringPiece b) {
   return a.size() > b.size();
 }
 
+std::unique_ptr<MemBlock> TermDictionary::ReadValuePart(const std::string& term, uint64_t offset,
+                                                        uint64_t length) const {
+  std::string completion;
+  std::unique_ptr<MemBlock> value;
+  if (!Lookup(term, &completion, &value) || !completion.empty() || value == nullptr ||
+      offset > value->length() || length > value->length() - offset) {
+    return nullptr;
+  }
+  std::shared_ptr<const MemBlock> whole(std::move(value));
+  return std::make_unique<SharedMemBlock>(whole, whole->data() + offset,
+                                          static_cast<size_t>(length));
+}
+
 namespace {
 
 // Reads n label bytes onto *out; false (reader marked) when they are not all there.

@@ -207,14 +207,20 @@ class PagedDictionary : public TermDictionary {
   bool Lookup(const std::string& key, std::string* completion, std::unique_ptr<MemBlock>* value,
               Status* error) const override;
   std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const override;
+  // Reads of the value's leaf only the entries and the part asked for.
+  std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
+                                          uint64_t length) const override;
 
   ByteSource* source() const { return source_.get(); }
   const std::string& root() const { return root_; }
   uint64_t levels() const { return levels_; }
 
  private:
+  // With `part`, *value is only that part of the key's value (none when the part passes the
+  // value's end).
   bool LookupOrDamage(const std::string& key, std::string* completion,
-                      std::unique_ptr<MemBlock>* value, bool* damaged) const;
+                      std::unique_ptr<MemBlock>* value, bool* damaged,
+                      const ValueRef* part = nullptr) const;
 
   std::unique_ptr<ByteSource> source_;
   std::string root_;
@@ -256,7 +262,8 @@ struct LeafAnswer {
   std::unique_ptr<MemBlock> value;
 };
 
-LeafAnswer LeafLookup(BlockCursor* cursor, const std::string& target) {
+LeafAnswer LeafLookup(BlockCursor* cursor, const std::string& target,
+                      const ValueRef* part = nullptr) {
   LeafAnswer answer;
   answer.found = cursor->SeekPrefix(target);
   if (!answer.found) return answer;
@@ -264,14 +271,23 @@ LeafAnswer LeafLookup(BlockCursor* cursor, const std::string& target) {
   const BlockCursor::Run run = cursor->SkipRun(target.size());
   answer.term = first.substr(0, run.shortest);
   if (run.shortest == run.last_length) {
-    answer.value = cursor->ValueBlock(run.last_value);
+    ValueRef read = run.last_value;
+    if (part != nullptr) {
+      // A part beyond the value is not there; that is no damage.
+      if (part->offset > read.length || part->length > read.length - part->offset) {
+        return answer;
+      }
+      read = ValueRef{read.offset + part->offset, part->length};
+    }
+    answer.value = cursor->ValueBlock(read);
     answer.unreadable = answer.value == nullptr;
   }
   return answer;
 }
 
 bool PagedDictionary::LookupOrDamage(const std::string& key, std::string* completion,
-                                     std::unique_ptr<MemBlock>* value, bool* damaged) const {
+                                     std::unique_ptr<MemBlock>* value, bool* damaged,
+                                     const ValueRef* part) const {
   // `level` is the level of the block opened; of a leaf only the entries are read.
   auto open = [&](BlockCursor* cursor, StringPiece pointer, uint64_t level) {
     if (!cursor->Open(source_.get(), pointer, level == 0)) *damaged = true;
@@ -294,7 +310,7 @@ bool PagedDictionary::LookupOrDamage(const std::string& key, std::string* comple
     if (!open(&cursor, p.lo, level - 1)) return false;
   }
   if (level == 0) {
-    leaf = LeafLookup(&cursor, key);
+    leaf = LeafLookup(&cursor, key, part);
     if (cursor.damaged() || leaf.unreadable) return *damaged = true, false;
     if (!leaf.found) return false;
   } else {
@@ -309,7 +325,7 @@ bool PagedDictionary::LookupOrDamage(const std::string& key, std::string* comple
       high = BlockCursor();
       if (!open(&high, p.hi, l - 1)) return false;
     }
-    leaf = LeafLookup(&high, key);
+    leaf = LeafLookup(&high, key, part);
     if (high.damaged() || leaf.unreadable) return *damaged = true, false;
     if (!leaf.found) return false;
     if (leaf.term.size() > key.size()) {
@@ -347,6 +363,19 @@ bool PagedDictionary::Lookup(const std::string& key, std::string* completion,
     return false;
   }
   return found;
+}
+
+std::unique_ptr<MemBlock> PagedDictionary::ReadValuePart(const std::string& term, uint64_t offset,
+                                                         uint64_t length) const {
+  bool damaged = false;
+  std::string completion;
+  std::unique_ptr<MemBlock> value;
+  const ValueRef part{offset, length};
+  if (!LookupOrDamage(term, &completion, &value, &damaged, &part) || damaged ||
+      !completion.empty() || value == nullptr || value->length() != length) {
+    return nullptr;
+  }
+  return value;
 }
 
 // One block per level, index 0 the leaf.

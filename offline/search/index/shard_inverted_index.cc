@@ -98,6 +98,12 @@ BuildSectionTable(const InvertedIndexDescriptor &descriptor) {
 Status DecodeTermValue(const ShardInvertedIndex &index, const uint8_t *begin,
                        const uint8_t *end,
                        std::vector<TermValueEntry> *entries) {
+  return DecodeTermValue(index.section_table(), begin, end, entries);
+}
+
+Status DecodeTermValue(const SectionTable &sections, const uint8_t *begin,
+                       const uint8_t *end,
+                       std::vector<TermValueEntry> *entries) {
   entries->clear();
   std::vector<std::pair<uint16_t, uint32_t>> pairs;
   StatusOr<const uint8_t *> start =
@@ -107,7 +113,7 @@ Status DecodeTermValue(const ShardInvertedIndex &index, const uint8_t *begin,
   const uint8_t *at = start.value();
   entries->reserve(pairs.size());
   for (const auto &[tile, section] : pairs) {
-    const PostingListCodec *codec = index.section_table().Codec(tile, section);
+    const PostingListCodec *codec = sections.Codec(tile, section);
     if (codec == nullptr)
       return Failure();
     StatusOr<const uint8_t *> list_end = codec->ListEnd(at, end);
@@ -237,9 +243,66 @@ std::shared_ptr<const MemBlock> Shared(std::unique_ptr<MemBlock> block) {
 ShardInvertedIndex::ShardInvertedIndex(
     uint16_t shard, std::unique_ptr<SectionTable> sections,
     std::unique_ptr<TermDictionary> dictionary,
-    std::shared_ptr<const TermSummary> summary)
+    std::shared_ptr<const TermSummary> summary,
+    std::shared_ptr<const ValueDirectory> directory)
     : shard_(shard), sections_(std::move(sections)),
-      dictionary_(std::move(dictionary)), summary_(std::move(summary)) {}
+      dictionary_(std::move(dictionary)), summary_(std::move(summary)),
+      directory_(std::move(directory)) {}
+
+bool ShardInvertedIndex::RecordsCompletionSection(
+    const ValueDirectory::Value &value) const {
+  for (const ValueDirectory::List &list : value.lists) {
+    if (IsCompletionSection(*this, static_cast<int32_t>(list.section)))
+      return true;
+  }
+  return false;
+}
+
+bool ShardInvertedIndex::CollectDeferred(
+    const std::string &term, const ValueDirectory::Value &value, bool prefix,
+    const std::vector<std::string> &section_names,
+    IndexLookupOutput *output) const {
+  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  std::map<uint32_t, std::map<uint16_t, const ValueDirectory::List *>> group;
+  for (const ValueDirectory::List &list : value.lists) {
+    const int32_t section = static_cast<int32_t>(list.section);
+    uint32_t credited = list.section;
+    if (!prefix) {
+      if (IsCompletionSection(*this, section) || !filter(section))
+        continue;
+    } else {
+      // The term itself is stored, so its completion is empty: only completion sections
+      // answer, for their bases.
+      if (!IsCompletionSection(*this, section))
+        continue;
+      auto base = sections_->base_of.find(section);
+      if (base == sections_->base_of.end() || !filter(base->second))
+        continue;
+      credited = static_cast<uint32_t>(base->second);
+    }
+    const ValueDirectory::List *&slot = group[credited][list.tile];
+    if (slot != nullptr)
+      return false;
+    slot = &list;
+  }
+  for (const auto &[section, tiles] : group) {
+    std::vector<std::unique_ptr<PostingIterator>> iterators;
+    for (const auto &[tile, list] : tiles) {
+      const uint32_t tile_key = (uint32_t{shard_} << 16) | tile;
+      iterators.push_back(std::make_unique<DeferredListIterator>(
+          std::make_shared<DeferredValuePart>(dictionary_.get(), term,
+                                              list->offset, list->length),
+          sections_->Codec(tile, list->section), tile_key, *list));
+    }
+    std::unique_ptr<PostingIterator> iterator =
+        iterators.size() == 1
+            ? std::move(iterators[0])
+            : std::make_unique<SeqMatcher>(std::move(iterators), "");
+    output->emplace_back(sections_->sections[section].name(),
+                         std::move(iterator));
+  }
+  return true;
+}
 
 bool ShardInvertedIndex::CollectExact(
     const std::shared_ptr<const MemBlock> &value,
@@ -316,6 +379,12 @@ bool ShardInvertedIndex::LookupExact(
     IndexLookupOutput *output) const {
   if (summary_ != nullptr && !summary_->MayHoldTerm(term))
     return true;
+  if (directory_ != nullptr) {
+    if (const ValueDirectory::Value *recorded = directory_->Find(term)) {
+      // Exact lists never share a (section, tile).
+      return CollectDeferred(term, *recorded, false, section_names, output);
+    }
+  }
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -342,6 +411,16 @@ bool ShardInvertedIndex::LookupPrefix(
     IndexLookupOutput *output) const {
   if (summary_ != nullptr && !summary_->MayHoldPrefix(prefix))
     return true;
+  if (directory_ != nullptr) {
+    if (const ValueDirectory::Value *recorded = directory_->Find(prefix)) {
+      // The prefix is a stored term: its completion is empty, and without completion
+      // sections its value takes no part (the dictionary is walked).
+      if (!RecordsCompletionSection(*recorded))
+        return CollectPrefix(prefix, "", nullptr, section_names, output);
+      if (CollectDeferred(prefix, *recorded, true, section_names, output))
+        return true;
+    }
+  }
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -362,6 +441,13 @@ bool ShardInvertedIndex::LookupExactAndPrefix(
   // No term begins with it: neither the term itself nor longer ones are there.
   if (summary_ != nullptr && !summary_->MayHoldPrefix(term))
     return true;
+  if (directory_ != nullptr) {
+    if (const ValueDirectory::Value *recorded = directory_->Find(term)) {
+      if (!CollectDeferred(term, *recorded, false, section_names, exact_output))
+        return false;
+      return LookupPrefix(prefix, section_names, prefix_output);
+    }
+  }
   std::string completion;
   std::unique_ptr<MemBlock> value;
   Status error;
@@ -442,13 +528,25 @@ OpenShardInvertedIndex(std::unique_ptr<ByteSource> file, uint16_t shard,
     return std::move(table).status();
   std::shared_ptr<const TermSummary> summary =
       parts != nullptr ? parts->summary : nullptr;
-  if (summary == nullptr)
-    summary = TermSummary::Build(*dictionary.value());
-  if (parts != nullptr)
+  std::shared_ptr<const ValueDirectory> directory =
+      parts != nullptr ? parts->directory : nullptr;
+  if (summary == nullptr || directory == nullptr) {
+    auto values = std::make_shared<ValueDirectory>();
+    const SectionTable &sections = *table.value();
+    summary = TermSummary::Build(
+        *dictionary.value(), [&](const std::string &term, StringPiece value) {
+          values->Add(sections, term, value);
+        });
+    // A dictionary that cannot be walked whole gets neither: its lookups meet the damage.
+    directory = summary != nullptr ? std::move(values) : nullptr;
+  }
+  if (parts != nullptr) {
     parts->summary = summary;
-  return std::make_unique<ShardInvertedIndex>(shard, std::move(table.value()),
-                                              std::move(dictionary.value()),
-                                              std::move(summary));
+    parts->directory = directory;
+  }
+  return std::make_unique<ShardInvertedIndex>(
+      shard, std::move(table.value()), std::move(dictionary.value()),
+      std::move(summary), std::move(directory));
 }
 
 InvertedIndexStatsProto::PostingList *

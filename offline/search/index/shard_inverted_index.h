@@ -28,6 +28,7 @@
 #include "offline/search/index/posting_list_codec.h"
 #include "offline/search/index/term_dictionary.h"
 #include "offline/search/index/term_summary.h"
+#include "offline/search/index/value_directory.h"
 #include "proto/search/inverted_index.pb.h"
 #include "util/statusor.h"
 
@@ -70,6 +71,8 @@ struct TermValueEntry {
 // a list that runs past `end` fails with Status(kCodeFailure, 0).
 Status DecodeTermValue(const ShardInvertedIndex& index, const uint8_t* begin, const uint8_t* end,
                        std::vector<TermValueEntry>* entries);
+Status DecodeTermValue(const SectionTable& sections, const uint8_t* begin, const uint8_t* end,
+                       std::vector<TermValueEntry>* entries);
 
 using SectionFilter = std::function<bool(int32_t)>;
 
@@ -85,10 +88,13 @@ class ShardInvertedIndex final : public InvertedIndex {
  public:
   // Without a summary every lookup asks the dictionary; with one, lookups of terms and
   // prefixes that the summary rules out answer at once with nothing (which is what the
-  // dictionary would answer), so the summary must be that of this dictionary.
+  // dictionary would answer), so the summary must be that of this dictionary. With a value
+  // directory (of this dictionary and section table), lookups of the terms it records hand
+  // out deferred iterators and read nothing until those move.
   ShardInvertedIndex(uint16_t shard, std::unique_ptr<SectionTable> sections,
                      std::unique_ptr<TermDictionary> dictionary,
-                     std::shared_ptr<const TermSummary> summary = nullptr);
+                     std::shared_ptr<const TermSummary> summary = nullptr,
+                     std::shared_ptr<const ValueDirectory> directory = nullptr);
 
   bool LookupExact(const std::string& term, const std::vector<std::string>& section_names,
                    IndexLookupOutput* output) const override;
@@ -109,6 +115,7 @@ class ShardInvertedIndex final : public InvertedIndex {
   const TermDictionary& dictionary() const { return *dictionary_; }
   // Null when the index has none.
   const std::shared_ptr<const TermSummary>& summary() const { return summary_; }
+  const std::shared_ptr<const ValueDirectory>& directory() const { return directory_; }
 
  private:
   bool CollectExact(const std::shared_ptr<const MemBlock>& value,
@@ -118,23 +125,36 @@ class ShardInvertedIndex final : public InvertedIndex {
                      const std::shared_ptr<const MemBlock>& value,
                      const std::vector<std::string>& section_names,
                      IndexLookupOutput* output) const;
+  // The lists of a recorded value as deferred iterators: its plain sections (exact) or, for a
+  // prefix lookup of the term itself, its completion sections credited to their bases. False,
+  // with nothing appended, when two lists would share one (section, tile) and must be merged,
+  // which needs their bytes.
+  bool CollectDeferred(const std::string& term, const ValueDirectory::Value& value, bool prefix,
+                       const std::vector<std::string>& section_names,
+                       IndexLookupOutput* output) const;
+  // Whether the recorded value names a completion section.
+  bool RecordsCompletionSection(const ValueDirectory::Value& value) const;
 
   uint16_t shard_;
   std::unique_ptr<SectionTable> sections_;
   std::unique_ptr<TermDictionary> dictionary_;
   std::shared_ptr<const TermSummary> summary_;
+  std::shared_ptr<const ValueDirectory> directory_;
 };
 
 // What opening an index file makes that another opening of the same file can take over: the
-// term summary, and the deciphered region of a labelled-trie dictionary (held in memory whole).
+// term summary with the value directory, and the deciphered region of a labelled-trie
+// dictionary (held in memory whole).
 struct ReusableIndexParts {
   std::shared_ptr<const TermSummary> summary;
+  std::shared_ptr<const ValueDirectory> directory;
   std::shared_ptr<const MemBlock> trie_region;
 };
 
 // Opens an inverted-index file as shard `shard`: its dictionary in the encoding its trailing
-// descriptor names, the section table of that descriptor, and the dictionary's term summary,
-// built by a pass over the dictionary (none when that pass meets damaged bytes). With `parts`
+// descriptor names, the section table of that descriptor, and the dictionary's term summary and
+// value directory, built by one pass over the dictionary (none when that pass meets damaged
+// bytes). With `parts`
 // given, what it holds is taken over instead of being made again (it must come from an opening
 // of this same file), and afterwards it holds the parts of the opened index.
 StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenShardInvertedIndex(

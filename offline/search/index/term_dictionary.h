@@ -52,6 +52,12 @@ class TermDictionary {
   // The stored terms that begin with `prefix`, in term order; done at once when there are
   // none. Null when the dictionary cannot be read.
   virtual std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const = 0;
+
+  // The bytes [offset, offset + length) of the value of the stored term `term`: null when no
+  // such term is stored, the range passes the end of its value, or the bytes are damaged.
+  // This one reads the whole value; a dictionary that can read a part alone does so.
+  virtual std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
+                                                  uint64_t length) const;
 };
 
 // a before b in term order.

@@ -96,6 +96,32 @@ Answer ExpectedGeneral(const Terms& terms, const std::string& key) {
   return a;
 }
 
+// What ReadValuePart gives for `key`, over parts at the start, middle and end of a value of
+// `size` bytes and past it: each part's bytes, or "none".
+std::vector<std::string> Parts(const TermDictionary& d, const std::string& key, size_t size) {
+  std::vector<std::string> out;
+  for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{size / 2}, uint64_t{size}, uint64_t{size + 1}}) {
+    for (uint64_t length : {uint64_t{0}, uint64_t{1}, size - std::min<uint64_t>(size, offset), size + 1}) {
+      std::unique_ptr<MemBlock> part = d.ReadValuePart(key, offset, length);
+      out.push_back(part == nullptr ? "none" : std::string(part->data(), part->length()));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ExpectedParts(const Terms& terms, const std::string& key, size_t size) {
+  std::vector<std::string> out;
+  auto it = terms.find(key);
+  for (uint64_t offset : {uint64_t{0}, uint64_t{1}, uint64_t{size / 2}, uint64_t{size}, uint64_t{size + 1}}) {
+    for (uint64_t length : {uint64_t{0}, uint64_t{1}, size - std::min<uint64_t>(size, offset), size + 1}) {
+      const bool inside = it != terms.end() && offset <= it->second.size() &&
+                          length <= it->second.size() - offset;
+      out.push_back(inside ? it->second.substr(offset, length) : "none");
+    }
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> Iterate(const TermDictionary& d,
                                                          const std::string& prefix) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -357,6 +383,14 @@ TEST(PagedDictionaryTest, AgreesWithTheMapAndTheTrieAtSeveralShapes) {
           ASSERT_EQ(Ask(*d, key), Ask(*trie, key)) << key;
           ASSERT_EQ(Ask(*d, key), Expected(terms, key)) << key;
           ASSERT_EQ(Iterate(*d, key), Iterate(*trie, key)) << key;
+          // Parts of stored values, and nothing for a key that is no term (at a few shapes).
+          auto stored = terms.find(key);
+          if (per > 2 || (stored == terms.end() && key.back() != 'q')) continue;
+          const size_t size = stored != terms.end() ? stored->second.size() : 2;
+          ASSERT_EQ(Parts(*d, key, size), ExpectedParts(terms, key, size)) << key;
+          if (levels == 1) {
+            ASSERT_EQ(Parts(*trie, key, size), ExpectedParts(terms, key, size)) << key;
+          }
         }
       }
     }

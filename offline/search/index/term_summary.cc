@@ -63,7 +63,9 @@ void AddFingerprints(StringPiece term, size_t known, std::vector<uint64_t>* out)
 
 }  // namespace
 
-std::unique_ptr<TermSummary> TermSummary::Build(const TermDictionary& dictionary) {
+std::unique_ptr<TermSummary> TermSummary::Build(
+    const TermDictionary& dictionary,
+    const std::function<void(const std::string&, StringPiece)>& visit) {
   std::unique_ptr<TermIterator> terms = dictionary.NewIterator("");
   if (terms == nullptr) return nullptr;
   std::vector<uint64_t> fingerprints;
@@ -74,6 +76,10 @@ std::unique_ptr<TermSummary> TermSummary::Build(const TermDictionary& dictionary
     const std::string& term = terms->key();
     AddFingerprints(term, CommonPrefix(previous, term), &fingerprints);
     previous = term;
+    if (visit != nullptr) {
+      const auto [data, size] = terms->value();
+      visit(term, StringPiece(data, size));
+    }
   }
   if (!terms->status().ok()) return nullptr;
   return std::unique_ptr<TermSummary>(new TermSummary(fingerprints));

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,11 @@ class TermSummary {
   // One pass over every term of `dictionary`. Null when the dictionary cannot be walked to its
   // end (damaged bytes): an index without a summary asks its dictionary every time, and so
   // meets the damage where it did before.
-  static std::unique_ptr<TermSummary> Build(const TermDictionary& dictionary);
+  // `visit`, when given, sees every term with its value on the way (the value is a view that
+  // lasts for the call).
+  static std::unique_ptr<TermSummary> Build(
+      const TermDictionary& dictionary,
+      const std::function<void(const std::string&, StringPiece)>& visit = nullptr);
   // The summary of exactly these terms (any order).
   static std::unique_ptr<TermSummary> FromTerms(const std::vector<std::string>& terms);
 
