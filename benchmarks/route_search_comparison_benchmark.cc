@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,12 +62,6 @@ struct StoredNetwork {
   std::vector<RoadSegmentId> ids;  // by network segment id
   std::vector<TileKey> tiles;
   double store_mb = 0;
-
-  // The stored tiles of a 10^6 grid take tens of megabytes: they go with the fixture.
-  ~StoredNetwork() {
-    std::error_code ignored;
-    std::filesystem::remove_all(store.dir(), ignored);
-  }
 
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
     ids.assign(2 * network.roads.size(), 0);
@@ -113,7 +109,8 @@ void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
   const auto start = std::chrono::steady_clock::now();
   roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
-  hierarchy_options.threads = 4;
+  // Contraction on every core (the hierarchy does not depend on the number of threads).
+  hierarchy_options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   // Every segment is contracted, unless ZUD_ROUTE_BENCH_MAX_DEGREE stops the contraction at
   // segments of more arcs (the rest is then the core, searched plain).
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {

@@ -1,14 +1,15 @@
 // Test helper: a road-graph store in a temporary directory filled through the tile writer,
 // and generated cells that exercise every part of a stored tile (all three arc record forms,
 // modifiers, shortcuts, external references, costs, countries, feature ids, polylines).
-// Fixture failures abort: a fixture that cannot be written is a broken test. Not
-// thread-safe.
+// Fixture failures abort: a fixture that cannot be written is a broken test. A store removes
+// its directory when it goes. Not thread-safe.
 #ifndef ZUD_OFFLINE_ROUTING_STORE_ROAD_GRAPH_TEST_STORE_H_
 #define ZUD_OFFLINE_ROUTING_STORE_ROAD_GRAPH_TEST_STORE_H_
 
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -124,6 +125,14 @@ inline corvid::RoutilesForCell MakeCell(int x, int y, int level, int n, bool zli
 class TestStore {
  public:
   TestStore() : dir_(MakeTempDir()) { Reopen(SystemCalls::Default()); }
+  // The directory and its files go with the store.
+  ~TestStore() {
+    index_.reset();
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  TestStore(const TestStore&) = delete;
+  TestStore& operator=(const TestStore&) = delete;
 
   void Reopen(SystemCalls::Holder* holder) {
     index_ = std::make_shared<RoadGraphIndex>(dir_, dir_, holder);
