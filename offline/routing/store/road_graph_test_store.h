@@ -183,7 +183,7 @@ class TestStore {
 
   std::string Name() { return "t" + std::to_string(next_name_++); }
   std::string Path(const std::string& name) const { return dir_ + "/rgraph-" + name + ".data"; }
-  std::shared_ptr<RoadGraphIndex> index() { return index_; }
+  std::shared_ptr<RoadGraphIndex> index() const { return index_; }
   const std::string& dir() const { return dir_; }
 
  private:

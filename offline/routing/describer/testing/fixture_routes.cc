@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "offline/routing/describer/route_describer.h"
-#include "offline/routing/store/road_graph_test_store.h"
 #include "offline/routing/tile/tile_key.h"
 #include "proto/client/compact_polyline.h"
 #include "strings/stringprintf.h"
@@ -30,29 +28,20 @@ void Abort(const char* what) {
 FixtureNetwork::FixtureNetwork(roadnet::RoadNetwork network,
                                void (*adjust)(corvid::RoutilesForCell* cell))
     : network_(std::move(network)) {
-  TestStore store;
-  dir_ = store.dir();
-  if (dir_.empty()) Abort("no temporary directory");
+  if (store_.dir().empty()) Abort("no temporary directory");
   for (roadnet::TiledCell& cell : roadnet::TileNetwork(network_, kFixtureLevel, kFixtureVersion)) {
     if (adjust != nullptr) adjust(&cell.cell);
-    store.AddTile(cell.cell, kFixtureVersion, 1);
+    store_.AddTile(cell.cell, kFixtureVersion, 1);
     const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
     for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
       ids_[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
     }
   }
-  store.AddDataset(kFixtureVersion, kFixtureLevel, 1);
-  index_ = store.index();
-}
-
-FixtureNetwork::~FixtureNetwork() {
-  index_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  store_.AddDataset(kFixtureVersion, kFixtureLevel, 1);
 }
 
 std::unique_ptr<RoadGraph> FixtureNetwork::OpenGraph() const {
-  auto graph = std::make_unique<RoadGraph>(dir_, index_);
+  auto graph = std::make_unique<RoadGraph>(store_.dir(), store_.index());
   int32_t layer = 0;
   if (!graph->AddDataset(kFixtureVersion, &layer).ok()) Abort("dataset");
   return graph;
@@ -64,7 +53,7 @@ void FixtureNetwork::SetDescriberConfig(const corvid::PDataDescriberConfig& conf
   metadata.mutable_tiling()->set_tile_level(kFixtureLevel);
   metadata.mutable_tiling()->set_level_limit(1);
   *metadata.mutable_describer_config() = config;
-  if (!index_->PutDataset(metadata).ok()) Abort("dataset");
+  if (!store_.index()->PutDataset(metadata).ok()) Abort("dataset");
 }
 
 int SegmentBetween(const roadnet::RoadNetwork& network, int from, int to) {

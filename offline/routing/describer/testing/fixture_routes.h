@@ -22,6 +22,7 @@
 #include "offline/routing/search/road_graph_search.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/road_graph_index.h"
+#include "offline/routing/store/road_graph_test_store.h"
 #include "offline/routing/testing/road_network.h"
 #include "proto/client/zud_directions.pb.h"
 #include "proto/routing/routile.pb.h"
@@ -37,9 +38,6 @@ class FixtureNetwork {
   // cell before it is stored (country units, flags).
   explicit FixtureNetwork(roadnet::RoadNetwork network,
                           void (*adjust)(corvid::RoutilesForCell* cell) = nullptr);
-  ~FixtureNetwork();
-  FixtureNetwork(const FixtureNetwork&) = delete;
-  FixtureNetwork& operator=(const FixtureNetwork&) = delete;
 
   // A fresh road graph over the store.
   std::unique_ptr<RoadGraph> OpenGraph() const;
@@ -56,8 +54,8 @@ class FixtureNetwork {
 
  private:
   roadnet::RoadNetwork network_;
-  std::string dir_;
-  std::shared_ptr<RoadGraphIndex> index_;
+  // The store's directory goes with it.
+  TestStore store_;
   std::map<int, RoadSegmentId> ids_;
 };
 
