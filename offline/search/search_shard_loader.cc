@@ -110,10 +110,14 @@ StatusOr<std::unique_ptr<ShardInvertedIndex>> OpenIndex(LocalDirectory* director
   // keys. A segmented cipher deciphers whole segments, so the cache keeps whole segments: each
   // is deciphered once for every dictionary read that touches it.
   const int64_t block_size = info.kind == kEncryptionSegmentedGcm ? info.segment_size : 0;
-  ReusableIndexParts parts = kept != nullptr ? kept->Find(key) : ReusableIndexParts();
+  // Only an enciphered file is known by its key: a plain one stored again under the same path
+  // with the same size would pass for the old one, so its parts are made afresh every load.
+  const bool reusable = IsEncryptedResource(info);
+  ReusableIndexParts parts =
+      reusable && kept != nullptr ? kept->Find(key) : ReusableIndexParts();
   StatusOr<std::unique_ptr<ShardInvertedIndex>> index = OpenShardInvertedIndex(
       std::make_unique<CachedByteSource>(cache, std::move(file), block_size), shard, &parts);
-  if (index.ok()) (*latest)[key] = std::move(parts);
+  if (index.ok() && reusable) (*latest)[key] = std::move(parts);
   return index;
 }
 

@@ -34,19 +34,6 @@ void TournamentPriorityQueue::Replay(uint32_t node) {
   }
 }
 
-void TournamentPriorityQueue::ReplayToRoot(uint32_t node) {
-  // Without the early stop: rewriting a match that keeps its winner changes nothing, so this
-  // gives the same tree as Replay, and a popped slot's path changes up to the root anyway.
-  Node* tree = tree_.data();
-  int64_t winner = Rank(tree[node]);
-  while (node != 1) {
-    const int64_t b = Rank(tree[node ^ 1]);
-    if (b < winner) winner = b;
-    node /= 2;
-    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
-  }
-}
-
 uint32_t TournamentPriorityQueue::Push(uint32_t payload, int32_t key) {
   if (free_head_ == -1) Grow();
   const uint32_t s = static_cast<uint32_t>(free_head_);
@@ -64,7 +51,7 @@ void TournamentPriorityQueue::Pop() {
   const uint32_t leaf = slot_count() + s;
   tree_[leaf] = {static_cast<uint32_t>(free_head_), kEmptyKey};
   free_head_ = static_cast<int32_t>(s);
-  ReplayToRoot(leaf);
+  Replay(leaf);
   --count_;
 }
 

@@ -43,7 +43,6 @@ class TournamentPriorityQueue {
     return (static_cast<int64_t>(n.key) << 32) | n.index;
   }
   void Replay(uint32_t node);
-  void ReplayToRoot(uint32_t node);
   void Grow();
 
   std::vector<Node> tree_;
