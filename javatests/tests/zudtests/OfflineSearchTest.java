@@ -236,6 +236,7 @@ public final class OfflineSearchTest {
     });
 
     SEARCH.nativeDestroyController(handle);
+    ScratchTree.delete(scratch);
     runner.finish();
   }
 

@@ -12,7 +12,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
-import java.util.Comparator;
 import java.util.List;
 import java.util.stream.Stream;
 
@@ -72,14 +71,6 @@ public final class PaintControllerTest {
     return Expect.throwsExactly(NativeStatusException.class, c);
   }
 
-  static void deleteTree(Path root) throws IOException {
-    if (!Files.exists(root)) return;
-    try (Stream<Path> paths = Files.walk(root)) {
-      for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) {
-        Files.deleteIfExists(p);
-      }
-    }
-  }
 
   public static void main(String[] args) throws IOException {
     TestRunner runner = new TestRunner();
@@ -220,7 +211,7 @@ public final class PaintControllerTest {
       PAINT.nativeDestroyPaint(handle);
     });
 
-    deleteTree(scratch);
+    ScratchTree.delete(scratch);
     runner.finish();
   }
 }

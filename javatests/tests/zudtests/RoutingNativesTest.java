@@ -14,11 +14,9 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.Comparator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
-import java.util.stream.Stream;
 
 /**
  * The routing natives on real store directories in a temporary folder, fed the downloads,
@@ -158,12 +156,6 @@ public final class RoutingNativesTest {
         route[0] + " distance " + meters + " is its path's " + route[3]);
   }
 
-  static void deleteTree(Path root) throws IOException {
-    if (!Files.exists(root)) return;
-    try (Stream<Path> paths = Files.walk(root)) {
-      for (Path p : paths.sorted(Comparator.reverseOrder()).toList()) Files.deleteIfExists(p);
-    }
-  }
 
   public static void main(String[] args) throws Exception {
     TestRunner runner = new TestRunner();
@@ -481,7 +473,7 @@ public final class RoutingNativesTest {
       FakeWaypointLookup.nativeDestroy(lookup);
     });
 
-    deleteTree(scratch);
+    ScratchTree.delete(scratch);
     runner.finish();
   }
 }
