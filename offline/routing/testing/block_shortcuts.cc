@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 
 #include "offline/routing/matcher/waypoint_matcher.h"
 
@@ -66,7 +64,17 @@ BlockShortcuts::BlockShortcuts(const RoadNetwork& network, int level, int slot_c
   stamp_.assign(n, 0);
   distance_.assign(n, 0);
   paths_.assign(n, 0);
+  target_.assign(n, 0);
 
+  // The candidates: shortcuts whose path lies in the tile the expander searches, with the
+  // highest block of the path; grouped by source and block for the confined searches.
+  struct Candidate {
+    int source;
+    int block;
+    size_t shortcut;
+    Tile tile;
+  };
+  std::vector<Candidate> candidates;
   std::vector<int> interior;
   for (size_t k = 0; k < network.shortcuts.size(); ++k) {
     const Shortcut& shortcut = network.shortcuts[k];
@@ -80,10 +88,24 @@ BlockShortcuts::BlockShortcuts(const RoadNetwork& network, int level, int slot_c
     if (!AppendInterior(m, w, &tile, &interior)) continue;
     int block = 0;
     for (int x : interior) block = std::max(block, BlockOf(x));
-    if (block > kLastBlock || !UniqueCheapest(u, w, tile, block, shortcut.cost)) continue;
-    blocks_[k] = block;
-    ++count_;
+    if (block <= kLastBlock) candidates.push_back({u, block, k, tile});
   }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.source != b.source ? a.source < b.source
+                                : (a.block != b.block ? a.block < b.block : a.shortcut < b.shortcut);
+  });
+  std::vector<size_t> group;
+  for (size_t i = 0; i < candidates.size();) {
+    size_t j = i;
+    group.clear();
+    while (j < candidates.size() && candidates[j].source == candidates[i].source &&
+           candidates[j].block == candidates[i].block) {
+      group.push_back(candidates[j++].shortcut);
+    }
+    ConfinedSearch(candidates[i].source, candidates[i].tile, candidates[i].block, group);
+    i = j;
+  }
+  for (int block : blocks_) count_ += block >= 0 ? 1 : 0;
 }
 
 int BlockShortcuts::BlockOf(int segment) const {
@@ -156,13 +178,26 @@ bool BlockShortcuts::SearchTile(int u, Tile* tile) const {
   return false;
 }
 
-bool BlockShortcuts::UniqueCheapest(int u, int w, const Tile& tile, int block, int64_t cost) {
+void BlockShortcuts::ConfinedSearch(int u, const Tile& tile, int block,
+                                    const std::vector<size_t>& group) {
   if (++round_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
+    std::fill(target_.begin(), target_.end(), 0);
     round_ = 1;
   }
-  using Entry = std::pair<int64_t, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+  int64_t bound = 0;
+  size_t targets = 0;
+  for (size_t k : group) {
+    const int w = network_.shortcuts[k].chain.back();
+    bound = std::max<int64_t>(bound, network_.shortcuts[k].cost);
+    if (target_[w] != round_) ++targets;
+    target_[w] = round_;
+  }
+  auto inside = [&](int x) { return tile_[x] == tile && BlockOf(x) <= block; };
+  const auto later = [](const std::pair<int64_t, int>& a, const std::pair<int64_t, int>& b) {
+    return a.first > b.first;
+  };
+  heap_.clear();
   // Each (segment, distance) is queued once, so a segment is expanded once, after all of its
   // cheapest predecessors (weights are positive).
   auto reach = [&](int x, int64_t d, int paths) {
@@ -170,30 +205,44 @@ bool BlockShortcuts::UniqueCheapest(int u, int w, const Tile& tile, int block, i
       stamp_[x] = round_;
       distance_[x] = d;
       paths_[x] = static_cast<uint8_t>(paths);
-      queue.push({d, x});
+      heap_.push_back({d, x});
+      std::push_heap(heap_.begin(), heap_.end(), later);
     } else if (d == distance_[x]) {
       paths_[x] = static_cast<uint8_t>(std::min(2, paths_[x] + paths));
     }
   };
   reach(u, 0, 1);
-  while (!queue.empty()) {
-    const auto [d, x] = queue.top();
-    queue.pop();
+  bool zero_step = false;
+  while (!heap_.empty() && targets > 0) {
+    const auto [d, x] = heap_.front();
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
     if (d > distance_[x]) continue;
     // The local search ends once the best target total is not above the next label's cost.
-    if (x == w || d > cost) break;
+    if (d > bound) break;
+    if (target_[x] == round_) {
+      --targets;
+      // An end outside the restriction is only ever reached, never left.
+      if (!inside(x)) continue;
+    }
     // The search starts at u's exit, so u's own cost is not counted there.
     const int64_t through = x == u ? 0 : cost_[x];
     for (size_t i = plain_begin_[x]; i < plain_begin_[x + 1]; ++i) {
       const int y = plain_[i].first;
-      if (y != w && (tile_[y] != tile || BlockOf(y) > block)) continue;
+      if (target_[y] != round_ && !inside(y)) continue;
       const int64_t weight = through + plain_[i].second;
       // Zero-cost steps would let equal-cost paths be counted out of order.
-      if (weight <= 0) return false;
+      if (weight <= 0) zero_step = true;
       reach(y, d + weight, paths_[x]);
     }
   }
-  return stamp_[w] == round_ && distance_[w] == cost && paths_[w] == 1;
+  if (zero_step) return;
+  for (size_t k : group) {
+    const int w = network_.shortcuts[k].chain.back();
+    if (stamp_[w] == round_ && distance_[w] == network_.shortcuts[k].cost && paths_[w] == 1) {
+      blocks_[k] = block;
+    }
+  }
 }
 
 std::vector<int> BlockShortcutValues(const RoadNetwork& network, int level, int slot_count) {

@@ -48,9 +48,11 @@ class BlockShortcuts {
   bool AppendInterior(int a, int b, const Tile* within, std::vector<int>* out) const;
   // The tile the expander's local search from segment u runs in; false when it finds none.
   bool SearchTile(int u, Tile* tile) const;
-  // Whether the confined search from u to w over tile `tile`'s blocks up to `block` finds one
-  // path at `cost` and none cheaper.
-  bool UniqueCheapest(int u, int w, const Tile& tile, int block, int64_t cost);
+  // The search from u over tile `tile`'s blocks up to `block` towards the ends of the shortcuts
+  // `group` (all from u): takes the block form for each whose end it reaches by one path at
+  // the shortcut's cost and none cheaper. One search serves them all, since the confined
+  // search for one end never leaves another end that lies outside the restriction.
+  void ConfinedSearch(int u, const Tile& tile, int block, const std::vector<size_t>& group);
   int BlockOf(int segment) const;
   // The index of the shortcut from a to b, or -1.
   int ShortcutIndex(int a, int b) const;
@@ -77,6 +79,8 @@ class BlockShortcuts {
   std::vector<uint32_t> stamp_;
   std::vector<int64_t> distance_;
   std::vector<uint8_t> paths_;  // shortest paths found, capped at 2
+  std::vector<uint32_t> target_;  // the round in which the segment is a target
+  std::vector<std::pair<int64_t, int>> heap_;
   uint32_t round_ = 0;
 };
 
