@@ -38,12 +38,10 @@ BlockShortcuts::BlockShortcuts(const RoadNetwork& network, int level, int slot_c
       blocks_(network.shortcuts.size(), -1) {
   if (network.segment_block.empty()) return;
   const size_t n = 2 * network.roads.size();
-  exists_.assign(n, false);
   cost_.assign(n, 0);
   end_.assign(n, 0);
   tile_.assign(n, {0, 0});
   for (const Segment& s : Segments(network)) {
-    exists_[s.id] = true;
     cost_[s.id] = s.cost;
     end_[s.id] = s.to;
     // The tiling puts both segments of a road in the tile of the road's start.
@@ -58,8 +56,10 @@ BlockShortcuts::BlockShortcuts(const RoadNetwork& network, int level, int slot_c
   BuildRows(n, tiled, [](const Arc& arc) { return arc.to_segment; }, &tiled_begin_, &tiled_);
   for (size_t k = 0; k < network.shortcuts.size(); ++k) {
     const Shortcut& shortcut = network.shortcuts[k];
-    if (shortcut.middle_segment < 0 || shortcut.chain.size() < 2) continue;
-    shortcut_of_[PairKey(shortcut.chain.front(), shortcut.chain.back())] = static_cast<int>(k);
+    if (shortcut.chain.size() < 2) continue;
+    // Other shortcuts (their chains spelled out) leave the path between their ends unknown.
+    shortcut_of_[PairKey(shortcut.chain.front(), shortcut.chain.back())] =
+        shortcut.middle_segment >= 0 ? static_cast<int>(k) : -1;
   }
   stamp_.assign(n, 0);
   distance_.assign(n, 0);
@@ -114,7 +114,7 @@ int BlockShortcuts::BlockOf(int segment) const {
 
 int BlockShortcuts::ShortcutIndex(int a, int b) const {
   const auto found = shortcut_of_.find(PairKey(a, b));
-  return found == shortcut_of_.end() ? -1 : found->second;
+  return found == shortcut_of_.end() ? -1 : (found->second < 0 ? -2 : found->second);
 }
 
 int64_t BlockShortcuts::PlainArcCost(int a, int b) const {
@@ -129,6 +129,7 @@ bool BlockShortcuts::AppendInterior(int a, int b, const Tile* within,
                                     std::vector<int>* out) const {
   const int k = ShortcutIndex(a, b);
   const int64_t plain = PlainArcCost(a, b);
+  if (k == -2) return false;
   if (k < 0) return plain >= 0;
   const int64_t cost = network_.shortcuts[k].cost;
   // The expander takes the cheapest arc between the two; at equal costs its choice depends on

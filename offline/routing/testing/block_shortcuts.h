@@ -37,7 +37,7 @@ class BlockShortcuts {
   // The segments shortcut `k` stands for, its two ends included, unfolded through middle
   // segments over the cheapest arc between each pair (a shortcut where it is cheaper than the
   // plain arc). Empty when a middle segment's arcs are missing or a shortcut and a plain arc of
-  // equal cost make the unfolding ambiguous.
+  // equal cost (or a shortcut without middle segment) make the unfolding ambiguous.
   std::vector<int> Chain(size_t k) const;
 
  private:
@@ -54,7 +54,7 @@ class BlockShortcuts {
   // search for one end never leaves another end that lies outside the restriction.
   void ConfinedSearch(int u, const Tile& tile, int block, const std::vector<size_t>& group);
   int BlockOf(int segment) const;
-  // The index of the shortcut from a to b, or -1.
+  // The index of the hierarchy's shortcut from a to b, -1 for none, -2 for another shortcut.
   int ShortcutIndex(int a, int b) const;
   // The cost of the plain arc from a to b, or -1.
   int64_t PlainArcCost(int a, int b) const;
@@ -65,7 +65,6 @@ class BlockShortcuts {
   std::vector<int> blocks_;
   int64_t count_ = 0;
   // By segment id.
-  std::vector<bool> exists_;
   std::vector<int32_t> cost_;
   std::vector<int> end_;  // end intersection
   std::vector<Tile> tile_;
