@@ -11,6 +11,8 @@ namespace {
 
 // Block values a shortcut field holds; larger values name a middle segment.
 constexpr int kLastBlock = 254;
+// The local search's labels count costs below its unreached cost.
+constexpr int64_t kUnreachedCost = 0xFFFFF;
 constexpr double kE5ToRadians = 1e-5 * 0.017453292519943295;
 
 uint64_t PairKey(int a, int b) {
@@ -78,7 +80,10 @@ BlockShortcuts::BlockShortcuts(const RoadNetwork& network, int level, int slot_c
   std::vector<int> interior;
   for (size_t k = 0; k < network.shortcuts.size(); ++k) {
     const Shortcut& shortcut = network.shortcuts[k];
-    if (shortcut.middle_segment < 0 || shortcut.chain.size() < 2 || shortcut.cost < 0) continue;
+    if (shortcut.middle_segment < 0 || shortcut.chain.size() < 2 || shortcut.cost < 0 ||
+        shortcut.cost >= kUnreachedCost) {
+      continue;
+    }
     const int u = shortcut.chain.front(), m = shortcut.middle_segment, w = shortcut.chain.back();
     Tile tile;
     if (!SearchTile(u, &tile) || tile_[m] != tile) continue;
