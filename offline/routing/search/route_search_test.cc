@@ -278,7 +278,8 @@ TEST(RouteSearchTest, HierarchyBlockShortcutsExpandToTheirPaths) {
     options.block_shortcuts = true;
     const roadnet::BlockShortcuts blocks(network, kLevel, options.slot_count);
     const size_t total = network.shortcuts.size();
-    ASSERT_GT(blocks.count(), 0);
+    // Most shortcuts of these small networks stay inside one tile.
+    ASSERT_GT(4 * blocks.count(), static_cast<int64_t>(total));
     EXPECT_LT(blocks.count(), static_cast<int64_t>(total));
     testing::Test::RecordProperty(std::string("block shortcuts of ") + c.name,
                                   std::to_string(blocks.count()) + " of " + std::to_string(total));
