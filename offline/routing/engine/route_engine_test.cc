@@ -186,18 +186,22 @@ TEST(RouteEngineTest, DirectionsDurationsEqualTheOracleCost) {
   }
 }
 
-// The same over the grid's shortcut hierarchy, with and without a core: the legs search the
-// shortcuts and the describer walks the unfolded plain route.
+// The same over the grid's shortcut hierarchy, with and without a core, its shortcuts naming
+// their middle segments or (where the local search finds their paths) blocks of tiles: the
+// legs search the shortcuts and the describer walks the unfolded plain route.
 TEST(RouteEngineTest, DirectionsOverAHierarchyEqualTheOracleCost) {
   for (int core : {0, 10}) {
-    SCOPED_TRACE(testing::Message() << "core " << core);
-    roadnet::RoadNetwork network = roadnet::MakeGrid(7, 2500, 17);
-    roadnet::HierarchyOptions hierarchy;
-    hierarchy.core_size = core;
-    ASSERT_GT(roadnet::BuildHierarchy(&network, hierarchy).shortcuts, 0);
-    roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
-    options.cost_scale = 10;
-    CheckDurations(network, options, 10);
+    for (bool block_shortcuts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "core " << core << (block_shortcuts ? ", blocks" : ""));
+      roadnet::RoadNetwork network = roadnet::MakeGrid(7, 2500, 17);
+      roadnet::HierarchyOptions hierarchy;
+      hierarchy.core_size = core;
+      ASSERT_GT(roadnet::BuildHierarchy(&network, hierarchy).shortcuts, 0);
+      roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
+      options.cost_scale = 10;
+      options.block_shortcuts = block_shortcuts;
+      CheckDurations(network, options, 10);
+    }
   }
 }
 

@@ -15,8 +15,11 @@
 #include "offline/routing/search/path_expander.h"
 #include "offline/routing/search/search_test_store_internal.h"
 #include "offline/routing/store/road_graph_test_store.h"
+#include "offline/routing/testing/block_shortcuts.h"
 #include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
+#include "offline/routing/tile/packed_arc.h"
+#include "offline/routing/tile/packed_arc_record.h"
 
 namespace zud {
 namespace {
@@ -235,6 +238,144 @@ TEST(RouteSearchTest, HierarchyMatchesOracle) {
     }
     EXPECT_LT(settled[0], settled[1]);
     EXPECT_GT(meetings_elsewhere, 0);
+  }
+}
+
+// The segments of an expanded route, as network ids; empty when the expansion fails.
+std::vector<int> ExpandedIds(SearchStore& s, const std::vector<RoadSegmentId>& route) {
+  std::vector<RoadSegmentId> out;
+  if (!PathExpander::ExpandAll(s.graph.get(), route, &out)) return {};
+  std::vector<int> ids;
+  for (RoadSegmentId id : out) ids.push_back(s.network_ids.at(id));
+  return ids;
+}
+
+// A hierarchy whose shortcuts name a block of a tile where the expander's local search finds
+// their path, the others their middle segment. Every tile record of a shortcut carries the form
+// decided for it (block shortcuts in medium records, and in long ones where the costs are
+// large); every shortcut expands to the path it stands for; routes over them match the oracle;
+// and each block shortcut, written one block too low, no longer expands to its path.
+TEST(RouteSearchTest, HierarchyBlockShortcutsExpandToTheirPaths) {
+  const struct {
+    const char* name;
+    roadnet::RoadNetwork network;
+    int core_size;
+    int32_t cost_factor;  // long records hold costs of 2^14 and more
+  } cases[] = {
+      {"grid", roadnet::MakeGrid(10, 2500, 23), 0, 1},
+      {"grid with a core", roadnet::MakeGrid(10, 2500, 29), 12, 1},
+      {"random geometric", roadnet::MakeRandomGeometric(80, 4, 25000, 31), 0, 1},
+      {"grid of large costs", roadnet::MakeGrid(9, 2500, 47), 0, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    roadnet::RoadNetwork network = c.network;
+    for (roadnet::Road& road : network.roads) road.cost *= c.cost_factor;
+    roadnet::HierarchyOptions hierarchy;
+    hierarchy.core_size = c.core_size;
+    roadnet::BuildHierarchy(&network, hierarchy);
+    roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
+    options.block_shortcuts = true;
+    const roadnet::BlockShortcuts blocks(network, kLevel, options.slot_count);
+    const size_t total = network.shortcuts.size();
+    // Most shortcuts of these small networks stay inside one tile.
+    ASSERT_GT(4 * blocks.count(), static_cast<int64_t>(total));
+    EXPECT_LT(blocks.count(), static_cast<int64_t>(total));
+    testing::Test::RecordProperty(std::string("block shortcuts of ") + c.name,
+                                  std::to_string(blocks.count()) + " of " + std::to_string(total));
+    SearchStore s(network, options);
+
+    // The records: a field of 0 to 254 exactly where the shortcut took the block form.
+    std::map<std::pair<int, int>, size_t> shortcut_of;
+    for (size_t k = 0; k < total; ++k) {
+      shortcut_of[{network.shortcuts[k].chain.front(), network.shortcuts[k].chain.back()}] = k;
+    }
+    std::set<size_t> seen_as_block;
+    int block_records[2] = {0, 0};  // medium, long
+    for (const auto& [id, unused] : s.segments) {
+      uint32_t index;
+      RoadGraphTile* tile = LookupSegment(s.graph.get(), s.ids.at(id), &index);
+      ASSERT_NE(tile, nullptr);
+      for (int direction = 0; direction < 2; ++direction) {
+        for (ArcIterator it(tile, index, direction); !it.done(); it.Next()) {
+          if (it.owner() != -1 || !PackedArcRecord::HasFlagField(it.arc())) continue;
+          RoadSegmentId other;
+          ASSERT_TRUE(tile->ResolveSegment(PackedArcRecord::IndexField(it.arc()), &other));
+          const int other_id = s.network_ids.at(other);
+          const auto found = shortcut_of.find(direction == 0 ? std::make_pair(id, other_id)
+                                                             : std::make_pair(other_id, id));
+          ASSERT_NE(found, shortcut_of.end());
+          const int block = blocks.blocks()[found->second];
+          const uint32_t value = PackedArcRecord::FlagField(it.arc());
+          if (block < 0) {
+            EXPECT_GT(value, 254u);
+            continue;
+          }
+          EXPECT_EQ(value, static_cast<uint32_t>(block));
+          seen_as_block.insert(found->second);
+          ++block_records[(static_cast<uint8_t>(it.arc()[0]) & 3) == 2 ? 0 : 1];
+        }
+      }
+    }
+    EXPECT_EQ(static_cast<int64_t>(seen_as_block.size()), blocks.count());
+    EXPECT_GT(block_records[c.cost_factor > 1 ? 1 : 0], 0);
+
+    // Each shortcut alone expands to its path.
+    for (size_t k = 0; k < total; ++k) {
+      const std::vector<int> chain = blocks.Chain(k);
+      ASSERT_GE(chain.size(), 3u);
+      EXPECT_EQ(ExpandedIds(s, {s.ids.at(chain.front()), s.ids.at(chain.back())}), chain)
+          << "shortcut " << k << ", block " << blocks.blocks()[k];
+    }
+    CheckAgainstOracle(s, 53, 30);
+
+    // Routes that the search finds over block shortcuts.
+    std::set<std::pair<int, int>> block_pairs;
+    for (size_t k = 0; k < total; ++k) {
+      if (blocks.blocks()[k] >= 0) {
+        block_pairs.insert({network.shortcuts[k].chain.front(), network.shortcuts[k].chain.back()});
+      }
+    }
+    std::vector<int> segment_ids;
+    for (const auto& [id, unused] : s.segments) segment_ids.push_back(id);
+    std::mt19937 random(59);
+    int over_blocks = 0;
+    for (int q = 0; q < 40; ++q) {
+      RouteSearch search;
+      search.SetGraph(s.graph.get());
+      search.AddSource(0, {s.ids.at(segment_ids[random() % segment_ids.size()])}, 0, 0, 1.0);
+      search.AddSource(1, {s.ids.at(segment_ids[random() % segment_ids.size()])}, 0, 1, 0.0);
+      SearchLegResult result;
+      if (!search.Run(&result)) continue;
+      for (size_t i = 0; i + 1 < result.path.size(); ++i) {
+        if (block_pairs.count({s.network_ids.at(result.path[i]),
+                               s.network_ids.at(result.path[i + 1])}) != 0) {
+          ++over_blocks;
+          break;
+        }
+      }
+    }
+    EXPECT_GT(over_blocks, 0);
+
+    // One block too low leaves out a segment of the path: the expansion fails or differs.
+    roadnet::RoadNetwork wrong = network;
+    int lowered = 0;
+    for (size_t k = 0; k < total; ++k) {
+      if (blocks.blocks()[k] < 1) continue;
+      roadnet::Shortcut& shortcut = wrong.shortcuts[k];
+      shortcut.middle = false;
+      shortcut.middle_segment = -1;
+      shortcut.block = blocks.blocks()[k] - 1;
+      ++lowered;
+    }
+    ASSERT_GT(lowered, 0);
+    SearchStore w(wrong, options);
+    for (size_t k = 0; k < total; ++k) {
+      if (blocks.blocks()[k] < 1) continue;
+      const std::vector<int> chain = blocks.Chain(k);
+      EXPECT_NE(ExpandedIds(w, {w.ids.at(chain.front()), w.ids.at(chain.back())}), chain)
+          << "shortcut " << k << ", block " << blocks.blocks()[k] - 1;
+    }
   }
 }
 

@@ -14,7 +14,8 @@
 // and both ways inside the core, and puts the core in block 0 of every tile and the contracted
 // segments in blocks 1, 2, ... from the most important down; block threshold 1 makes the core
 // the low blocks, where the search's stricter stop rule holds. Shortcuts name their middle
-// segment. Deterministic; test-only.
+// segment, or with TileOptions::block_shortcuts a block of a tile where the path expander's local
+// search finds their path (block_shortcuts.h). Deterministic; test-only.
 #ifndef ZUD_OFFLINE_ROUTING_TESTING_ROAD_HIERARCHY_H_
 #define ZUD_OFFLINE_ROUTING_TESTING_ROAD_HIERARCHY_H_
 

@@ -12,6 +12,7 @@
 #include "offline/common/io/zlib_util.h"
 #include "offline/routing/store/columnar_test_encoder.h"
 #include "offline/routing/store/routile_block_writer.h"
+#include "offline/routing/testing/block_shortcuts.h"
 #include "proto/client/offline_api_protos.pb.h"
 #include "strings/stringprintf.h"
 #include "util/coding/prefix_varint.h"
@@ -411,6 +412,10 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
     }
     return placement;
   };
+  // Per shortcut: the block it names in place of its middle segment, or -1.
+  const std::vector<int> shortcut_blocks =
+      options.block_shortcuts && hierarchy ? BlockShortcutValues(network, level, slots)
+                                           : std::vector<int>();
   // The road whose geometry (shared segment) a road's segments use.
   auto geometry_road = [&network](int road) {
     const int twin = network.roads[road].twin_of;
@@ -534,7 +539,9 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
         }
         if (arc.shortcut >= 0) {
           const Shortcut& shortcut = network.shortcuts[arc.shortcut];
-          if (shortcut.middle_segment >= 0) {
+          if (!shortcut_blocks.empty() && shortcut_blocks[arc.shortcut] >= 0) {
+            packed->set_flag_code(shortcut_blocks[arc.shortcut] + 1);
+          } else if (shortcut.middle_segment >= 0) {
             packed->set_flag_index(target_of(shortcut.middle_segment));
           } else if (shortcut.middle) {
             packed->set_flag_index(target_of(shortcut.chain[shortcut.chain.size() / 2]));

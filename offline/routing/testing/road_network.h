@@ -167,6 +167,9 @@ struct TileOptions {
   // The dataset's cost scale, cost units per second (field 1 of its first cost model);
   // durations are costs divided by it. Not positive: no cost model entry.
   int32_t cost_scale = 10;
+  // A hierarchy's shortcuts name a block of a tile in place of their middle segment where the
+  // path expander's local search finds exactly their path (block_shortcuts.h).
+  bool block_shortcuts = false;
 };
 
 // The network cut into routiles per tile at `level`: each road lies in the tile of its start;
