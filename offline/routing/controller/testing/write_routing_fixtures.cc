@@ -116,7 +116,9 @@ Dataset PlainDataset(const std::string& dir) {
 }
 
 // The same extent with a shortcut hierarchy and a small core: the search climbs the blocks
-// of each tile and crosses the core, and routes over tiles of several regions.
+// of each tile and crosses the core, and routes over tiles of several regions. Shortcuts whose
+// path a local search inside one tile finds name that tile's block, so that describing a route
+// unfolds both kinds.
 Dataset HierarchyDataset(const std::string& dir) {
   roadnet::RoadNetwork network = roadnet::MakeGrid(14, 2500, 29);
   roadnet::HierarchyOptions hierarchy;
@@ -125,6 +127,7 @@ Dataset HierarchyDataset(const std::string& dir) {
   roadnet::TileOptions options;
   options.spatial_index = true;
   options.cost_scale = kCostScale;
+  options.block_shortcuts = true;
   options = roadnet::HierarchyTileOptions(network, options);
   return {dir, std::move(network), options, 3, 3, 7, 120, {}};
 }
