@@ -58,6 +58,8 @@ using CellAtVisitor = std::function<bool(int32_t x, int32_t y, int32_t dataset_v
 Status ForEachCellEntryAt(RoadGraphIndex* index, int32_t x, int32_t y,
                           const CellAtVisitor& visitor);
 
+class XzSliceDecoder;
+
 class RoadGraph : public TileBlockSource {
  public:
   // Counters of the statistics record, in order.
@@ -130,6 +132,9 @@ class RoadGraph : public TileBlockSource {
   // index outside the header.
   SliceEntry* SliceCacheEntry(const lumo_zud_offline::routing::RCellHeader& header,
                               int32_t slice);
+  // A buffer of at least `size` bytes for the stored bytes of a compressed slice, reused from
+  // slice to slice.
+  char* ReadBuffer(size_t size);
 
   std::vector<lumo_zud_offline::routing::DatasetEntry> slots_;
   const std::string data_directory_;
@@ -141,6 +146,13 @@ class RoadGraph : public TileBlockSource {
   std::array<int64_t, kStatisticCount> statistics_{};
   int32_t search_indicator_ = 1;
   Status deferred_;
+  // The xz decoder, set up once and reset for each slice, so that its dictionary and state
+  // are allocated once per graph rather than once per slice.
+  std::unique_ptr<XzSliceDecoder> xz_;
+  // The stored (enciphered, compressed) bytes of the slice being read; its decompressed bytes
+  // go to a buffer of their own, which the cache keeps.
+  std::unique_ptr<char[]> read_buffer_;
+  size_t read_capacity_ = 0;
 };
 
 // Builds an empty graph over `index` into *owner, deleting the previous one. OK.
