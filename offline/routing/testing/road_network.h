@@ -167,6 +167,9 @@ struct TileOptions {
   // The dataset's cost scale, cost units per second (field 1 of its first cost model);
   // durations are costs divided by it. Not positive: no cost model entry.
   int32_t cost_scale = 10;
+  // Leading slots per cell whose blocks are compressed with zlib rather than xz (cell header
+  // field 6), for slots that are read often; 0 leaves every block to xz.
+  int zlib_slots = 0;
 };
 
 // The network cut into routiles per tile at `level`: each road lies in the tile of its start;
