@@ -112,8 +112,10 @@ inline void StoreBe(uint8_t* p, uint32_t w) {
 }
 
 // One full encryption round: output word c takes byte 0 of word c, byte 1 of c+1, byte 2 of
-// c+2 and byte 3 of c+3 (ShiftRows).
-inline void EncRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
+// c+2 and byte 3 of c+3 (ShiftRows). Always inlined: a call per round keeps the state out of
+// registers.
+[[gnu::always_inline]] inline void EncRound(const uint32_t s[4], uint32_t t[4],
+                                            const uint32_t* rk) {
   const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
   t[0] = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^
          kTe3[s3 & 0xFF] ^ rk[0];
