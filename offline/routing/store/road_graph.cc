@@ -85,8 +85,8 @@ bool XzDecodeExactly(const char* in, size_t n, char* out, size_t size) {
   return ret == LZMA_OK && out_pos == size;
 }
 
-// A read buffer above this size is not kept for the next slice.
-constexpr size_t kMaxKeptReadBuffer = size_t{1} << 20;
+// A scratch buffer above this size is not kept for a smaller slice.
+constexpr size_t kMaxKeptScratch = size_t{1} << 20;
 
 const std::string kZeroNonce(12, '\0');
 const std::string kZeroNoncePrefix(8, '\0');
@@ -172,14 +172,19 @@ Status ForEachCellEntryAt(RoadGraphIndex* index, int32_t x, int32_t y,
 RoadGraph::RoadGraph(std::string data_directory, std::shared_ptr<RoadGraphIndex> index)
     : data_directory_(std::move(data_directory)), index_(std::move(index)) {}
 
-char* RoadGraph::ReadBuffer(size_t size) {
-  const bool oversized = read_capacity_ > kMaxKeptReadBuffer && size <= kMaxKeptReadBuffer;
-  if (size > read_capacity_ || oversized) {
-    read_buffer_.reset();
-    read_capacity_ = std::max<size_t>(size, 1);
-    read_buffer_ = std::make_unique<char[]>(read_capacity_);
+char* RoadGraph::ScratchBuffer::Get(size_t size) {
+  const bool oversized = capacity_ > kMaxKeptScratch && size <= kMaxKeptScratch;
+  if (size > capacity_ || oversized) {
+    bytes_.reset();
+    capacity_ = std::max<size_t>(size, 1);
+    bytes_ = std::make_unique<char[]>(capacity_);
   }
-  return read_buffer_.get();
+  return bytes_.get();
+}
+
+void RoadGraph::ScratchBuffer::Release() {
+  bytes_.reset();
+  capacity_ = 0;
 }
 
 RoadGraph::~RoadGraph() { ReleaseAll(); }
@@ -213,8 +218,8 @@ void RoadGraph::ReleaseAll() {
   reserved_pairs_ = {};
   statistics_ = {};
   xz_.reset();
-  read_buffer_.reset();
-  read_capacity_ = 0;
+  read_buffer_.Release();
+  deciphered_buffer_.Release();
 }
 
 Status RoadGraph::AddDataset(int32_t dataset_version, int32_t* layer) {
@@ -302,19 +307,22 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
     if (size < 0 || size > limit) return Status(kCodeFailure, kSliceDecompressionFailed);
   }
 
-  // A stored slice's read buffer becomes its cache entry; a compressed one is read into the
-  // graph's reused buffer and decompressed into the entry's own.
+  // The slice is read into a reused buffer and deciphered out of place (in place costs the
+  // cipher a copy through a buffer of its own): a stored slice into the buffer its cache entry
+  // keeps, a compressed one into a second reused buffer, from which it is decompressed into
+  // the entry's own.
   const bool compressed = compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE ||
                           compression == lumo_zud_offline::routing::SLICE_COMPRESSION_XZ;
+  char* const read = read_buffer_.Get(static_cast<size_t>(length));
   std::unique_ptr<char[]> stored;
   char* buffer = nullptr;
   if (compressed) {
-    buffer = ReadBuffer(static_cast<size_t>(length));
+    buffer = deciphered_buffer_.Get(static_cast<size_t>(length));
   } else {
     stored = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(length, 1)));
     buffer = stored.get();
   }
-  const int64_t got = PreadFully(holder, fd, buffer, static_cast<size_t>(length), start);
+  const int64_t got = PreadFully(holder, fd, read, static_cast<size_t>(length), start);
   if (got != length) return Status(kCodeFailure, kSliceUnreadable);
   statistics_[kBytesRead] += length;
   if (readahead) {
@@ -342,7 +350,7 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
   const int64_t plain_length = length - decrypter.value()->Overhead();
   if (plain_length < 0) return Status(kCodeFailure, kSliceDecryptionFailed);
   Status decrypted =
-      decrypter.value()->Transform(plain_offset, plain_length, length, buffer, buffer);
+      decrypter.value()->Transform(plain_offset, plain_length, length, read, buffer);
   if (!decrypted.ok()) {
     return Status(decrypted.canonical_code(), kSliceDecryptionFailed,
                   "Couldn't decrypt slice: " + decrypted.error());

@@ -132,9 +132,17 @@ class RoadGraph : public TileBlockSource {
   // index outside the header.
   SliceEntry* SliceCacheEntry(const lumo_zud_offline::routing::RCellHeader& header,
                               int32_t slice);
-  // A buffer of at least `size` bytes for the stored bytes of a compressed slice, reused from
-  // slice to slice.
-  char* ReadBuffer(size_t size);
+  // A buffer reused from slice to slice; one above 1 MiB is not kept for a smaller slice.
+  class ScratchBuffer {
+   public:
+    // At least `size` bytes.
+    char* Get(size_t size);
+    void Release();
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0;
+  };
 
   std::vector<lumo_zud_offline::routing::DatasetEntry> slots_;
   const std::string data_directory_;
@@ -149,10 +157,10 @@ class RoadGraph : public TileBlockSource {
   // The xz decoder, set up once and reset for each slice, so that its dictionary and state
   // are allocated once per graph rather than once per slice.
   std::unique_ptr<XzSliceDecoder> xz_;
-  // The stored (enciphered, compressed) bytes of the slice being read; its decompressed bytes
-  // go to a buffer of their own, which the cache keeps.
-  std::unique_ptr<char[]> read_buffer_;
-  size_t read_capacity_ = 0;
+  // The stored bytes of the slice being read, and the deciphered ones of a compressed slice;
+  // the bytes that the cache keeps get a buffer of their own.
+  ScratchBuffer read_buffer_;
+  ScratchBuffer deciphered_buffer_;
 };
 
 // Builds an empty graph over `index` into *owner, deleting the previous one. OK.
