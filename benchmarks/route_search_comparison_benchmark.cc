@@ -13,6 +13,9 @@
 // and store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
 // their number.
 //
+// The hierarchy's tiles compress every block with zlib (the cell header's leading zlib slots
+// cover all of them); ZUD_ROUTE_BENCH_XZ_BLOCKS=1 stores them with xz, as the plain grid's.
+//
 // ZUD_ROUTE_BENCH_PLAIN=1 leaves the hierarchy and networkx out (plain search and Boost.Graph
 // only), which keeps a run short enough for an instruction count of the search alone:
 //
@@ -124,7 +127,13 @@ void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
   }
   f->shortcuts = roadnet::BuildHierarchy(&contracted, hierarchy_options).shortcuts;
   f->contract_seconds = Seconds(start);
-  f->hierarchy.Write(contracted, roadnet::HierarchyTileOptions(contracted));
+  roadnet::TileOptions tile_options = roadnet::HierarchyTileOptions(contracted);
+  // A search that reaches a block of a tile reads every block before it too, and the blocks
+  // near its ends are the largest: every block is read often, so every block is zlib (xz
+  // decodes several times slower). ZUD_ROUTE_BENCH_XZ_BLOCKS=1 leaves them to xz.
+  tile_options.zlib_slots =
+      std::getenv("ZUD_ROUTE_BENCH_XZ_BLOCKS") != nullptr ? 0 : tile_options.slot_count;
+  f->hierarchy.Write(contracted, tile_options);
   f->generate_seconds = Seconds(start);
 }
 

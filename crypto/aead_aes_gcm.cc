@@ -71,7 +71,7 @@ int aead_aes_gcm_init(EVP_AEAD_CTX* ctx, const uint8_t* key, size_t key_len, siz
   {
     AES_set_encrypt_key(key, static_cast<unsigned>(key_bits), &state->ks);
     CRYPTO_gcm128_init(&state->gcm, &state->ks, AES_encrypt);
-    state->ctr = nullptr;
+    state->ctr = AES_ctr32_encrypt_blocks;
   }
   state->tag_len = static_cast<uint8_t>(tag_len);
   ctx->aead_state = state;

@@ -112,8 +112,10 @@ inline void StoreBe(uint8_t* p, uint32_t w) {
 }
 
 // One full encryption round: output word c takes byte 0 of word c, byte 1 of c+1, byte 2 of
-// c+2 and byte 3 of c+3 (ShiftRows).
-inline void EncRound(const uint32_t s[4], uint32_t t[4], const uint32_t* rk) {
+// c+2 and byte 3 of c+3 (ShiftRows). Always inlined: a call per round keeps the state out of
+// registers.
+[[gnu::always_inline]] inline void EncRound(const uint32_t s[4], uint32_t t[4],
+                                            const uint32_t* rk) {
   const uint32_t s0 = s[0], s1 = s[1], s2 = s[2], s3 = s[3];
   t[0] = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^
          kTe3[s3 & 0xFF] ^ rk[0];
@@ -223,6 +225,67 @@ void AES_decrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key) {
                             kInvSbox[B(t[(c + 2) & 3], 2)], kInvSbox[B(t[(c + 1) & 3], 3)]) ^
                        rk[c];
     StoreBe(out + 4 * c, w);
+  }
+}
+
+// Counter mode over the tables. The counter blocks differ only in their last word, so the
+// first round's terms of the three leading words are the same for every block, and while only
+// the counter's low byte changes, so are all but one term of each word in the second round:
+// both are computed once (the second again whenever the counter's upper 24 bits change).
+void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                              const AES_KEY* key, const uint8_t* ivec) {
+  if (blocks == 0) return;
+  const uint32_t* rk = key->rd_key;
+  const uint32_t rounds = key->rounds;
+  const uint32_t s0 = LoadBe(ivec) ^ rk[0];
+  const uint32_t s1 = LoadBe(ivec + 4) ^ rk[1];
+  const uint32_t s2 = LoadBe(ivec + 8) ^ rk[2];
+  uint32_t counter = LoadBe(ivec + 12);
+  // Round 1 without the terms of word 3.
+  const uint32_t p0 = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^ rk[4];
+  const uint32_t p1 = kTe0[s1 >> 24] ^ kTe1[(s2 >> 16) & 0xFF] ^ kTe3[s0 & 0xFF] ^ rk[5];
+  const uint32_t p2 = kTe0[s2 >> 24] ^ kTe2[(s0 >> 8) & 0xFF] ^ kTe3[s1 & 0xFF] ^ rk[6];
+  const uint32_t p3 = kTe1[(s0 >> 16) & 0xFF] ^ kTe2[(s1 >> 8) & 0xFF] ^ kTe3[s2 & 0xFF] ^ rk[7];
+  // Round 2 without the terms of word 0 of round 1 (the only one that takes the counter's low
+  // byte), for the counter's current upper bytes.
+  uint32_t q0 = 0, q1 = 0, q2 = 0, q3 = 0;
+  bool fresh = false;
+  for (; blocks != 0; --blocks, ++counter, in += 16, out += 16) {
+    const uint32_t s3 = counter ^ rk[3];
+    if (!fresh || (counter & 0xFF) == 0) {
+      const uint32_t t1 = p1 ^ kTe2[(s3 >> 8) & 0xFF];
+      const uint32_t t2 = p2 ^ kTe1[(s3 >> 16) & 0xFF];
+      const uint32_t t3 = p3 ^ kTe0[s3 >> 24];
+      q0 = kTe1[(t1 >> 16) & 0xFF] ^ kTe2[(t2 >> 8) & 0xFF] ^ kTe3[t3 & 0xFF] ^ rk[8];
+      q1 = kTe0[t1 >> 24] ^ kTe1[(t2 >> 16) & 0xFF] ^ kTe2[(t3 >> 8) & 0xFF] ^ rk[9];
+      q2 = kTe0[t2 >> 24] ^ kTe1[(t3 >> 16) & 0xFF] ^ kTe3[t1 & 0xFF] ^ rk[10];
+      q3 = kTe0[t3 >> 24] ^ kTe2[(t1 >> 8) & 0xFF] ^ kTe3[t2 & 0xFF] ^ rk[11];
+      fresh = true;
+    }
+    const uint32_t t0 = p0 ^ kTe3[s3 & 0xFF];
+    uint32_t s[4] = {q0 ^ kTe0[t0 >> 24], q1 ^ kTe3[t0 & 0xFF], q2 ^ kTe2[(t0 >> 8) & 0xFF],
+                     q3 ^ kTe1[(t0 >> 16) & 0xFF]};
+    uint32_t t[4];
+    // Rounds 3 to rounds - 1, two per pass; an odd count leaves the state in t.
+    const uint32_t* k = rk + 12;
+    uint32_t r = 3;
+    for (; r + 1 < rounds; r += 2, k += 8) {
+      EncRound(s, t, k);
+      EncRound(t, s, k + 4);
+    }
+    const uint32_t* last = s;
+    if (r < rounds) {
+      EncRound(s, t, k);
+      k += 4;
+      last = t;
+    }
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t w = (kTe2[B(last[c], 0)] & 0xFF000000) ^
+                         (kTe3[B(last[(c + 1) & 3], 1)] & 0x00FF0000) ^
+                         (kTe0[B(last[(c + 2) & 3], 2)] & 0x0000FF00) ^
+                         (kTe1[B(last[(c + 3) & 3], 3)] & 0x000000FF) ^ k[c];
+      StoreBe(out + 4 * c, LoadBe(in + 4 * c) ^ w);
+    }
   }
 }
 

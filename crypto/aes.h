@@ -48,6 +48,9 @@ void AES_decrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key);
 // starts after the input's start must not overlap it.
 void AES_cbc_encrypt(const uint8_t* in, uint8_t* out, size_t len, const AES_KEY* key,
                      uint8_t* ivec, int enc);
+// Counter mode over an encryption schedule (the `ctr128_f` contract).
+void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
+                              const AES_KEY* key, const uint8_t* ivec);
 
 #if defined(__aarch64__)
 // Instruction implementation. Return 0; -1 for a null pointer; -2 when `bits` is below 128,

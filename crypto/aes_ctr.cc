@@ -81,6 +81,7 @@ int aes_init_key(EVP_CIPHER_CTX* ctx, const uint8_t* key, const uint8_t* iv, int
       ret = AES_set_encrypt_key(key, bits, &data->ks);
       data->block = AES_encrypt;
       if (mode == kCipherModeCbc) data->stream.cbc = AES_cbc_encrypt;
+      if (mode == kCipherModeCtr) data->stream.ctr = AES_ctr32_encrypt_blocks;
     }
   }
   if (ret < 0) {

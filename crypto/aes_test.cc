@@ -1,6 +1,7 @@
 #include "crypto/aes.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "crypto/testing/aes_impls.h"
@@ -176,41 +177,50 @@ TEST(AesTest, CbcProcessesWholeBlocksOnly) {
   }
 }
 
-#if defined(__aarch64__)
-// The counter function against counter blocks encrypted one at a time.
-TEST(AesTest, InstructionCounterModeWrapsOnlyTheLowWord) {
-  if ((crypto_cpu_caps & kCpuCapAes) == 0) GTEST_SKIP() << "no AES instructions";
-  const std::vector<uint8_t> key = Hex(kCbcCases[0].key);
-  AES_KEY hw, table;
-  ASSERT_EQ(aes_hw_set_encrypt_key(key.data(), 128, &hw), 0);
-  ASSERT_EQ(AES_set_encrypt_key(key.data(), 128, &table), 0);
+// Each counter function against counter blocks encrypted one at a time, for every key size
+// (the table one caches round terms across blocks until the counter's low byte wraps).
+TEST(AesTest, CounterModeWrapsOnlyTheLowWord) {
   struct Case {
     uint32_t start;
     size_t blocks;
-  } cases[] = {{0xFFFFFFFF, 2}, {0xFFFFFFFE, 5}, {0, 1}, {7, 3}, {0x10, 7}};
-  for (const Case& c : cases) {
-    uint8_t ivec[16];
-    for (int i = 0; i < 12; ++i) ivec[i] = static_cast<uint8_t>(0xF0 + i);
-    for (int i = 0; i < 4; ++i) ivec[12 + i] = static_cast<uint8_t>(c.start >> (24 - 8 * i));
-    uint8_t saved[16];
-    memcpy(saved, ivec, 16);
-    std::vector<uint8_t> in(16 * c.blocks), out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
-    aes_hw_ctr32_encrypt_blocks(in.data(), out.data(), c.blocks, &hw, ivec);
-    EXPECT_EQ(memcmp(ivec, saved, 16), 0) << "counter block unchanged";
-    for (size_t j = 0; j < c.blocks; ++j) {
-      uint8_t counter[16], stream[16];
-      memcpy(counter, saved, 12);
-      const uint32_t v = c.start + static_cast<uint32_t>(j);
-      for (int i = 0; i < 4; ++i) counter[12 + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-      AES_encrypt(counter, stream, &table);
-      for (int i = 0; i < 16; ++i) {
-        ASSERT_EQ(out[16 * j + i], in[16 * j + i] ^ stream[i]) << c.start << " block " << j;
+  } cases[] = {{0xFFFFFFFF, 2}, {0xFFFFFFFE, 5}, {0, 1}, {7, 3}, {0x10, 7}, {0x1F0, 600},
+               {0xFFFFFF00, 257}};
+  for (const AesImpl& impl : AvailableAesImpls()) {
+    for (const FipsCase& f : kFipsCases) {
+      SCOPED_TRACE(std::string(impl.name) + " " + std::to_string(f.bits));
+      const std::vector<uint8_t> key = Hex(f.key);
+      AES_KEY scheduled, table;
+      ASSERT_EQ(impl.set_encrypt_key(key.data(), f.bits, &scheduled), 0);
+      ASSERT_EQ(AES_set_encrypt_key(key.data(), f.bits, &table), 0);
+      for (const Case& c : cases) {
+        uint8_t ivec[16];
+        for (int i = 0; i < 12; ++i) ivec[i] = static_cast<uint8_t>(0xF0 + i);
+        for (int i = 0; i < 4; ++i) ivec[12 + i] = static_cast<uint8_t>(c.start >> (24 - 8 * i));
+        uint8_t saved[16];
+        memcpy(saved, ivec, 16);
+        std::vector<uint8_t> in(16 * c.blocks), out(in.size());
+        for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
+        impl.ctr(in.data(), out.data(), c.blocks, &scheduled, ivec);
+        EXPECT_EQ(memcmp(ivec, saved, 16), 0) << "counter block unchanged";
+        std::vector<uint8_t> in_place = in;
+        impl.ctr(in_place.data(), in_place.data(), c.blocks, &scheduled, ivec);
+        EXPECT_EQ(in_place, out) << "in place";
+        for (size_t j = 0; j < c.blocks; ++j) {
+          uint8_t counter[16], stream[16];
+          memcpy(counter, saved, 12);
+          const uint32_t v = c.start + static_cast<uint32_t>(j);
+          for (int i = 0; i < 4; ++i) counter[12 + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+          AES_encrypt(counter, stream, &table);
+          for (int i = 0; i < 16; ++i) {
+            ASSERT_EQ(out[16 * j + i], in[16 * j + i] ^ stream[i]) << c.start << " block " << j;
+          }
+        }
       }
     }
   }
 }
 
+#if defined(__aarch64__)
 TEST(AesTest, InstructionScheduleIsTheFipsWordsInByteOrder) {
   if ((crypto_cpu_caps & kCpuCapAes) == 0) GTEST_SKIP() << "no AES instructions";
   for (const FipsCase& c : kFipsCases) {

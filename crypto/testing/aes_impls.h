@@ -18,12 +18,13 @@ struct AesImpl {
   block128_f encrypt;
   block128_f decrypt;
   cbc128_f cbc;
-  ctr128_f ctr;  // null for the table implementation
+  ctr128_f ctr;
 };
 
 inline std::vector<AesImpl> AvailableAesImpls() {
   std::vector<AesImpl> impls = {{"table", AES_set_encrypt_key, AES_set_decrypt_key, AES_encrypt,
-                                 AES_decrypt, AES_cbc_encrypt, nullptr}};
+                                 AES_decrypt, AES_cbc_encrypt,
+                                 AES_ctr32_encrypt_blocks}};
 #if defined(__aarch64__)
   if ((crypto_cpu_caps & kCpuCapAes) != 0) {
     impls.push_back({"instructions", aes_hw_set_encrypt_key, aes_hw_set_decrypt_key,

@@ -85,12 +85,54 @@ bool XzDecodeExactly(const char* in, size_t n, char* out, size_t size) {
   return ret == LZMA_OK && out_pos == size;
 }
 
+// A scratch buffer above this size is not kept for a smaller slice.
+constexpr size_t kMaxKeptScratch = size_t{1} << 20;
+
 const std::string kZeroNonce(12, '\0');
 const std::string kZeroNoncePrefix(8, '\0');
 
 }  // namespace
 
 int64_t MaxInflatedSize(int64_t stored) { return 1032 * stored + 1024; }
+
+// One xz stream decoder reused for every slice of a graph: each slice resets it (keeping its
+// allocations when the dictionary size stays the same) and decodes in one call, with the
+// checks of the single-call decoder: no memory limit, one stream, the stream's end reached
+// exactly when the output is full.
+class XzSliceDecoder {
+ public:
+  XzSliceDecoder() = default;
+  XzSliceDecoder(const XzSliceDecoder&) = delete;
+  XzSliceDecoder& operator=(const XzSliceDecoder&) = delete;
+  ~XzSliceDecoder() { lzma_end(&stream_); }
+
+  // Decodes one xz stream of `n` bytes into exactly `size` bytes.
+  bool DecodeExactly(const char* in, size_t n, char* out, size_t size) {
+    if (lzma_stream_decoder(&stream_, UINT64_MAX, 0) != LZMA_OK) {
+      Reset();
+      return false;
+    }
+    stream_.next_in = reinterpret_cast<const uint8_t*>(in);
+    stream_.avail_in = n;
+    stream_.next_out = reinterpret_cast<uint8_t*>(out);
+    stream_.avail_out = size;
+    const lzma_ret ret = lzma_code(&stream_, LZMA_FINISH);
+    const bool ok = ret == LZMA_STREAM_END && stream_.avail_out == 0;
+    // A failed stream may leave the decoder in a state that the next reset does not undo.
+    if (ret != LZMA_STREAM_END) Reset();
+    stream_.next_in = nullptr;
+    stream_.next_out = nullptr;
+    return ok;
+  }
+
+ private:
+  void Reset() {
+    lzma_end(&stream_);
+    stream_ = LZMA_STREAM_INIT;
+  }
+
+  lzma_stream stream_ = LZMA_STREAM_INIT;
+};
 
 Status ForEachCellEntryAt(RoadGraphIndex* index, int32_t x, int32_t y,
                           const CellAtVisitor& visitor) {
@@ -130,6 +172,21 @@ Status ForEachCellEntryAt(RoadGraphIndex* index, int32_t x, int32_t y,
 RoadGraph::RoadGraph(std::string data_directory, std::shared_ptr<RoadGraphIndex> index)
     : data_directory_(std::move(data_directory)), index_(std::move(index)) {}
 
+char* RoadGraph::ScratchBuffer::Get(size_t size) {
+  const bool oversized = capacity_ > kMaxKeptScratch && size <= kMaxKeptScratch;
+  if (size > capacity_ || oversized) {
+    bytes_.reset();
+    capacity_ = std::max<size_t>(size, 1);
+    bytes_ = std::make_unique<char[]>(capacity_);
+  }
+  return bytes_.get();
+}
+
+void RoadGraph::ScratchBuffer::Release() {
+  bytes_.reset();
+  capacity_ = 0;
+}
+
 RoadGraph::~RoadGraph() { ReleaseAll(); }
 
 Status CreateRoadGraph(const std::string& data_directory, std::shared_ptr<RoadGraphIndex> index,
@@ -160,6 +217,9 @@ void RoadGraph::ReleaseAll() {
   slices_.clear();
   reserved_pairs_ = {};
   statistics_ = {};
+  xz_.reset();
+  read_buffer_.Release();
+  deciphered_buffer_.Release();
 }
 
 Status RoadGraph::AddDataset(int32_t dataset_version, int32_t* layer) {
@@ -247,8 +307,22 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
     if (size < 0 || size > limit) return Status(kCodeFailure, kSliceDecompressionFailed);
   }
 
-  auto buffer = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(length, 1)));
-  const int64_t got = PreadFully(holder, fd, buffer.get(), static_cast<size_t>(length), start);
+  // The slice is read into a reused buffer and deciphered out of place (in place costs the
+  // cipher a copy through a buffer of its own): a stored slice into the buffer its cache entry
+  // keeps, a compressed one into a second reused buffer, from which it is decompressed into
+  // the entry's own.
+  const bool compressed = compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE ||
+                          compression == lumo_zud_offline::routing::SLICE_COMPRESSION_XZ;
+  char* const read = read_buffer_.Get(static_cast<size_t>(length));
+  std::unique_ptr<char[]> stored;
+  char* buffer = nullptr;
+  if (compressed) {
+    buffer = deciphered_buffer_.Get(static_cast<size_t>(length));
+  } else {
+    stored = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(length, 1)));
+    buffer = stored.get();
+  }
+  const int64_t got = PreadFully(holder, fd, read, static_cast<size_t>(length), start);
   if (got != length) return Status(kCodeFailure, kSliceUnreadable);
   statistics_[kBytesRead] += length;
   if (readahead) {
@@ -275,32 +349,35 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
   }
   const int64_t plain_length = length - decrypter.value()->Overhead();
   if (plain_length < 0) return Status(kCodeFailure, kSliceDecryptionFailed);
-  Status decrypted = decrypter.value()->Transform(plain_offset, plain_length, length,
-                                                  buffer.get(), buffer.get());
+  Status decrypted =
+      decrypter.value()->Transform(plain_offset, plain_length, length, read, buffer);
   if (!decrypted.ok()) {
     return Status(decrypted.canonical_code(), kSliceDecryptionFailed,
                   "Couldn't decrypt slice: " + decrypted.error());
   }
 
-  if (compression == lumo_zud_offline::routing::SLICE_COMPRESSION_NONE) {
+  if (!compressed) {
     if (slice.has_crc32()) {
       const uint32_t crc = static_cast<uint32_t>(
-          crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(buffer.get()),
+          crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(buffer),
                 static_cast<uInt>(plain_length)));
       if (crc != slice.crc32()) return Status(kCodeFailure, kSliceDecryptionFailed);
     }
-    entry->bytes = std::move(buffer);
+    entry->bytes = std::move(stored);
     entry->size = plain_length;
   } else {
     const int64_t size = slice.uncompressed_size();
     auto plain = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(size, 1)));
-    const bool ok =
-        compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE
-            ? InflateBuffer(reinterpret_cast<const uint8_t*>(buffer.get()),
-                            static_cast<size_t>(plain_length), static_cast<size_t>(size),
-                            reinterpret_cast<uint8_t*>(plain.get()))
-            : XzDecodeExactly(buffer.get(), static_cast<size_t>(plain_length), plain.get(),
+    bool ok = false;
+    if (compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE) {
+      ok = InflateBuffer(reinterpret_cast<const uint8_t*>(buffer),
+                         static_cast<size_t>(plain_length), static_cast<size_t>(size),
+                         reinterpret_cast<uint8_t*>(plain.get()));
+    } else {
+      if (xz_ == nullptr) xz_ = std::make_unique<XzSliceDecoder>();
+      ok = xz_->DecodeExactly(buffer, static_cast<size_t>(plain_length), plain.get(),
                               static_cast<size_t>(size));
+    }
     if (!ok) return Status(kCodeFailure, kSliceDecompressionFailed);
     entry->bytes = std::move(plain);
     entry->size = size;

@@ -58,6 +58,8 @@ using CellAtVisitor = std::function<bool(int32_t x, int32_t y, int32_t dataset_v
 Status ForEachCellEntryAt(RoadGraphIndex* index, int32_t x, int32_t y,
                           const CellAtVisitor& visitor);
 
+class XzSliceDecoder;
+
 class RoadGraph : public TileBlockSource {
  public:
   // Counters of the statistics record, in order.
@@ -130,6 +132,17 @@ class RoadGraph : public TileBlockSource {
   // index outside the header.
   SliceEntry* SliceCacheEntry(const lumo_zud_offline::routing::RCellHeader& header,
                               int32_t slice);
+  // A buffer reused from slice to slice; one above 1 MiB is not kept for a smaller slice.
+  class ScratchBuffer {
+   public:
+    // At least `size` bytes.
+    char* Get(size_t size);
+    void Release();
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0;
+  };
 
   std::vector<lumo_zud_offline::routing::DatasetEntry> slots_;
   const std::string data_directory_;
@@ -141,6 +154,13 @@ class RoadGraph : public TileBlockSource {
   std::array<int64_t, kStatisticCount> statistics_{};
   int32_t search_indicator_ = 1;
   Status deferred_;
+  // The xz decoder, set up once and reset for each slice, so that its dictionary and state
+  // are allocated once per graph rather than once per slice.
+  std::unique_ptr<XzSliceDecoder> xz_;
+  // The stored bytes of the slice being read, and the deciphered ones of a compressed slice;
+  // the bytes that the cache keeps get a buffer of their own.
+  ScratchBuffer read_buffer_;
+  ScratchBuffer deciphered_buffer_;
 };
 
 // Builds an empty graph over `index` into *owner, deleting the previous one. OK.

@@ -252,6 +252,58 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
   }
 }
 
+// One graph decodes every xz slice with the same decoder: streams that end before or after
+// the recorded size, and bytes that are no xz stream, fail alone, and the slices read after
+// them come out as a fresh graph reads them.
+TEST(RoadGraphTest, XzSlicesShareOneDecoderThroughFailures) {
+  TestStore store;
+  const RCellHeader first = store.AddTile(MakeCell(1, 1, 9, 240, false), 1, 1);
+  const RCellHeader second = store.AddTile(MakeCell(2, 1, 9, 300, false), 1, 1);
+  ASSERT_EQ(first.slice(0).compression(), 2);
+  ASSERT_EQ(second.slice(0).compression(), 2);
+  auto fresh_read = [&](const RCellHeader& header) {
+    RoadGraph graph(store.dir(), store.index());
+    RoadGraphTile tile(&header, &graph, 0, 9, 0);
+    const SliceEntry* entry = graph.LoadTile(&tile, 0, 0);
+    return entry == nullptr ? std::string() : std::string(entry->bytes.get(), entry->size);
+  };
+  const std::string first_bytes = fresh_read(first), second_bytes = fresh_read(second);
+  ASSERT_EQ(first_bytes.size(), static_cast<size_t>(first.slice(0).uncompressed_size()));
+  ASSERT_EQ(second_bytes.size(), static_cast<size_t>(second.slice(0).uncompressed_size()));
+
+  RCellHeader too_short = first;
+  too_short.mutable_slice(0)->set_uncompressed_size(first.slice(0).uncompressed_size() - 1);
+  RCellHeader too_long = first;
+  too_long.mutable_slice(0)->set_uncompressed_size(first.slice(0).uncompressed_size() + 1);
+  RCellHeader shifted = first;  // deciphered off its key stream: no xz stream
+  shifted.mutable_slice(0)->set_start_offset(first.slice(0).start_offset() + 1);
+  RCellHeader truncated = first;
+  truncated.mutable_slice(0)->set_end_offset(first.slice(0).end_offset() - 3);
+  struct Case {
+    const char* name;
+    const RCellHeader* header;
+    const std::string* bytes;  // null: fails with kSliceDecompressionFailed
+  } cases[] = {{"stream longer than its size", &too_short, nullptr},
+               {"second tile", &second, &second_bytes},
+               {"stream shorter than its size", &too_long, nullptr},
+               {"no xz stream", &shifted, nullptr},
+               {"truncated stream", &truncated, nullptr},
+               {"first tile", &first, &first_bytes}};
+  RoadGraph graph(store.dir(), store.index());
+  for (const Case& c : cases) {
+    RoadGraphTile tile(c.header, &graph, 0, 9, 0);
+    const SliceEntry* entry = graph.LoadTile(&tile, 0, 0);
+    const Status status = graph.TakeDeferredStatus();
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(entry, nullptr) << c.name;
+      EXPECT_EQ(status.logged_code(), kSliceDecompressionFailed) << c.name;
+    } else {
+      ASSERT_NE(entry, nullptr) << c.name << " " << status.ToString();
+      EXPECT_EQ(std::string(entry->bytes.get(), entry->size), *c.bytes) << c.name;
+    }
+  }
+}
+
 TEST(RoadGraphTest, DecryptionFailuresCarryTheirTexts) {
   TestStore store;
   RCellHeader plain = store.AddTile(MakeCell(1, 1, 9, 4, true), 1, 1);

@@ -435,6 +435,7 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
     header->set_level(level);
     const int local = static_cast<int>(cell.segment_ids.size());
     header->set_field_3(local);
+    if (options.zlib_slots > 0) header->set_field_6(std::min(options.zlib_slots, slots));
 
     // Tile-wide tables: shared segments (one per geometry road, in first-use order), notes and
     // note sets (one of each per road name), external references.

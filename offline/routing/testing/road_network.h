@@ -170,6 +170,9 @@ struct TileOptions {
   // A hierarchy's shortcuts name a block of a tile in place of their middle segment where the
   // path expander's local search finds exactly their path (block_shortcuts.h).
   bool block_shortcuts = false;
+  // Leading slots per cell whose blocks are compressed with zlib rather than xz (cell header
+  // field 6), for slots that are read often; 0 leaves every block to xz.
+  int zlib_slots = 0;
 };
 
 // The network cut into routiles per tile at `level`: each road lies in the tile of its start;
