@@ -118,7 +118,8 @@ Dataset PlainDataset(const std::string& dir) {
 // The same extent with a shortcut hierarchy and a small core: the search climbs the blocks
 // of each tile and crosses the core, and routes over tiles of several regions. Shortcuts whose
 // path a local search inside one tile finds name that tile's block, so that describing a route
-// unfolds both kinds.
+// unfolds both kinds. The leading blocks, which nearly every search reads, are zlib, the rest
+// xz.
 Dataset HierarchyDataset(const std::string& dir) {
   roadnet::RoadNetwork network = roadnet::MakeGrid(14, 2500, 29);
   roadnet::HierarchyOptions hierarchy;
@@ -129,6 +130,7 @@ Dataset HierarchyDataset(const std::string& dir) {
   options.cost_scale = kCostScale;
   options.block_shortcuts = true;
   options = roadnet::HierarchyTileOptions(network, options);
+  options.zlib_slots = options.slot_count / 2;
   return {dir, std::move(network), options, 3, 3, 7, 120, {}};
 }
 
