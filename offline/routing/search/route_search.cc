@@ -35,9 +35,11 @@ void RouteSearch::Reset() {
   touched_.clear();
   tile_cache_.fill(CachedTile());
   // Epoch 0 marks never-used entries; after a wrap every entry is cleared once.
-  if (head_cache_.empty() || ++head_epoch_ == 0) {
-    head_cache_.assign(size_t{1} << kHeadCacheBits, CachedHead());
-    head_epoch_ = 1;
+  if (++epoch_ == 0) {
+    for (auto& [key, segments] : tile_labels_) {
+      for (SegmentLabels& entry : *segments) entry.epoch = 0;
+    }
+    epoch_ = 1;
   }
   origin_heads_[0] = origin_heads_[1] = -1;
   best_[0] = best_[1] = -1;
@@ -64,11 +66,29 @@ RoadGraphTile* RouteSearch::LookupUncached(RoadSegmentId id, uint32_t* index) {
   return tile;
 }
 
-int32_t RouteSearch::ChainHeadFromTable(RoadSegmentId id) {
-  auto it = table_.find(id);
-  const int32_t head = it == table_.end() ? -1 : it->value;
-  head_cache_[HeadSlot(id)] = {id, head, head_epoch_};
-  return head;
+std::vector<RouteSearch::SegmentLabels>* RouteSearch::TileLabelsUncached(TileKey key,
+                                                                         bool create) {
+  auto it = tile_labels_.find(key);
+  if (it == tile_labels_.end()) {
+    if (!create) return nullptr;
+    it = tile_labels_.emplace(key, std::make_unique<std::vector<SegmentLabels>>()).first;
+  }
+  tile_labels_cache_[TileCacheSlot(key)] = {key, it->second.get()};
+  return it->second.get();
+}
+
+RouteSearch::SegmentLabels* RouteSearch::LabelsFor(RoadSegmentId id) {
+  const TileKey key = SegmentTileKey(id);
+  std::vector<SegmentLabels>* segments = TileLabelsOf(key);
+  if (segments == nullptr) segments = TileLabelsUncached(key, true);
+  const uint32_t i = static_cast<uint32_t>(id >> 32);
+  if (i >= segments->size()) {
+    segments->resize(std::max<size_t>(size_t{i} + 1, 2 * segments->size()),
+                     SegmentLabels{-1, {-1, -1}, 0});
+  }
+  SegmentLabels* entry = segments->data() + i;
+  if (entry->epoch != epoch_) *entry = {-1, {-1, -1}, epoch_};
+  return entry;
 }
 
 RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t i,
@@ -292,23 +312,19 @@ bool RouteSearch::Search() {
         return true;
       }
       if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
-      const int32_t head = ChainHead(tid);
-      int32_t l = -1;
-      for (int32_t c = head; c != -1; c = labels_[c].next) {
-        if (labels_[c].side() == side && !labels_[c].origin()) {
-          l = c;
-          break;
-        }
-      }
+      SegmentLabels* target_labels = LabelsFor(tid);
+      int32_t l = target_labels->same[side];
       if (l == -1) {
         SearchLabel fresh;
         fresh.segment = tid;
-        fresh.next = head;
+        fresh.next = target_labels->head;
         fresh.parent = p;
         fresh.set_side(side);
         l = static_cast<int32_t>(labels_.size());
         labels_.push_back(fresh);
-        SetChainHead(tid, l);
+        target_labels->head = l;
+        target_labels->same[side] = l;
+        table_.find_or_insert(tid) = l;
       }
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
@@ -387,8 +403,7 @@ bool RouteSearch::Run(SearchLegResult* result) {
     for (int side = 0; side < 2; ++side) {
       for (int32_t l = origin_heads_[side]; l != -1;) {
         const int32_t next_origin = labels_[l].next;
-        labels_[l].next = ChainHead(labels_[l].segment);
-        SetChainHead(labels_[l].segment, l);
+        PushChainHead(labels_[l].segment, l, side, true);
         uint32_t index;
         RoadGraphTile* tile = Lookup(labels_[l].segment, &index);
         Enqueue(l, tile != nullptr && BlockOf(tile, index) < tile->block_threshold());

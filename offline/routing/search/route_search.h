@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,17 +52,23 @@ class RouteSearch : public RoadGraphSearch {
     int32_t candidate;
   };
 
-  // A direct-mapped cache in front of the label table: the chain heads of the segments looked
-  // up last (absent ones as -1). The search looks up the segments around its front many times
-  // over (a segment's label is found from each of its neighbours), and every change of a
-  // chain head goes through SetChainHead, so a cached head is always the table's. Entries of
-  // an earlier leg are told apart by their epoch, so Reset clears nothing.
-  static constexpr uint32_t kHeadCacheBits = 14;
-  struct CachedHead {
-    RoadSegmentId id = kNoSegmentId;
-    int32_t head = -1;
-    uint32_t epoch = 0;
+  // The labels of one segment as the search reads them, in front of the label table: the
+  // first label of its chain and, per side, its label that is not an origin label (a chain
+  // holds at most one such label per side, and labels only join a chain at its front). Kept
+  // per tile in an array by segment index, so that looking a segment up is one read and
+  // segments near each other in a tile lie near each other. Every change of a chain goes
+  // through LabelsFor, so an entry of the current epoch is always the table's; entries of an
+  // earlier leg are told apart by their epoch, so Reset clears nothing.
+  struct SegmentLabels {
+    int32_t head;
+    int32_t same[2];
+    uint32_t epoch;
   };
+  struct TileLabels {
+    TileKey key = kNoTileKey;
+    std::vector<SegmentLabels>* segments = nullptr;
+  };
+  static constexpr uint32_t kTileLabelsCacheSize = 64;
 
   // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
   // one of the few tiles on the search front. Only tiles that were present are kept.
@@ -93,28 +101,44 @@ class RouteSearch : public RoadGraphSearch {
   }
   RoadGraphTile* ResolveExternalTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
                                        uint32_t* index);
-  // The first label of the segment's chain (-1 when the table has none), through the head
-  // cache; the slot is left holding `id`.
+  // The segment array of a tile key, or null when no label of this search object has been
+  // on that tile.
+  std::vector<SegmentLabels>* TileLabelsOf(TileKey key) {
+    const TileLabels& cached = tile_labels_cache_[TileCacheSlot(key)];
+    if (cached.key == key && cached.segments != nullptr) return cached.segments;
+    return TileLabelsUncached(key, false);
+  }
+  std::vector<SegmentLabels>* TileLabelsUncached(TileKey key, bool create);
+  // The segment's entry when it has labels in this leg, else null.
+  const SegmentLabels* FindLabels(RoadSegmentId id) {
+    std::vector<SegmentLabels>* segments = TileLabelsOf(SegmentTileKey(id));
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    if (segments == nullptr || i >= segments->size()) return nullptr;
+    const SegmentLabels* entry = segments->data() + i;
+    return entry->epoch == epoch_ ? entry : nullptr;
+  }
+  // The segment's entry, created empty when it has no labels in this leg. Valid until the
+  // next call.
+  SegmentLabels* LabelsFor(RoadSegmentId id);
+  // The first label of the segment's chain, -1 when none.
   int32_t ChainHead(RoadSegmentId id) {
-    const CachedHead& cached = head_cache_[HeadSlot(id)];
-    if (cached.id == id && cached.epoch == head_epoch_) return cached.head;
-    return ChainHeadFromTable(id);
+    const SegmentLabels* entry = FindLabels(id);
+    return entry == nullptr ? -1 : entry->head;
   }
-  // The same from the table, leaving the answer in the cache.
-  int32_t ChainHeadFromTable(RoadSegmentId id);
-  // Makes label l the first of the segment's chain, in the table and in the head cache.
-  void SetChainHead(RoadSegmentId id, int32_t l) {
+  // Makes label l (of `side`, an origin label or not) the first of the segment's chain, in
+  // the table and in front of it.
+  void PushChainHead(RoadSegmentId id, int32_t l, int side, bool origin) {
+    SegmentLabels* entry = LabelsFor(id);
+    labels_[l].next = entry->head;
+    entry->head = l;
+    if (!origin) entry->same[side] = l;
     table_.find_or_insert(id) = l;
-    head_cache_[HeadSlot(id)] = {id, l, head_epoch_};
   }
-  static uint32_t HeadSlot(RoadSegmentId id) {
-    return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - kHeadCacheBits));
-  }
+  static uint32_t TileCacheSlot(TileKey key) { return (key * 0x9E3779B1u) >> 26; }
+  // The segment's label of `side` that is not an origin label, -1 when none.
   int32_t SameSideLabel(RoadSegmentId id, int side) {
-    for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
-      if (labels_[l].side() == side && !labels_[l].origin()) return l;
-    }
-    return -1;
+    const SegmentLabels* entry = FindLabels(id);
+    return entry == nullptr ? -1 : entry->same[side];
   }
   bool Admissible(int32_t p, const char* arc, int32_t owner) const {
     const bool access =
@@ -158,8 +182,9 @@ class RouteSearch : public RoadGraphSearch {
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
   std::array<CachedTile, kTileCacheSize> tile_cache_;
-  std::vector<CachedHead> head_cache_;
-  uint32_t head_epoch_ = 0;
+  std::array<TileLabels, kTileLabelsCacheSize> tile_labels_cache_;
+  std::unordered_map<TileKey, std::unique_ptr<std::vector<SegmentLabels>>> tile_labels_;
+  uint32_t epoch_ = 0;
 };
 
 }  // namespace zud
