@@ -47,11 +47,21 @@ uint32_t TournamentPriorityQueue::Push(uint32_t payload, int32_t key) {
 }
 
 void TournamentPriorityQueue::Pop() {
-  const uint32_t s = tree_[1].index;
-  const uint32_t leaf = slot_count() + s;
-  tree_[leaf] = {static_cast<uint32_t>(free_head_), kEmptyKey};
+  Node* tree = tree_.data();
+  const uint32_t s = tree[1].index;
+  uint32_t node = slot_count() + s;
+  const Node freed = {static_cast<uint32_t>(free_head_), kEmptyKey};
+  tree[node] = freed;
   free_head_ = static_cast<int32_t>(s);
-  Replay(leaf);
+  // Every match on the way up was won by the entry just removed, so each one is played again
+  // (a replay that stopped early would find nothing else to change).
+  int64_t winner = Rank(freed);
+  while (node != 1) {
+    const int64_t b = Rank(tree[node ^ 1]);
+    if (b < winner) winner = b;
+    node /= 2;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
+  }
   --count_;
 }
 

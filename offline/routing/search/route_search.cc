@@ -77,7 +77,7 @@ std::vector<RouteSearch::SegmentLabels>* RouteSearch::TileLabelsUncached(TileKey
   return it->second.get();
 }
 
-RouteSearch::SegmentLabels* RouteSearch::LabelsFor(RoadSegmentId id) {
+RouteSearch::SegmentLabels* RouteSearch::NewLabels(RoadSegmentId id) {
   const TileKey key = SegmentTileKey(id);
   std::vector<SegmentLabels>* segments = TileLabelsOf(key);
   if (segments == nullptr) segments = TileLabelsUncached(key, true);

@@ -119,7 +119,16 @@ class RouteSearch : public RoadGraphSearch {
   }
   // The segment's entry, created empty when it has no labels in this leg. Valid until the
   // next call.
-  SegmentLabels* LabelsFor(RoadSegmentId id);
+  SegmentLabels* LabelsFor(RoadSegmentId id) {
+    std::vector<SegmentLabels>* segments = TileLabelsOf(SegmentTileKey(id));
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    if (segments == nullptr || i >= segments->size()) return NewLabels(id);
+    SegmentLabels* entry = segments->data() + i;
+    if (entry->epoch != epoch_) *entry = {-1, {-1, -1}, epoch_};
+    return entry;
+  }
+  // LabelsFor when the tile's array is missing or too short.
+  SegmentLabels* NewLabels(RoadSegmentId id);
   // The first label of the segment's chain, -1 when none.
   int32_t ChainHead(RoadSegmentId id) {
     const SegmentLabels* entry = FindLabels(id);
