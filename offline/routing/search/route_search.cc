@@ -322,9 +322,14 @@ bool RouteSearch::Search() {
         fresh.set_side(side);
         l = static_cast<int32_t>(labels_.size());
         labels_.push_back(fresh);
+        // A segment without labels has no entry in the table yet.
+        if (fresh.next == -1) {
+          table_.insert_absent(tid, l);
+        } else {
+          table_.find_or_insert(tid) = l;
+        }
         target_labels->head = l;
         target_labels->same[side] = l;
-        table_.find_or_insert(tid) = l;
       }
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
