@@ -94,11 +94,7 @@ RouteSearch::SegmentLabels* RouteSearch::NewLabels(RoadSegmentId id) {
 RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t i,
                                                   RoadSegmentId* id, uint32_t* index) {
   if (!tile->ResolveSegment(i, id)) return nullptr;
-  if (SegmentTileKey(*id) == tile->key()) {
-    *index = static_cast<uint32_t>(*id >> 32);
-    return *index < tile->local_segment_count() ? tile : nullptr;
-  }
-  return Lookup(*id, index);
+  return LookupExternal(tile, *id, index);
 }
 
 void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments,
@@ -132,7 +128,7 @@ void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments
   }
 }
 
-void RouteSearch::Enqueue(int32_t l, bool low_block) {
+inline __attribute__((always_inline)) void RouteSearch::Enqueue(int32_t l, bool low_block) {
   SearchLabel& label = labels_[l];
   label.set_stalled(false);
   const int32_t key = label.cost();
@@ -223,8 +219,12 @@ bool RouteSearch::Search() {
     const uint32_t block = located.first;
     const int32_t parent = SameSideParent(p);
     const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
+    // The label array of P's tile, which holds the segments its local arcs lead to.
+    std::vector<SegmentLabels>* local = TileLabelsOf(tile->key());
+    const uint32_t local_count = tile->local_segment_count();
     if (!labels_[p].stalled()) {
-      const int32_t head = ChainHead(segment);
+      const SegmentLabels* own = FindLabelsIn(local, index);
+      const int32_t head = own == nullptr ? -1 : own->head;
       if (head != -1 && labels_[head].next != -1) {
         for (int32_t o = head; o != -1; o = labels_[o].next) {
           if (labels_[o].side() == side || labels_[o].stalled()) continue;
@@ -254,10 +254,18 @@ bool RouteSearch::Search() {
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
+        int32_t n;
+        if (nid == parent_segment) {
+          n = parent;
+        } else {
+          const SegmentLabels* labels =
+              target < local_count ? FindLabelsIn(local, target) : FindLabels(nid);
+          n = labels == nullptr ? -1 : labels->same[side];
+        }
         if (n == -1) return true;
-        uint32_t nindex;
-        RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
+        // nid is resolved already: only its tile is left to find.
+        uint32_t nindex = target;
+        RoadGraphTile* ntile = target < local_count ? tile : LookupExternal(tile, nid, &nindex);
         if (ntile == nullptr) {
           failed = !graph_->deferred_status().ok();
           return !failed;
@@ -312,7 +320,8 @@ bool RouteSearch::Search() {
         return true;
       }
       if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
-      SegmentLabels* target_labels = LabelsFor(tid);
+      SegmentLabels* target_labels =
+          LabelsForIn(ttile == tile ? local : TileLabelsOf(SegmentTileKey(tid)), tid);
       int32_t l = target_labels->same[side];
       if (l == -1) {
         SearchLabel fresh;

@@ -101,6 +101,14 @@ class RouteSearch : public RoadGraphSearch {
   }
   RoadGraphTile* ResolveExternalTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
                                        uint32_t* index);
+  // The tile and local index of `id`, the resolved external target of an arc of `tile`.
+  RoadGraphTile* LookupExternal(RoadGraphTile* tile, RoadSegmentId id, uint32_t* index) {
+    if (SegmentTileKey(id) == tile->key()) {
+      *index = static_cast<uint32_t>(id >> 32);
+      return *index < tile->local_segment_count() ? tile : nullptr;
+    }
+    return Lookup(id, index);
+  }
   // The segment array of a tile key, or null when no label of this search object has been
   // on that tile.
   std::vector<SegmentLabels>* TileLabelsOf(TileKey key) {
@@ -111,8 +119,10 @@ class RouteSearch : public RoadGraphSearch {
   std::vector<SegmentLabels>* TileLabelsUncached(TileKey key, bool create);
   // The segment's entry when it has labels in this leg, else null.
   const SegmentLabels* FindLabels(RoadSegmentId id) {
-    std::vector<SegmentLabels>* segments = TileLabelsOf(SegmentTileKey(id));
-    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    return FindLabelsIn(TileLabelsOf(SegmentTileKey(id)), static_cast<uint32_t>(id >> 32));
+  }
+  // The same for segment i of the tile whose array is `segments` (null: none).
+  const SegmentLabels* FindLabelsIn(const std::vector<SegmentLabels>* segments, uint32_t i) const {
     if (segments == nullptr || i >= segments->size()) return nullptr;
     const SegmentLabels* entry = segments->data() + i;
     return entry->epoch == epoch_ ? entry : nullptr;
@@ -120,7 +130,10 @@ class RouteSearch : public RoadGraphSearch {
   // The segment's entry, created empty when it has no labels in this leg. Valid until the
   // next call.
   SegmentLabels* LabelsFor(RoadSegmentId id) {
-    std::vector<SegmentLabels>* segments = TileLabelsOf(SegmentTileKey(id));
+    return LabelsForIn(TileLabelsOf(SegmentTileKey(id)), id);
+  }
+  // The same when `segments` is the array of id's tile (or null when it has none).
+  SegmentLabels* LabelsForIn(std::vector<SegmentLabels>* segments, RoadSegmentId id) {
     const uint32_t i = static_cast<uint32_t>(id >> 32);
     if (segments == nullptr || i >= segments->size()) return NewLabels(id);
     SegmentLabels* entry = segments->data() + i;
@@ -162,7 +175,7 @@ class RouteSearch : public RoadGraphSearch {
     if (label.origin() || labels_[label.parent].origin()) return -1;
     return label.parent;
   }
-  void Enqueue(int32_t l, bool low_block);
+  inline void Enqueue(int32_t l, bool low_block);
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
   // Searches until a stop test; false when the search met a failed deferred status.
