@@ -1,5 +1,7 @@
 #include "util/pq/tournament_priority_queue.h"
 
+#include <bit>
+
 #include "base/logging.h"
 
 namespace zud {
@@ -56,11 +58,18 @@ void TournamentPriorityQueue::Pop() {
   // Every match on the way up was won by the entry just removed, so each one is played again
   // (a replay that stopped early would find nothing else to change).
   int64_t winner = Rank(freed);
-  while (node != 1) {
+  auto play = [&]() {
     const int64_t b = Rank(tree[node ^ 1]);
     if (b < winner) winner = b;
     node /= 2;
     tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
+  };
+  // The leaves lie at depth log2(slots): an odd depth takes one match first, then two at a
+  // time.
+  if ((std::countr_zero(slot_count()) & 1) != 0) play();
+  while (node != 1) {
+    play();
+    play();
   }
   --count_;
 }

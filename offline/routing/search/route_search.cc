@@ -217,6 +217,9 @@ bool RouteSearch::Search() {
     if (!segment_ok) continue;
     const int32_t s = static_cast<int32_t>(s_cost);
     const uint32_t block = located.first;
+    // P's block holds the segments [block_first, block_first + block_size) of the tile.
+    const uint32_t block_first = index - located.second;
+    const uint32_t block_size = tile->array(kArraySegments).block_size(block);
     const int32_t parent = SameSideParent(p);
     const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
     // The label array of P's tile, which holds the segments its local arcs lead to.
@@ -270,7 +273,12 @@ bool RouteSearch::Search() {
           failed = !graph_->deferred_status().ok();
           return !failed;
         }
-        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, ntile->SegmentAt(nindex));
+        // A neighbour in P's block is read beside P's element.
+        const SegmentTableEntry* n_entry =
+            ntile == tile && nindex - block_first < block_size
+                ? entry + (int64_t{nindex} - int64_t{index})
+                : ntile->SegmentAt(nindex);
+        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, n_entry);
         int32_t a;
         if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
