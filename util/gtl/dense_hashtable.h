@@ -153,6 +153,11 @@ class dense_hashtable {
   Value& find_or_insert(const Key& key);
   Value& operator[](const Key& key) { return find_or_insert(key); }
 
+  // Asks the processor to fetch the bucket where a probe for `key` starts (a hint only).
+  void prefetch(const Key& key) const {
+    if (table_ != nullptr) __builtin_prefetch(table_ + (hash_(key) & (num_buckets_ - 1)));
+  }
+
   // Inserts `key` with `value` when the caller knows the key to be absent: the table then is
   // the one find_or_insert(key) = value leaves, found with fewer tests on the way.
   void insert_absent(const Key& key, const Value& value);

@@ -29,6 +29,7 @@ void RouteSearch::Reset() {
   labels_.clear();
   if (labels_.capacity() < kLabelReserve) labels_.reserve(kLabelReserve);
   table_.clear();
+  pending_count_ = 0;
   queue_.Clear();
   origins_.clear();
   reversed_.clear();
@@ -60,7 +61,7 @@ RoadGraphTile* RouteSearch::LookupUncached(RoadSegmentId id, uint32_t* index) {
   RoadGraphTile* tile = LookupSegment(graph_, id, index);
   if (tile != nullptr) {
     const TileKey key = SegmentTileKey(id);
-    tile_cache_[(key * 0x9E3779B1u) >> 26] = {key, tile};
+    tile_cache_[TileCacheSlot(key)] = {key, tile};
     touched_.insert(tile);
   }
   return tile;
@@ -95,6 +96,18 @@ RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t 
                                                   RoadSegmentId* id, uint32_t* index) {
   if (!tile->ResolveSegment(i, id)) return nullptr;
   return LookupExternal(tile, *id, index);
+}
+
+void RouteSearch::FlushTableWrites() {
+  for (int i = 0; i < pending_count_; ++i) {
+    const TableWrite& write = pending_writes_[i];
+    if (write.absent) {
+      table_.insert_absent(write.id, write.label);
+    } else {
+      table_.find_or_insert(write.id) = write.label;
+    }
+  }
+  pending_count_ = 0;
 }
 
 void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments,
@@ -340,11 +353,7 @@ bool RouteSearch::Search() {
         l = static_cast<int32_t>(labels_.size());
         labels_.push_back(fresh);
         // A segment without labels has no entry in the table yet.
-        if (fresh.next == -1) {
-          table_.insert_absent(tid, l);
-        } else {
-          table_.find_or_insert(tid) = l;
-        }
+        QueueTableWrite(tid, l, fresh.next == -1);
         target_labels->head = l;
         target_labels->same[side] = l;
       }
@@ -451,7 +460,9 @@ bool RouteSearch::Run(SearchLegResult* result) {
       }
     }
     if (graph_ != nullptr) graph_->set_search_indicator(0);
-    if (graph_ == nullptr || !Search()) {
+    const bool searched = graph_ != nullptr && Search();
+    FlushTableWrites();
+    if (!searched) {
       best_[0] = best_[1] = -1;
       best_total_ = kLabelUnreached;
     }

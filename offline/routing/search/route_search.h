@@ -68,11 +68,12 @@ class RouteSearch : public RoadGraphSearch {
     TileKey key = kNoTileKey;
     std::vector<SegmentLabels>* segments = nullptr;
   };
-  static constexpr uint32_t kTileLabelsCacheSize = 64;
+  static constexpr uint32_t kTileLabelsCacheSize = 1024;
 
   // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
-  // one of the few tiles on the search front. Only tiles that were present are kept.
-  static constexpr uint32_t kTileCacheSize = 64;
+  // one of the tiles on the search front (hundreds of them on a large search). Only tiles
+  // that were present are kept.
+  static constexpr uint32_t kTileCacheSize = 1024;
   struct CachedTile {
     TileKey key = kNoTileKey;
     RoadGraphTile* tile = nullptr;
@@ -82,7 +83,7 @@ class RouteSearch : public RoadGraphSearch {
   RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index) {
     const TileKey key = SegmentTileKey(id);
     const uint32_t i = static_cast<uint32_t>(id >> 32);
-    const CachedTile& cached = tile_cache_[(key * 0x9E3779B1u) >> 26];
+    const CachedTile& cached = tile_cache_[TileCacheSlot(key)];
     if (cached.tile == nullptr || cached.key != key) return LookupUncached(id, index);
     if (i >= cached.tile->local_segment_count()) return nullptr;
     *index = i;
@@ -156,7 +157,8 @@ class RouteSearch : public RoadGraphSearch {
     if (!origin) entry->same[side] = l;
     table_.find_or_insert(id) = l;
   }
-  static uint32_t TileCacheSlot(TileKey key) { return (key * 0x9E3779B1u) >> 26; }
+  // The slot of a tile key in either tile cache (both have 1024 entries).
+  static uint32_t TileCacheSlot(TileKey key) { return (key * 0x9E3779B1u) >> 22; }
   // The segment's label of `side` that is not an origin label, -1 when none.
   int32_t SameSideLabel(RoadSegmentId id, int side) {
     const SegmentLabels* entry = FindLabels(id);
@@ -176,6 +178,16 @@ class RouteSearch : public RoadGraphSearch {
     return label.parent;
   }
   inline void Enqueue(int32_t l, bool low_block);
+  // Makes label l the first of segment id's chain in the table: the search queues its table
+  // writes (nothing reads the table while it runs) and makes them in order, a few at a time,
+  // after asking for their buckets, so that the buckets' cache misses overlap. `absent`: the
+  // segment had no label yet.
+  void QueueTableWrite(RoadSegmentId id, int32_t l, bool absent) {
+    table_.prefetch(id);
+    pending_writes_[pending_count_++] = {id, l, absent};
+    if (pending_count_ == kPendingWrites) FlushTableWrites();
+  }
+  void FlushTableWrites();
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
   // Searches until a stop test; false when the search met a failed deferred status.
@@ -204,6 +216,14 @@ class RouteSearch : public RoadGraphSearch {
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
   std::array<CachedTile, kTileCacheSize> tile_cache_;
+  struct TableWrite {
+    RoadSegmentId id;
+    int32_t label;
+    bool absent;
+  };
+  static constexpr int kPendingWrites = 16;
+  std::array<TableWrite, kPendingWrites> pending_writes_;
+  int pending_count_ = 0;
   std::array<TileLabels, kTileLabelsCacheSize> tile_labels_cache_;
   std::unordered_map<TileKey, std::unique_ptr<std::vector<SegmentLabels>>> tile_labels_;
   uint32_t epoch_ = 0;
