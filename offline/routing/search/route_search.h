@@ -188,6 +188,25 @@ class RouteSearch : public RoadGraphSearch {
     if (pending_count_ == kPendingWrites) FlushTableWrites();
   }
   void FlushTableWrites();
+  // Asks for the data the search reads first when it settles label l: its segment's element
+  // of array 2, its reverse-arc group and its label entry (hints only; tiles not cached are
+  // left alone). Issued for the label at the top of the queue one settlement ahead, once the
+  // search holds kPrefetchFromLabels labels.
+  static constexpr size_t kPrefetchFromLabels = size_t{1} << 15;
+  void PrefetchSettle(int32_t l) {
+    const RoadSegmentId id = labels_[l].segment;
+    const TileKey key = SegmentTileKey(id);
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    const CachedTile& cached = tile_cache_[TileCacheSlot(key)];
+    if (cached.tile == nullptr || cached.key != key) return;
+    cached.tile->array(kArraySegments).Prefetch(i);
+    const ReverseArcIndex& reverse = cached.tile->reverse_index();
+    if (i < reverse.lists.size()) __builtin_prefetch(reverse.groups.data() + i);
+    const TileLabels& labels = tile_labels_cache_[TileCacheSlot(key)];
+    if (labels.key == key && labels.segments != nullptr && i < labels.segments->size()) {
+      __builtin_prefetch(labels.segments->data() + i);
+    }
+  }
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
   // Searches until a stop test; false when the search met a failed deferred status.
@@ -221,7 +240,7 @@ class RouteSearch : public RoadGraphSearch {
     int32_t label;
     bool absent;
   };
-  static constexpr int kPendingWrites = 16;
+  static constexpr int kPendingWrites = 64;
   std::array<TableWrite, kPendingWrites> pending_writes_;
   int pending_count_ = 0;
   std::array<TileLabels, kTileLabelsCacheSize> tile_labels_cache_;
