@@ -207,7 +207,7 @@ bool RouteSearch::Search() {
     const int32_t unflagged = unflagged_;
     const int32_t p = static_cast<int32_t>(queue_.top_payload());
     queue_.Pop();
-    // Past some ten thousand labels the search's data no longer stays in the caches: then
+    // From kPrefetchFromLabels labels on, the search's data no longer stays in the caches: then
     // the next label's first reads are asked for while this one is expanded.
     if (labels_.size() >= kPrefetchFromLabels && !queue_.empty()) {
       PrefetchSettle(static_cast<int32_t>(queue_.top_payload()));

@@ -56,9 +56,10 @@ class RouteSearch : public RoadGraphSearch {
   // first label of its chain and, per side, its label that is not an origin label (a chain
   // holds at most one such label per side, and labels only join a chain at its front). Kept
   // per tile in an array by segment index, so that looking a segment up is one read and
-  // segments near each other in a tile lie near each other. Every change of a chain goes
-  // through LabelsFor, so an entry of the current epoch is always the table's; entries of an
-  // earlier leg are told apart by their epoch, so Reset clears nothing.
+  // segments near each other in a tile lie near each other. Every change of a chain is made
+  // on its entry (found by LabelsFor) as well as in the table, so an entry of the current
+  // epoch always agrees with the table; entries of an earlier leg are told apart by their
+  // epoch, so Reset clears nothing.
   struct SegmentLabels {
     int32_t head;
     int32_t same[2];
@@ -123,7 +124,8 @@ class RouteSearch : public RoadGraphSearch {
     return FindLabelsIn(TileLabelsOf(SegmentTileKey(id)), static_cast<uint32_t>(id >> 32));
   }
   // The same for segment i of the tile whose array is `segments` (null: none).
-  const SegmentLabels* FindLabelsIn(const std::vector<SegmentLabels>* segments, uint32_t i) const {
+  const SegmentLabels* FindLabelsIn(const std::vector<SegmentLabels>* segments,
+                                    uint32_t i) const {
     if (segments == nullptr || i >= segments->size()) return nullptr;
     const SegmentLabels* entry = segments->data() + i;
     return entry->epoch == epoch_ ? entry : nullptr;
@@ -143,11 +145,6 @@ class RouteSearch : public RoadGraphSearch {
   }
   // LabelsFor when the tile's array is missing or too short.
   SegmentLabels* NewLabels(RoadSegmentId id);
-  // The first label of the segment's chain, -1 when none.
-  int32_t ChainHead(RoadSegmentId id) {
-    const SegmentLabels* entry = FindLabels(id);
-    return entry == nullptr ? -1 : entry->head;
-  }
   // Makes label l (of `side`, an origin label or not) the first of the segment's chain, in
   // the table and in front of it.
   void PushChainHead(RoadSegmentId id, int32_t l, int side, bool origin) {
@@ -179,9 +176,9 @@ class RouteSearch : public RoadGraphSearch {
   }
   inline void Enqueue(int32_t l, bool low_block);
   // Makes label l the first of segment id's chain in the table: the search queues its table
-  // writes (nothing reads the table while it runs) and makes them in order, a few at a time,
-  // after asking for their buckets, so that the buckets' cache misses overlap. `absent`: the
-  // segment had no label yet.
+  // writes (nothing reads the table while it runs) and makes them in order, kPendingWrites at
+  // a time after asking for their buckets, so that the buckets' cache misses overlap; Run
+  // makes the rest when the search ends. `absent`: the segment had no label yet.
   void QueueTableWrite(RoadSegmentId id, int32_t l, bool absent) {
     table_.prefetch(id);
     pending_writes_[pending_count_++] = {id, l, absent};
