@@ -36,18 +36,6 @@ void TournamentPriorityQueue::Replay(uint32_t node) {
   }
 }
 
-uint32_t TournamentPriorityQueue::Push(uint32_t payload, int32_t key) {
-  if (free_head_ == -1) Grow();
-  const uint32_t s = static_cast<uint32_t>(free_head_);
-  const uint32_t leaf = slot_count() + s;
-  free_head_ = static_cast<int32_t>(tree_[leaf].index);
-  tree_[leaf] = {s, key};
-  payload_[s] = payload;
-  Replay(leaf);
-  ++count_;
-  return s;
-}
-
 void TournamentPriorityQueue::Pop() {
   Node* tree = tree_.data();
   const uint32_t s = tree[1].index;
@@ -72,12 +60,6 @@ void TournamentPriorityQueue::Pop() {
     play();
   }
   --count_;
-}
-
-void TournamentPriorityQueue::UpdateKey(uint32_t slot, int32_t key) {
-  const uint32_t leaf = slot_count() + slot;
-  tree_[leaf].key = key;
-  Replay(leaf);
 }
 
 void TournamentPriorityQueue::Grow() {
