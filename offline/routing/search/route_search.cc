@@ -30,6 +30,7 @@ void RouteSearch::Reset() {
   if (labels_.capacity() < kLabelReserve) labels_.reserve(kLabelReserve);
   table_.clear();
   pending_count_ = 0;
+  if (!far_labels_.empty()) far_labels_.clear();
   queue_.Clear();
   origins_.clear();
   reversed_.clear();
@@ -78,11 +79,21 @@ std::vector<RouteSearch::SegmentLabels>* RouteSearch::TileLabelsUncached(TileKey
   return it->second.get();
 }
 
+const RouteSearch::SegmentLabels* RouteSearch::FindFarLabels(RoadSegmentId id) const {
+  auto it = far_labels_.find(id);
+  return it == far_labels_.end() ? nullptr : &it->second;
+}
+
 RouteSearch::SegmentLabels* RouteSearch::NewLabels(RoadSegmentId id) {
+  const uint32_t i = static_cast<uint32_t>(id >> 32);
+  if (i >= kDirectLabelsLimit) {
+    // Entries of the map are made for this leg only: no epoch to compare.
+    auto [it, inserted] = far_labels_.try_emplace(id, SegmentLabels{-1, {-1, -1}, epoch_});
+    return &it->second;
+  }
   const TileKey key = SegmentTileKey(id);
   std::vector<SegmentLabels>* segments = TileLabelsOf(key);
   if (segments == nullptr) segments = TileLabelsUncached(key, true);
-  const uint32_t i = static_cast<uint32_t>(id >> 32);
   if (i >= segments->size()) {
     segments->resize(std::max<size_t>(size_t{i} + 1, 2 * segments->size()),
                      SegmentLabels{-1, {-1, -1}, 0});
@@ -243,8 +254,11 @@ bool RouteSearch::Search() {
     // The label array of P's tile, which holds the segments its local arcs lead to.
     std::vector<SegmentLabels>* local = TileLabelsOf(tile->key());
     const uint32_t local_count = tile->local_segment_count();
+    // Local segments below this index have their entries in `local`.
+    const uint32_t local_direct = std::min(local_count, kDirectLabelsLimit);
     if (!labels_[p].stalled()) {
-      const SegmentLabels* own = FindLabelsIn(local, index);
+      const SegmentLabels* own =
+          index < local_direct ? FindLabelsIn(local, index) : FindLabels(segment);
       const int32_t head = own == nullptr ? -1 : own->head;
       if (head != -1 && labels_[head].next != -1) {
         for (int32_t o = head; o != -1; o = labels_[o].next) {
@@ -280,7 +294,7 @@ bool RouteSearch::Search() {
           n = parent;
         } else {
           const SegmentLabels* labels =
-              target < local_count ? FindLabelsIn(local, target) : FindLabels(nid);
+              target < local_direct ? FindLabelsIn(local, target) : FindLabels(nid);
           n = labels == nullptr ? -1 : labels->same[side];
         }
         if (n == -1) return true;

@@ -70,6 +70,9 @@ class RouteSearch : public RoadGraphSearch {
     std::vector<SegmentLabels>* segments = nullptr;
   };
   static constexpr uint32_t kTileLabelsCacheSize = 1024;
+  // Segment indexes from this one up are kept in a map instead (no tile has that many
+  // segments, but a candidate's twin list may name any index).
+  static constexpr uint32_t kDirectLabelsLimit = 1u << 20;
 
   // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
   // one of the tiles on the search front (hundreds of them on a large search). Only tiles
@@ -121,15 +124,20 @@ class RouteSearch : public RoadGraphSearch {
   std::vector<SegmentLabels>* TileLabelsUncached(TileKey key, bool create);
   // The segment's entry when it has labels in this leg, else null.
   const SegmentLabels* FindLabels(RoadSegmentId id) {
-    return FindLabelsIn(TileLabelsOf(SegmentTileKey(id)), static_cast<uint32_t>(id >> 32));
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    if (i >= kDirectLabelsLimit) return FindFarLabels(id);
+    return FindLabelsIn(TileLabelsOf(SegmentTileKey(id)), i);
   }
-  // The same for segment i of the tile whose array is `segments` (null: none).
+  // The same for segment i (below kDirectLabelsLimit) of the tile whose array is `segments`
+  // (null: none).
   const SegmentLabels* FindLabelsIn(const std::vector<SegmentLabels>* segments,
                                     uint32_t i) const {
     if (segments == nullptr || i >= segments->size()) return nullptr;
     const SegmentLabels* entry = segments->data() + i;
     return entry->epoch == epoch_ ? entry : nullptr;
   }
+  // FindLabels of a segment index from kDirectLabelsLimit up.
+  const SegmentLabels* FindFarLabels(RoadSegmentId id) const;
   // The segment's entry, created empty when it has no labels in this leg. Valid until the
   // next call.
   SegmentLabels* LabelsFor(RoadSegmentId id) {
@@ -143,7 +151,8 @@ class RouteSearch : public RoadGraphSearch {
     if (entry->epoch != epoch_) *entry = {-1, {-1, -1}, epoch_};
     return entry;
   }
-  // LabelsFor when the tile's array is missing or too short.
+  // LabelsFor when the tile's array is missing or too short, or the index is beyond the
+  // arrays.
   SegmentLabels* NewLabels(RoadSegmentId id);
   // Makes label l (of `side`, an origin label or not) the first of the segment's chain, in
   // the table and in front of it.
@@ -242,6 +251,8 @@ class RouteSearch : public RoadGraphSearch {
   int pending_count_ = 0;
   std::array<TileLabels, kTileLabelsCacheSize> tile_labels_cache_;
   std::unordered_map<TileKey, std::unique_ptr<std::vector<SegmentLabels>>> tile_labels_;
+  // The entries of segment indexes from kDirectLabelsLimit up, emptied by Reset.
+  std::unordered_map<RoadSegmentId, SegmentLabels> far_labels_;
   uint32_t epoch_ = 0;
 };
 

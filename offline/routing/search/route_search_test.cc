@@ -414,6 +414,22 @@ TEST(RouteSearchTest, EdgeCases) {
   EXPECT_FALSE(search.Run(&none));
   EXPECT_TRUE(none.path.empty());
 
+  // A twin in a candidate's list with an index no tile has: seeded, then counted missing
+  // when settled; the route is the one without it.
+  search.Reset();
+  search.AddSource(0, {id}, 0, 0, 0.25);
+  search.AddSource(1, {id}, 0, 1, 0.75);
+  SearchLegResult plain;
+  ASSERT_TRUE(search.Run(&plain));
+  search.Reset();
+  search.AddSource(0, {id, MakeRoadSegmentId(SegmentTileKey(id), 0xFFFFFFF0u)}, 0, 0, 0.25);
+  search.AddSource(1, {id}, 0, 1, 0.75);
+  SearchLegResult far_twin;
+  ASSERT_TRUE(search.Run(&far_twin));
+  EXPECT_EQ(far_twin.total, plain.total);
+  EXPECT_EQ(far_twin.path, plain.path);
+  EXPECT_EQ(search.GetStats()->missing, 1);
+
   // A source origin cost that takes the path to 1,048,575 or more: the sums saturate at
   // unreached instead of wrapping to cheap costs, and the leg is no route.
   const RoadSegmentId other = s.ids.at(std::next(s.segments.begin(), 5)->first);
