@@ -153,6 +153,15 @@ class dense_hashtable {
   Value& find_or_insert(const Key& key);
   Value& operator[](const Key& key) { return find_or_insert(key); }
 
+  // Asks the processor to fetch the bucket where a probe for `key` starts (a hint only).
+  void prefetch(const Key& key) const {
+    if (table_ != nullptr) __builtin_prefetch(table_ + (hash_(key) & (num_buckets_ - 1)));
+  }
+
+  // Inserts `key` with `value` when the caller knows the key to be absent: the table then is
+  // the one find_or_insert(key) = value leaves, found with fewer tests on the way.
+  void insert_absent(const Key& key, const Value& value);
+
   // Marks the bucket of `key` erased; returns the number of entries erased (0 or 1).
   size_type erase(const Key& key) {
     const size_type pos = find_position(key);
@@ -325,6 +334,23 @@ V& dense_hashtable<K, V, H, E>::find_or_insert(const K& key) {
   b.key = key;
   b.value = default_value_;
   return b.value;
+}
+
+template <typename K, typename V, typename H, typename E>
+void dense_hashtable<K, V, H, E>::insert_absent(const K& key, const V& value) {
+  // Erased buckets change where an insertion lands; leave those tables to the general path.
+  if (consider_shrink_ || num_deleted_ > 0 || !use_empty_) {
+    find_or_insert(key) = value;
+    return;
+  }
+  DCHECK(!equal_(key, empty_key_) && find_position(key) == kNoPosition);
+  grow_for_one_more();
+  const size_type mask = num_buckets_ - 1;
+  size_type pos = hash_(key) & mask;
+  for (size_type probes = 1; !test_empty(table_[pos]); ++probes) pos = (pos + probes) & mask;
+  ++num_elements_;
+  table_[pos].key = key;
+  table_[pos].value = value;
 }
 
 template <typename K, typename V, typename H, typename E>

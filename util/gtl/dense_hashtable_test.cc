@@ -143,6 +143,47 @@ TEST(DenseHashtableTest, ReinsertingAnErasedKeyReusesItsBucket) {
   EXPECT_EQ(t.size(), 2u);
 }
 
+// insert_absent of new keys leaves, bucket for bucket, the table that find_or_insert leaves:
+// through growth from the smallest size, after a clear, and with erased buckets about.
+TEST(DenseHashtableTest, InsertAbsentLeavesTheTableOfFindOrInsert) {
+  std::mt19937 random(17);
+  Table<> general(0, 0.8f, 0.32f, kDefault);
+  Table<> absent(0, 0.8f, 0.32f, kDefault);
+  MakeUsable(&general);
+  MakeUsable(&absent);
+  auto same = [&]() {
+    ASSERT_EQ(general.bucket_count(), absent.bucket_count());
+    ASSERT_EQ(general.num_table_copies(), absent.num_table_copies());
+    std::vector<std::pair<PairKey, uint32_t>> a, b;
+    for (const auto& e : general) a.push_back({e.key, e.value});
+    for (const auto& e : absent) b.push_back({e.key, e.value});
+    EXPECT_EQ(a, b);
+  };
+  uint32_t next = 0;
+  std::vector<PairKey> keys;
+  auto insert = [&](int count) {
+    for (int i = 0; i < count; ++i, ++next) {
+      // Distinct keys: 7919 is prime to 100003.
+      const PairKey key{next * 7919u % 100003u, static_cast<uint32_t>(random() % 3)};
+      keys.push_back(key);
+      general[key] = next;
+      absent.insert_absent(key, next);
+    }
+  };
+  insert(700);
+  same();
+  general.clear();
+  absent.clear();
+  insert(300);
+  same();
+  for (size_t i = keys.size() - 300; i < keys.size() - 250; ++i) {
+    EXPECT_EQ(general.erase(keys[i]), 1u);
+    EXPECT_EQ(absent.erase(keys[i]), 1u);
+  }
+  insert(100);
+  same();
+}
+
 TEST(DenseHashtableTest, ResizesByLiveEntriesNotErasedOnes) {
   const struct {
     const char* name;

@@ -1,5 +1,7 @@
 #include "util/pq/tournament_priority_queue.h"
 
+#include <bit>
+
 #include "base/logging.h"
 
 namespace zud {
@@ -34,31 +36,30 @@ void TournamentPriorityQueue::Replay(uint32_t node) {
   }
 }
 
-uint32_t TournamentPriorityQueue::Push(uint32_t payload, int32_t key) {
-  if (free_head_ == -1) Grow();
-  const uint32_t s = static_cast<uint32_t>(free_head_);
-  const uint32_t leaf = slot_count() + s;
-  free_head_ = static_cast<int32_t>(tree_[leaf].index);
-  tree_[leaf] = {s, key};
-  payload_[s] = payload;
-  Replay(leaf);
-  ++count_;
-  return s;
-}
-
 void TournamentPriorityQueue::Pop() {
-  const uint32_t s = tree_[1].index;
-  const uint32_t leaf = slot_count() + s;
-  tree_[leaf] = {static_cast<uint32_t>(free_head_), kEmptyKey};
+  Node* tree = tree_.data();
+  const uint32_t s = tree[1].index;
+  uint32_t node = slot_count() + s;
+  const Node freed = {static_cast<uint32_t>(free_head_), kEmptyKey};
+  tree[node] = freed;
   free_head_ = static_cast<int32_t>(s);
-  Replay(leaf);
+  // Every match on the way up was won by the entry just removed, so each one is played again
+  // (a replay that stopped early would find nothing else to change).
+  int64_t winner = Rank(freed);
+  auto play = [&]() {
+    const int64_t b = Rank(tree[node ^ 1]);
+    if (b < winner) winner = b;
+    node /= 2;
+    tree[node] = {static_cast<uint32_t>(winner), static_cast<int32_t>(winner >> 32)};
+  };
+  // The leaves lie at depth log2(slots): an odd depth takes one match first, then two at a
+  // time.
+  if ((std::countr_zero(slot_count()) & 1) != 0) play();
+  while (node != 1) {
+    play();
+    play();
+  }
   --count_;
-}
-
-void TournamentPriorityQueue::UpdateKey(uint32_t slot, int32_t key) {
-  const uint32_t leaf = slot_count() + slot;
-  tree_[leaf].key = key;
-  Replay(leaf);
 }
 
 void TournamentPriorityQueue::Grow() {

@@ -21,7 +21,17 @@ class TournamentPriorityQueue {
 
   void Clear();
   // Queues `payload` with `key`; returns its slot.
-  uint32_t Push(uint32_t payload, int32_t key);
+  uint32_t Push(uint32_t payload, int32_t key) {
+    if (free_head_ == -1) Grow();
+    const uint32_t s = static_cast<uint32_t>(free_head_);
+    const uint32_t leaf = slot_count() + s;
+    free_head_ = static_cast<int32_t>(tree_[leaf].index);
+    tree_[leaf] = {s, key};
+    payload_[s] = payload;
+    Replay(leaf);
+    ++count_;
+    return s;
+  }
   // The slot and payload of the smallest entry; only when size() > 0.
   uint32_t top_slot() const { return tree_[1].index; }
   uint32_t top_payload() const { return payload_[tree_[1].index]; }
@@ -29,7 +39,11 @@ class TournamentPriorityQueue {
   // Removes the smallest entry; only when size() > 0.
   void Pop();
   // Changes the key of a queued slot (up or down).
-  void UpdateKey(uint32_t slot, int32_t key);
+  void UpdateKey(uint32_t slot, int32_t key) {
+    const uint32_t leaf = slot_count() + slot;
+    tree_[leaf].key = key;
+    Replay(leaf);
+  }
   uint32_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   uint32_t slot_count() const { return static_cast<uint32_t>(payload_.size()); }

@@ -29,15 +29,19 @@ void RouteSearch::Reset() {
   labels_.clear();
   if (labels_.capacity() < kLabelReserve) labels_.reserve(kLabelReserve);
   table_.clear();
+  pending_count_ = 0;
+  if (!far_labels_.empty()) far_labels_.clear();
   queue_.Clear();
   origins_.clear();
   reversed_.clear();
   touched_.clear();
   tile_cache_.fill(CachedTile());
   // Epoch 0 marks never-used entries; after a wrap every entry is cleared once.
-  if (head_cache_.empty() || ++head_epoch_ == 0) {
-    head_cache_.assign(size_t{1} << kHeadCacheBits, CachedHead());
-    head_epoch_ = 1;
+  if (++epoch_ == 0) {
+    for (auto& [key, segments] : tile_labels_) {
+      for (SegmentLabels& entry : *segments) entry.epoch = 0;
+    }
+    epoch_ = 1;
   }
   origin_heads_[0] = origin_heads_[1] = -1;
   best_[0] = best_[1] = -1;
@@ -58,27 +62,63 @@ RoadGraphTile* RouteSearch::LookupUncached(RoadSegmentId id, uint32_t* index) {
   RoadGraphTile* tile = LookupSegment(graph_, id, index);
   if (tile != nullptr) {
     const TileKey key = SegmentTileKey(id);
-    tile_cache_[(key * 0x9E3779B1u) >> 26] = {key, tile};
+    tile_cache_[TileCacheSlot(key)] = {key, tile};
     touched_.insert(tile);
   }
   return tile;
 }
 
-int32_t RouteSearch::ChainHeadFromTable(RoadSegmentId id) {
-  auto it = table_.find(id);
-  const int32_t head = it == table_.end() ? -1 : it->value;
-  head_cache_[HeadSlot(id)] = {id, head, head_epoch_};
-  return head;
+std::vector<RouteSearch::SegmentLabels>* RouteSearch::TileLabelsUncached(TileKey key,
+                                                                         bool create) {
+  auto it = tile_labels_.find(key);
+  if (it == tile_labels_.end()) {
+    if (!create) return nullptr;
+    it = tile_labels_.emplace(key, std::make_unique<std::vector<SegmentLabels>>()).first;
+  }
+  tile_labels_cache_[TileCacheSlot(key)] = {key, it->second.get()};
+  return it->second.get();
+}
+
+const RouteSearch::SegmentLabels* RouteSearch::FindFarLabels(RoadSegmentId id) const {
+  auto it = far_labels_.find(id);
+  return it == far_labels_.end() ? nullptr : &it->second;
+}
+
+RouteSearch::SegmentLabels* RouteSearch::NewLabels(RoadSegmentId id) {
+  const uint32_t i = static_cast<uint32_t>(id >> 32);
+  if (i >= kDirectLabelsLimit) {
+    // Entries of the map are made for this leg only: no epoch to compare.
+    auto [it, inserted] = far_labels_.try_emplace(id, SegmentLabels{-1, {-1, -1}, epoch_});
+    return &it->second;
+  }
+  const TileKey key = SegmentTileKey(id);
+  std::vector<SegmentLabels>* segments = TileLabelsOf(key);
+  if (segments == nullptr) segments = TileLabelsUncached(key, true);
+  if (i >= segments->size()) {
+    segments->resize(std::max<size_t>(size_t{i} + 1, 2 * segments->size()),
+                     SegmentLabels{-1, {-1, -1}, 0});
+  }
+  SegmentLabels* entry = segments->data() + i;
+  if (entry->epoch != epoch_) *entry = {-1, {-1, -1}, epoch_};
+  return entry;
 }
 
 RoadGraphTile* RouteSearch::ResolveExternalTarget(RoadGraphTile* tile, uint32_t i,
                                                   RoadSegmentId* id, uint32_t* index) {
   if (!tile->ResolveSegment(i, id)) return nullptr;
-  if (SegmentTileKey(*id) == tile->key()) {
-    *index = static_cast<uint32_t>(*id >> 32);
-    return *index < tile->local_segment_count() ? tile : nullptr;
+  return LookupExternal(tile, *id, index);
+}
+
+void RouteSearch::FlushTableWrites() {
+  for (int i = 0; i < pending_count_; ++i) {
+    const TableWrite& write = pending_writes_[i];
+    if (write.absent) {
+      table_.insert_absent(write.id, write.label);
+    } else {
+      table_.find_or_insert(write.id) = write.label;
+    }
   }
-  return Lookup(*id, index);
+  pending_count_ = 0;
 }
 
 void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments,
@@ -112,7 +152,7 @@ void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments
   }
 }
 
-void RouteSearch::Enqueue(int32_t l, bool low_block) {
+inline __attribute__((always_inline)) void RouteSearch::Enqueue(int32_t l, bool low_block) {
   SearchLabel& label = labels_[l];
   label.set_stalled(false);
   const int32_t key = label.cost();
@@ -178,6 +218,11 @@ bool RouteSearch::Search() {
     const int32_t unflagged = unflagged_;
     const int32_t p = static_cast<int32_t>(queue_.top_payload());
     queue_.Pop();
+    // From kPrefetchFromLabels labels on, the search's data no longer stays in the caches: then
+    // the next label's first reads are asked for while this one is expanded.
+    if (labels_.size() >= kPrefetchFromLabels && !queue_.empty()) {
+      PrefetchSettle(static_cast<int32_t>(queue_.top_payload()));
+    }
     labels_[p].queue_slot = -1;
     if (!labels_[p].low_block()) --unflagged_;
     const int side = labels_[p].side();
@@ -201,10 +246,20 @@ bool RouteSearch::Search() {
     if (!segment_ok) continue;
     const int32_t s = static_cast<int32_t>(s_cost);
     const uint32_t block = located.first;
+    // P's block holds the segments [block_first, block_first + block_size) of the tile.
+    const uint32_t block_first = index - located.second;
+    const uint32_t block_size = tile->array(kArraySegments).block_size(block);
     const int32_t parent = SameSideParent(p);
     const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
+    // The label array of P's tile, which holds the segments its local arcs lead to.
+    std::vector<SegmentLabels>* local = TileLabelsOf(tile->key());
+    const uint32_t local_count = tile->local_segment_count();
+    // Local segments below this index have their entries in `local`.
+    const uint32_t local_direct = std::min(local_count, kDirectLabelsLimit);
     if (!labels_[p].stalled()) {
-      const int32_t head = ChainHead(segment);
+      const SegmentLabels* own =
+          index < local_direct ? FindLabelsIn(local, index) : FindLabels(segment);
+      const int32_t head = own == nullptr ? -1 : own->head;
       if (head != -1 && labels_[head].next != -1) {
         for (int32_t o = head; o != -1; o = labels_[o].next) {
           if (labels_[o].side() == side || labels_[o].stalled()) continue;
@@ -234,15 +289,28 @@ bool RouteSearch::Search() {
         const uint32_t target = ArcOtherEnd(arc, owner);
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
-        const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
+        int32_t n;
+        if (nid == parent_segment) {
+          n = parent;
+        } else {
+          const SegmentLabels* labels =
+              target < local_direct ? FindLabelsIn(local, target) : FindLabels(nid);
+          n = labels == nullptr ? -1 : labels->same[side];
+        }
         if (n == -1) return true;
-        uint32_t nindex;
-        RoadGraphTile* ntile = ResolveTarget(tile, target, &nid, &nindex);
+        // nid is resolved already: only its tile is left to find.
+        uint32_t nindex = target;
+        RoadGraphTile* ntile = target < local_count ? tile : LookupExternal(tile, nid, &nindex);
         if (ntile == nullptr) {
           failed = !graph_->deferred_status().ok();
           return !failed;
         }
-        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, ntile->SegmentAt(nindex));
+        // A neighbour in P's block is read beside P's element.
+        const SegmentTableEntry* n_entry =
+            ntile == tile && nindex - block_first < block_size
+                ? entry + (int64_t{nindex} - int64_t{index})
+                : ntile->SegmentAt(nindex);
+        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, n_entry);
         int32_t a;
         if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
         const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
@@ -292,23 +360,21 @@ bool RouteSearch::Search() {
         return true;
       }
       if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
-      const int32_t head = ChainHead(tid);
-      int32_t l = -1;
-      for (int32_t c = head; c != -1; c = labels_[c].next) {
-        if (labels_[c].side() == side && !labels_[c].origin()) {
-          l = c;
-          break;
-        }
-      }
+      SegmentLabels* target_labels =
+          LabelsForIn(ttile == tile ? local : TileLabelsOf(SegmentTileKey(tid)), tid);
+      int32_t l = target_labels->same[side];
       if (l == -1) {
         SearchLabel fresh;
         fresh.segment = tid;
-        fresh.next = head;
+        fresh.next = target_labels->head;
         fresh.parent = p;
         fresh.set_side(side);
         l = static_cast<int32_t>(labels_.size());
         labels_.push_back(fresh);
-        SetChainHead(tid, l);
+        // A segment without labels has no entry in the table yet.
+        QueueTableWrite(tid, l, fresh.next == -1);
+        target_labels->head = l;
+        target_labels->same[side] = l;
       }
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
@@ -387,8 +453,7 @@ bool RouteSearch::Run(SearchLegResult* result) {
     for (int side = 0; side < 2; ++side) {
       for (int32_t l = origin_heads_[side]; l != -1;) {
         const int32_t next_origin = labels_[l].next;
-        labels_[l].next = ChainHead(labels_[l].segment);
-        SetChainHead(labels_[l].segment, l);
+        PushChainHead(labels_[l].segment, l, side, true);
         uint32_t index;
         RoadGraphTile* tile = Lookup(labels_[l].segment, &index);
         Enqueue(l, tile != nullptr && BlockOf(tile, index) < tile->block_threshold());
@@ -414,7 +479,9 @@ bool RouteSearch::Run(SearchLegResult* result) {
       }
     }
     if (graph_ != nullptr) graph_->set_search_indicator(0);
-    if (graph_ == nullptr || !Search()) {
+    const bool searched = graph_ != nullptr && Search();
+    FlushTableWrites();
+    if (!searched) {
       best_[0] = best_[1] = -1;
       best_total_ = kLabelUnreached;
     }

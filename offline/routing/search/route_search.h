@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,21 +52,32 @@ class RouteSearch : public RoadGraphSearch {
     int32_t candidate;
   };
 
-  // A direct-mapped cache in front of the label table: the chain heads of the segments looked
-  // up last (absent ones as -1). The search looks up the segments around its front many times
-  // over (a segment's label is found from each of its neighbours), and every change of a
-  // chain head goes through SetChainHead, so a cached head is always the table's. Entries of
-  // an earlier leg are told apart by their epoch, so Reset clears nothing.
-  static constexpr uint32_t kHeadCacheBits = 14;
-  struct CachedHead {
-    RoadSegmentId id = kNoSegmentId;
-    int32_t head = -1;
-    uint32_t epoch = 0;
+  // The labels of one segment as the search reads them, in front of the label table: the
+  // first label of its chain and, per side, its label that is not an origin label (a chain
+  // holds at most one such label per side, and labels only join a chain at its front). Kept
+  // per tile in an array by segment index, so that looking a segment up is one read and
+  // segments near each other in a tile lie near each other. Every change of a chain is made
+  // on its entry (found by LabelsFor) as well as in the table, so an entry of the current
+  // epoch always agrees with the table; entries of an earlier leg are told apart by their
+  // epoch, so Reset clears nothing.
+  struct SegmentLabels {
+    int32_t head;
+    int32_t same[2];
+    uint32_t epoch;
   };
+  struct TileLabels {
+    TileKey key = kNoTileKey;
+    std::vector<SegmentLabels>* segments = nullptr;
+  };
+  static constexpr uint32_t kTileLabelsCacheSize = 1024;
+  // Segment indexes from this one up are kept in a map instead (no tile has that many
+  // segments, but a candidate's twin list may name any index).
+  static constexpr uint32_t kDirectLabelsLimit = 1u << 20;
 
   // A direct-mapped cache of the tiles found by Lookup, by tile key: most lookups ask for
-  // one of the few tiles on the search front. Only tiles that were present are kept.
-  static constexpr uint32_t kTileCacheSize = 64;
+  // one of the tiles on the search front (hundreds of them on a large search). Only tiles
+  // that were present are kept.
+  static constexpr uint32_t kTileCacheSize = 1024;
   struct CachedTile {
     TileKey key = kNoTileKey;
     RoadGraphTile* tile = nullptr;
@@ -74,7 +87,7 @@ class RouteSearch : public RoadGraphSearch {
   RoadGraphTile* Lookup(RoadSegmentId id, uint32_t* index) {
     const TileKey key = SegmentTileKey(id);
     const uint32_t i = static_cast<uint32_t>(id >> 32);
-    const CachedTile& cached = tile_cache_[(key * 0x9E3779B1u) >> 26];
+    const CachedTile& cached = tile_cache_[TileCacheSlot(key)];
     if (cached.tile == nullptr || cached.key != key) return LookupUncached(id, index);
     if (i >= cached.tile->local_segment_count()) return nullptr;
     *index = i;
@@ -93,28 +106,69 @@ class RouteSearch : public RoadGraphSearch {
   }
   RoadGraphTile* ResolveExternalTarget(RoadGraphTile* tile, uint32_t i, RoadSegmentId* id,
                                        uint32_t* index);
-  // The first label of the segment's chain (-1 when the table has none), through the head
-  // cache; the slot is left holding `id`.
-  int32_t ChainHead(RoadSegmentId id) {
-    const CachedHead& cached = head_cache_[HeadSlot(id)];
-    if (cached.id == id && cached.epoch == head_epoch_) return cached.head;
-    return ChainHeadFromTable(id);
-  }
-  // The same from the table, leaving the answer in the cache.
-  int32_t ChainHeadFromTable(RoadSegmentId id);
-  // Makes label l the first of the segment's chain, in the table and in the head cache.
-  void SetChainHead(RoadSegmentId id, int32_t l) {
-    table_.find_or_insert(id) = l;
-    head_cache_[HeadSlot(id)] = {id, l, head_epoch_};
-  }
-  static uint32_t HeadSlot(RoadSegmentId id) {
-    return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - kHeadCacheBits));
-  }
-  int32_t SameSideLabel(RoadSegmentId id, int side) {
-    for (int32_t l = ChainHead(id); l != -1; l = labels_[l].next) {
-      if (labels_[l].side() == side && !labels_[l].origin()) return l;
+  // The tile and local index of `id`, the resolved external target of an arc of `tile`.
+  RoadGraphTile* LookupExternal(RoadGraphTile* tile, RoadSegmentId id, uint32_t* index) {
+    if (SegmentTileKey(id) == tile->key()) {
+      *index = static_cast<uint32_t>(id >> 32);
+      return *index < tile->local_segment_count() ? tile : nullptr;
     }
-    return -1;
+    return Lookup(id, index);
+  }
+  // The segment array of a tile key, or null when no label of this search object has been
+  // on that tile.
+  std::vector<SegmentLabels>* TileLabelsOf(TileKey key) {
+    const TileLabels& cached = tile_labels_cache_[TileCacheSlot(key)];
+    if (cached.key == key && cached.segments != nullptr) return cached.segments;
+    return TileLabelsUncached(key, false);
+  }
+  std::vector<SegmentLabels>* TileLabelsUncached(TileKey key, bool create);
+  // The segment's entry when it has labels in this leg, else null.
+  const SegmentLabels* FindLabels(RoadSegmentId id) {
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    if (i >= kDirectLabelsLimit) return FindFarLabels(id);
+    return FindLabelsIn(TileLabelsOf(SegmentTileKey(id)), i);
+  }
+  // The same for segment i (below kDirectLabelsLimit) of the tile whose array is `segments`
+  // (null: none).
+  const SegmentLabels* FindLabelsIn(const std::vector<SegmentLabels>* segments,
+                                    uint32_t i) const {
+    if (segments == nullptr || i >= segments->size()) return nullptr;
+    const SegmentLabels* entry = segments->data() + i;
+    return entry->epoch == epoch_ ? entry : nullptr;
+  }
+  // FindLabels of a segment index from kDirectLabelsLimit up.
+  const SegmentLabels* FindFarLabels(RoadSegmentId id) const;
+  // The segment's entry, created empty when it has no labels in this leg. Valid until the
+  // next call.
+  SegmentLabels* LabelsFor(RoadSegmentId id) {
+    return LabelsForIn(TileLabelsOf(SegmentTileKey(id)), id);
+  }
+  // The same when `segments` is the array of id's tile (or null when it has none).
+  SegmentLabels* LabelsForIn(std::vector<SegmentLabels>* segments, RoadSegmentId id) {
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    if (segments == nullptr || i >= segments->size()) return NewLabels(id);
+    SegmentLabels* entry = segments->data() + i;
+    if (entry->epoch != epoch_) *entry = {-1, {-1, -1}, epoch_};
+    return entry;
+  }
+  // LabelsFor when the tile's array is missing or too short, or the index is beyond the
+  // arrays.
+  SegmentLabels* NewLabels(RoadSegmentId id);
+  // Makes label l (of `side`, an origin label or not) the first of the segment's chain, in
+  // the table and in front of it.
+  void PushChainHead(RoadSegmentId id, int32_t l, int side, bool origin) {
+    SegmentLabels* entry = LabelsFor(id);
+    labels_[l].next = entry->head;
+    entry->head = l;
+    if (!origin) entry->same[side] = l;
+    table_.find_or_insert(id) = l;
+  }
+  // The slot of a tile key in either tile cache (both have 1024 entries).
+  static uint32_t TileCacheSlot(TileKey key) { return (key * 0x9E3779B1u) >> 22; }
+  // The segment's label of `side` that is not an origin label, -1 when none.
+  int32_t SameSideLabel(RoadSegmentId id, int side) {
+    const SegmentLabels* entry = FindLabels(id);
+    return entry == nullptr ? -1 : entry->same[side];
   }
   bool Admissible(int32_t p, const char* arc, int32_t owner) const {
     const bool access =
@@ -129,7 +183,36 @@ class RouteSearch : public RoadGraphSearch {
     if (label.origin() || labels_[label.parent].origin()) return -1;
     return label.parent;
   }
-  void Enqueue(int32_t l, bool low_block);
+  inline void Enqueue(int32_t l, bool low_block);
+  // Makes label l the first of segment id's chain in the table: the search queues its table
+  // writes (nothing reads the table while it runs) and makes them in order, kPendingWrites at
+  // a time after asking for their buckets, so that the buckets' cache misses overlap; Run
+  // makes the rest when the search ends. `absent`: the segment had no label yet.
+  void QueueTableWrite(RoadSegmentId id, int32_t l, bool absent) {
+    table_.prefetch(id);
+    pending_writes_[pending_count_++] = {id, l, absent};
+    if (pending_count_ == kPendingWrites) FlushTableWrites();
+  }
+  void FlushTableWrites();
+  // Asks for the data the search reads first when it settles label l: its segment's element
+  // of array 2, its reverse-arc group and its label entry (hints only; tiles not cached are
+  // left alone). Issued for the label at the top of the queue one settlement ahead, once the
+  // search holds kPrefetchFromLabels labels.
+  static constexpr size_t kPrefetchFromLabels = size_t{1} << 15;
+  void PrefetchSettle(int32_t l) {
+    const RoadSegmentId id = labels_[l].segment;
+    const TileKey key = SegmentTileKey(id);
+    const uint32_t i = static_cast<uint32_t>(id >> 32);
+    const CachedTile& cached = tile_cache_[TileCacheSlot(key)];
+    if (cached.tile == nullptr || cached.key != key) return;
+    cached.tile->array(kArraySegments).Prefetch(i);
+    const ReverseArcIndex& reverse = cached.tile->reverse_index();
+    if (i < reverse.lists.size()) __builtin_prefetch(reverse.groups.data() + i);
+    const TileLabels& labels = tile_labels_cache_[TileCacheSlot(key)];
+    if (labels.key == key && labels.segments != nullptr && i < labels.segments->size()) {
+      __builtin_prefetch(labels.segments->data() + i);
+    }
+  }
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
   // Searches until a stop test; false when the search met a failed deferred status.
@@ -158,8 +241,19 @@ class RouteSearch : public RoadGraphSearch {
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;
   std::array<CachedTile, kTileCacheSize> tile_cache_;
-  std::vector<CachedHead> head_cache_;
-  uint32_t head_epoch_ = 0;
+  struct TableWrite {
+    RoadSegmentId id;
+    int32_t label;
+    bool absent;
+  };
+  static constexpr int kPendingWrites = 64;
+  std::array<TableWrite, kPendingWrites> pending_writes_;
+  int pending_count_ = 0;
+  std::array<TileLabels, kTileLabelsCacheSize> tile_labels_cache_;
+  std::unordered_map<TileKey, std::unique_ptr<std::vector<SegmentLabels>>> tile_labels_;
+  // The entries of segment indexes from kDirectLabelsLimit up, emptied by Reset.
+  std::unordered_map<RoadSegmentId, SegmentLabels> far_labels_;
+  uint32_t epoch_ = 0;
 };
 
 }  // namespace zud

@@ -554,6 +554,22 @@ TEST(RouteSearchTest, EdgeCases) {
   EXPECT_FALSE(search.Run(&none));
   EXPECT_TRUE(none.path.empty());
 
+  // A twin in a candidate's list with an index no tile has: seeded, then counted missing
+  // when settled; the route is the one without it.
+  search.Reset();
+  search.AddSource(0, {id}, 0, 0, 0.25);
+  search.AddSource(1, {id}, 0, 1, 0.75);
+  SearchLegResult plain;
+  ASSERT_TRUE(search.Run(&plain));
+  search.Reset();
+  search.AddSource(0, {id, MakeRoadSegmentId(SegmentTileKey(id), 0xFFFFFFF0u)}, 0, 0, 0.25);
+  search.AddSource(1, {id}, 0, 1, 0.75);
+  SearchLegResult far_twin;
+  ASSERT_TRUE(search.Run(&far_twin));
+  EXPECT_EQ(far_twin.total, plain.total);
+  EXPECT_EQ(far_twin.path, plain.path);
+  EXPECT_EQ(search.GetStats()->missing, 1);
+
   // A source origin cost that takes the path to 1,048,575 or more: the sums saturate at
   // unreached instead of wrapping to cheap costs, and the leg is no route.
   const RoadSegmentId other = s.ids.at(std::next(s.segments.begin(), 5)->first);
@@ -645,6 +661,47 @@ TEST(RouteSearchTest, EmptyRectangleStaysInOriginTiles) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_GT(crossing, 0);
+}
+
+// The arc visit of the search yields what ArcIterator yields, in its order, for every segment
+// and direction of networks with shortcuts and several blocks per tile, whether the tiles'
+// reverse indexes grow block by block (segments in order) or at once (last segment first).
+TEST(ForEachArcTest, FollowsArcIterator) {
+  roadnet::RoadNetwork network = roadnet::MakeRandomGeometric(80, 4, 25000, 53);
+  roadnet::BuildHierarchy(&network, roadnet::HierarchyOptions());
+  roadnet::TileOptions options = roadnet::HierarchyTileOptions(network);
+  options.slot_count = 3;
+  for (bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "last segment first" : "segments in order");
+    SearchStore s(network, options);
+    int reverse_arcs = 0;
+    for (const auto& cell : s.cells) {
+      if (cell.segment_ids.empty()) continue;
+      RoadGraphTile* tile = s.graph->GetTile(SegmentTileKey(s.ids.at(cell.segment_ids[0])));
+      ASSERT_NE(tile, nullptr);
+      const uint32_t count = tile->local_segment_count();
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = backwards ? count - 1 - k : k;
+        const auto located = tile->array(kArraySegments).Locate(i);
+        const SegmentTableEntry* entry = tile->SegmentAtPair(located);
+        ASSERT_NE(entry, nullptr);
+        for (int direction = 0; direction < 2; ++direction) {
+          std::vector<std::pair<int32_t, const char*>> visited, iterated;
+          ForEachArc(tile, i, located.first, entry, direction,
+                     [&](const char* arc, int32_t owner) {
+                       visited.push_back({owner, arc});
+                       return true;
+                     });
+          for (ArcIterator it(tile, i, direction); !it.done(); it.Next()) {
+            iterated.push_back({it.owner(), it.arc()});
+            reverse_arcs += it.owner() >= 0 ? 1 : 0;
+          }
+          EXPECT_EQ(visited, iterated) << "segment " << i << " direction " << direction;
+        }
+      }
+    }
+    EXPECT_GT(reverse_arcs, 0);
+  }
 }
 
 }  // namespace

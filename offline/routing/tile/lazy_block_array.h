@@ -52,6 +52,15 @@ class LazyBlockArray {
   const char* At24(uint32_t i) { return At(i); }
   const char* At4Pair(std::pair<uint32_t, uint32_t> located) { return AtPair(located); }
 
+  // Asks the processor to fetch element i when its block is decoded already (a hint only:
+  // loads and decodes nothing).
+  void Prefetch(uint32_t i) const {
+    const auto [k, offset] = Locate(i);
+    if (k < blocks_.size() && blocks_[k].pointer != nullptr) {
+      __builtin_prefetch(blocks_[k].pointer + size_t{offset} * stride_);
+    }
+  }
+
   // The first element of block k, loading and decoding it; null on failure.
   const char* LoadBlock(uint32_t k);
   // The index of the element at p in a decoded block, or 0xFFFFFFFF.

@@ -92,6 +92,21 @@ void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
       }
     }
   }
+  // Each extension lists the reverse arcs of its new targets only, all of them: their
+  // groups follow the groups of the earlier targets.
+  for (uint32_t target = old; target < c; ++target) {
+    ReverseArcGroup& group = index.groups.back();
+    for (int side = 0; side < 2; ++side) {
+      if (side == 1) group.mid = static_cast<uint32_t>(index.grouped.size());
+      for (int32_t r = index.lists[target].first; r != -1; r = index.records[r].next) {
+        const ReverseArcRecord& record = index.records[r];
+        if (static_cast<int>(record.in_direction_1) == side) {
+          index.grouped.push_back({record.arc, record.owner});
+        }
+      }
+    }
+    index.groups.push_back({static_cast<uint32_t>(index.grouped.size()), 0});
+  }
   index.blocks_indexed = k + 1;
 }
 

@@ -118,13 +118,13 @@ void ForEachArc(RoadGraphTile* tile, uint32_t segment, uint32_t block,
     if (!visit(arc, int32_t{-1})) return;
   }
   if (segment >= index.lists.size()) return;
-  for (int32_t r = index.lists[segment].first; r != -1;) {
-    const ReverseArcRecord& record = index.records[r];
-    if (static_cast<int>(record.in_direction_1) != direction &&
-        !visit(record.arc, record.owner)) {
-      return;
-    }
-    r = record.next;
+  // The reverse arcs of the other direction's runs, in list order.
+  const ReverseArcGroup* group = index.groups.data() + segment;
+  const GroupedReverseArc* reverse = index.grouped.data();
+  const uint32_t begin = direction == 0 ? group[0].mid : group[0].start;
+  const uint32_t stop = direction == 0 ? group[1].start : group[0].mid;
+  for (uint32_t r = begin; r < stop; ++r) {
+    if (!visit(reverse[r].arc, reverse[r].owner)) return;
   }
 }
 

@@ -143,8 +143,8 @@ bool RoadGraphTile::ResolveExternalSegment(uint32_t i, RoadSegmentId* id) {
   const int64_t y = int64_t{TileKeyY(key_)} + ref->dy;
   TileKey key = PackTileKey(0, 0, layer_);
   if (y >= 0 && y < side) {
-    int64_t x = (int64_t{TileKeyX(key_)} + ref->dx) % side;
-    if (x < 0) x += side;
+    // x modulo the power of two `side`, non-negative: its low bits.
+    const int64_t x = (int64_t{TileKeyX(key_)} + ref->dx) & (side - 1);
     key = PackTileKey(static_cast<uint32_t>(x), static_cast<uint32_t>(y), layer_);
   }
   *id = MakeRoadSegmentId(key, ref->segment);

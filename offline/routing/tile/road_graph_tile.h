@@ -110,10 +110,27 @@ struct ReverseArcRecord {
   const char* arc = nullptr;
   bool in_direction_1 = false;
 };
+// One reverse arc as the arc visit reads it: the record and the segment that owns it.
+struct GroupedReverseArc {
+  const char* arc = nullptr;
+  int32_t owner = 0;
+};
+// Where a segment's reverse arcs lie in ReverseArcIndex::grouped: [start, mid) those of the
+// owners' direction-0 runs, [mid, start of the next segment) those of their direction-1 runs.
+struct ReverseArcGroup {
+  uint32_t start = 0;
+  uint32_t mid = 0;
+};
 struct ReverseArcIndex {
   uint32_t blocks_indexed = 0;
   std::vector<ReverseArcRecord> records;
   std::vector<std::pair<int32_t, int32_t>> lists;  // per segment: (head, tail), -1 empty
+  // The same arcs laid out by target segment and direction, each group in list order, so
+  // that visiting a segment's reverse arcs reads one contiguous run instead of following
+  // `next` across the records. One entry per segment of `lists` and a final one that ends
+  // the last group.
+  std::vector<GroupedReverseArc> grouped;
+  std::vector<ReverseArcGroup> groups = {ReverseArcGroup()};
 };
 
 class RoadGraphTile {

@@ -179,8 +179,10 @@ TEST(DecodeSegmentDetailBlockTest, DeltaColumnsFollowTheRunHead) {
 
 TEST(DecodeExternalRefBlockTest, GroupsAndOverrun) {
   std::string good = Varints({ZigZag(1), ZigZag(-1), 1, ZigZag(5), ZigZag(2)}) +
-                     Varints({ZigZag(0), ZigZag(2), 0, ZigZag(3)});
-  for (int count : {3, 1}) {
+                     Varints({ZigZag(0), ZigZag(2), 0, ZigZag(3)}) +
+                     Varints({ZigZag(1), ZigZag(2), 0, ZigZag(4)}) +
+                     Varints({ZigZag(-9), ZigZag(1), 0, ZigZag(6)});
+  for (int count : {5, 1}) {
     HandTile t;
     AddBlock(t.header.mutable_region_2(), 0, 0);
     AddBlock(t.header.mutable_region_1(), 0, static_cast<uint32_t>(good.size()));
@@ -205,6 +207,11 @@ TEST(DecodeExternalRefBlockTest, GroupsAndOverrun) {
     EXPECT_EQ(id, MakeRoadSegmentId(PackTileKey(0, 0, 0), 7));
     ASSERT_TRUE(t.tile->ResolveSegment(2, &id));
     EXPECT_EQ(id, MakeRoadSegmentId(PackTileKey(7, 2, 0), 3));
+    // Past the last column and before the first one (by more than a turn).
+    ASSERT_TRUE(t.tile->ResolveSegment(3, &id));
+    EXPECT_EQ(id, MakeRoadSegmentId(PackTileKey(0, 2, 0), 4));
+    ASSERT_TRUE(t.tile->ResolveSegment(4, &id));
+    EXPECT_EQ(id, MakeRoadSegmentId(PackTileKey(6, 1, 0), 6));
   }
 }
 
