@@ -19,7 +19,7 @@
 #include "offline/paint/paint_tile_store.h"
 #include "offline/paint/testing/frustum_payloads.h"
 #include "offline/paint/testing/frustum_test_files.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 #include "offline/paint/tile_group_builder.h"
 #include "serialization/zero_copy_stream_impl.h"
 
@@ -103,7 +103,7 @@ class FrustumWritingTest : public ::testing::Test {
     }
   }
 
-  ScratchDirectory dir_;
+  TempDirectory dir_;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   std::unique_ptr<PaintTileStore> store_;
 };

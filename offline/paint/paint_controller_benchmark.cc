@@ -11,7 +11,7 @@
 #include "offline/paint/paint_controller.h"
 #include "offline/paint/testing/frustum_payloads.h"
 #include "offline/paint/testing/frustum_test_files.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -36,7 +36,7 @@ void BM_ProcessTileFrustumDownload(benchmark::State& state) {
   file_spec.key = "sixteen byte key";
   file_spec.nonce = "nonce-twelve";
   const ResourceFile file = FrustumResourceFile(kFrustum, payload, file_spec);
-  ScratchDirectory primary, tiles, downloads;
+  TempDirectory primary, tiles, downloads;
   downloads.WriteFile("download", file.bytes);
   PaintController controller(primary.path(), tiles.path());
   int64_t n = 0;

@@ -19,7 +19,7 @@
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/paint_resource_files.h"
 #include "offline/paint/testing/region_builder.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -33,7 +33,7 @@ using ::lumo_zud_offline::paint::TileFrustumId;
 const std::string kKey = "sixteen byte key";
 const std::string kNonce = "nonce-twelve";
 
-std::set<std::string> Files(const ScratchDirectory& dir) {
+std::set<std::string> Files(const TempDirectory& dir) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     names.insert(entry.path().filename().string());
@@ -85,9 +85,9 @@ class PaintControllerProcessingTest : public ::testing::Test {
     return bytes;
   }
 
-  ScratchDirectory primary_;
-  ScratchDirectory tiles_;
-  ScratchDirectory downloads_;
+  TempDirectory primary_;
+  TempDirectory tiles_;
+  TempDirectory downloads_;
   int downloads_count_ = 0;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   std::unique_ptr<PaintController> controller_;

@@ -21,7 +21,7 @@
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/paint_resource_files.h"
 #include "offline/paint/testing/region_builder.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -103,7 +103,7 @@ class PaintTileFetchTest : public ::testing::Test {
     return bytes.value();
   }
 
-  ScratchDirectory dir_;
+  TempDirectory dir_;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   CountingRegionManager* manager_ = nullptr;
   CountingTileStore* tiles_ = nullptr;
@@ -218,15 +218,15 @@ class PaintControllerTest : public ::testing::Test {
     return bytes.value();
   }
 
-  int64_t FileSize(const ScratchDirectory& dir, const std::string& id) {
+  int64_t FileSize(const TempDirectory& dir, const std::string& id) {
     std::string name;
     EXPECT_TRUE(Base32EncodeChecked(id, &name).ok());
     return static_cast<int64_t>(std::filesystem::file_size(dir.PathOf(name)));
   }
 
-  ScratchDirectory primary_;
-  ScratchDirectory tiles_;
-  ScratchDirectory downloads_;
+  TempDirectory primary_;
+  TempDirectory tiles_;
+  TempDirectory downloads_;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   std::unique_ptr<PaintController> controller_;
 };
@@ -286,7 +286,7 @@ TEST_F(PaintControllerTest, DeleteAllDataEmptiesBothDirectories) {
   StoreRegion();
   ASSERT_TRUE(controller_->BeginTransaction().ok());
   // A file outside the store, reached through a link inside it, stays.
-  ScratchDirectory outside;
+  TempDirectory outside;
   ASSERT_TRUE(outside.WriteFile("keep", "kept"));
   std::filesystem::create_directory_symlink(outside.path(), primary_.PathOf("link"));
   std::filesystem::create_directory(tiles_.PathOf("sub"));

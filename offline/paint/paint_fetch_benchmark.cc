@@ -16,7 +16,7 @@
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/paint_resource_files.h"
 #include "offline/paint/testing/region_builder.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -60,7 +60,7 @@ struct Store {
     ok = ok && controller->ProcessResourceFile(id, downloads.PathOf(id), "", file.verification).ok();
   }
 
-  ScratchDirectory primary, tiles, downloads;
+  TempDirectory primary, tiles, downloads;
   std::unique_ptr<PaintController> controller;
   bool ok = true;
 };
@@ -106,7 +106,7 @@ void BM_FetchCold(benchmark::State& state) {
 BENCHMARK(BM_FetchCold)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteSelect(benchmark::State& state) {
-  ScratchDirectory dir;
+  TempDirectory dir;
   sqlite3* db = nullptr;
   if (sqlite3_open(dir.PathOf("tiles.db").c_str(), &db) != SQLITE_OK) {
     state.SkipWithError("sqlite3_open");

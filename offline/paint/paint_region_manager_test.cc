@@ -16,7 +16,7 @@
 #include "offline/paint/paint_file_names.h"
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/region_builder.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -54,7 +54,7 @@ class PaintRegionManagerTest : public ::testing::Test {
     return "error " + std::to_string(f.logged_code());
   }
 
-  ScratchDirectory dir_;
+  TempDirectory dir_;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   std::unique_ptr<LocalDirectory> primary_;
   std::unique_ptr<PaintRegionManager> manager_;

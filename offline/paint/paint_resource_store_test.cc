@@ -15,7 +15,7 @@
 #include "offline/paint/paint_detail_codes.h"
 #include "offline/paint/paint_file_names.h"
 #include "offline/paint/testing/paint_resource_files.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -85,8 +85,8 @@ class PaintResourceStoreTest : public ::testing::Test {
     return names;
   }
 
-  ScratchDirectory dir_;
-  ScratchDirectory downloads_;
+  TempDirectory dir_;
+  TempDirectory downloads_;
   SystemCalls::Holder holder_{SystemCalls::Default()->calls};
   std::unique_ptr<LocalDirectory> primary_;
   std::unique_ptr<PaintResourceStore> store_;

@@ -7,7 +7,7 @@
 
 #include "offline/paint/paint_index_table.h"
 #include "offline/paint/paint_tile_store.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace {
 
@@ -33,11 +33,12 @@ void ReadAll(zud::PaintTileStore* store, const OfflinePaintFrustumResource& reso
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zud::ScratchDirectory* dir = new zud::ScratchDirectory();
-  if (dir->path().empty()) return 0;
-  if (!dir->WriteFile("FRUSTUM", std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  // Removed with its file when the process exits.
+  static const zud::TempDirectory dir;
+  if (dir.path().empty()) return 0;
+  if (!dir.WriteFile("FRUSTUM", std::string(reinterpret_cast<const char*>(data), size))) return 0;
   zud::PaintTileStore store(
-      std::make_unique<zud::LocalDirectory>(dir->path(), zud::SystemCalls::Default()), false);
+      std::make_unique<zud::LocalDirectory>(dir.path(), zud::SystemCalls::Default()), false);
   OfflinePaintFrustumResource resource;
   resource.set_file_name("FRUSTUM");
   ReadAll(&store, resource);

@@ -15,7 +15,7 @@
 #include "offline/paint/paint_file_names.h"
 #include "offline/paint/paint_index_table.h"
 #include "offline/paint/testing/frustum_test_files.h"
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -87,7 +87,7 @@ class PaintTileStoreTest : public ::testing::Test {
     }
   }
 
-  ScratchDirectory dir_;
+  TempDirectory dir_;
   std::unique_ptr<PaintTileStore> store_;
 };
 
@@ -224,7 +224,7 @@ TEST_F(PaintTileStoreTest, DeleteFrustumDropsFileAndCacheEntry) {
   EXPECT_TRUE(store_->DeleteFrustum("doomed").ok());
   EXPECT_EQ(store_->DeleteFrustum("").logged_code(), kPaintEmptyId);
   // A link in the store's place is removed, never what it points to.
-  ScratchDirectory outside;
+  TempDirectory outside;
   ASSERT_TRUE(outside.WriteFile("kept", "outside"));
   ASSERT_EQ(symlink(outside.PathOf("kept").c_str(), dir_.PathOf(resource.file_name()).c_str()), 0);
   ASSERT_TRUE(store_->DeleteFrustum("doomed").ok());

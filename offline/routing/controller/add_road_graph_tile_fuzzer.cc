@@ -11,13 +11,16 @@
 
 #include "offline/routing/controller/rerouting_controller.h"
 #include "offline/routing/store/road_graph.h"
+#include "testing/temp_directory.h"
 
 namespace {
 
 zud::ReroutingController* Controller() {
   static zud::ReroutingController* controller = [] {
-    static std::string dir = "/tmp/add_road_graph_tile_fuzz_XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) abort();
+    // The directory goes when the process exits; the controller is never destroyed.
+    static const zud::TempDirectory scratch;
+    const std::string& dir = scratch.path();
+    if (dir.empty()) abort();
     auto* c = new zud::ReroutingController(dir, dir);
     zud::RerouteTileKeySeed seed;
     seed.seed = "fuzzing seed 16b";

@@ -17,6 +17,7 @@
 #include "offline/routing/store/detail_codes.h"
 #include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/testing/road_network.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -25,11 +26,6 @@ constexpr int kLevel = 12;
 constexpr int kVersion = 6;
 
 
-std::string MakeStoreDir() {
-  std::string dir = ::testing::TempDir() + "/routing_controller_XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  return dir;
-}
 
 // Downloaded resources of a generated grid, and the files a controller processes them from.
 struct Downloads {
@@ -121,7 +117,8 @@ std::unique_ptr<zud::directions::VelkinDirectionsRequestProto> RequestInsideOneT
 }
 
 TEST(RoutingControllerTest, DirectionsBeforeInitializationWaitForIt) {
-  const std::string dir = MakeStoreDir();
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
   OwnPositionLookup lookup;
   RoutingController controller(dir, dir, &lookup);
   std::atomic<bool> done{false};
@@ -145,7 +142,8 @@ TEST(RoutingControllerTest, DirectionsBeforeInitializationWaitForIt) {
 }
 
 TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
-  const std::string dir = MakeStoreDir();
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
   const Downloads downloads;
   OwnPositionLookup lookup;
   RoutingController c(dir, dir, &lookup);
@@ -229,7 +227,8 @@ TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
 // every call answers (a route, or none while the region is away), and once the region is
 // back the route is found.
 TEST(RoutingControllerTest, DirectionsWhileRegionsAreProcessed) {
-  const std::string dir = MakeStoreDir();
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
   const Downloads downloads;
   const auto inside = RequestInsideOneTile(downloads);
   ASSERT_NE(inside, nullptr);
@@ -266,7 +265,8 @@ TEST(RoutingControllerTest, DirectionsWhileRegionsAreProcessed) {
 }
 
 TEST(RoutingControllerTest, StaleCellFormatResetsTheStore) {
-  const std::string dir = MakeStoreDir();
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
   const Downloads downloads;
   OwnPositionLookup lookup;
   {
@@ -309,7 +309,8 @@ TEST(RoutingControllerTest, StaleCellFormatResetsTheStore) {
 // An implicit transaction always commits: a failing commit replaces an OK result, but after
 // failed work the work's own failure is returned, not the commit's.
 TEST(RoutingControllerTest, ImplicitCommitFailuresNeverHideTheWorksFailure) {
-  const std::string dir = MakeStoreDir();
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
   const Downloads downloads;
   OwnPositionLookup lookup;
   RoutingController c(dir, dir, &lookup);

@@ -12,24 +12,20 @@
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/testing/road_network.h"
 #include "offline/routing/tile/packed_arc.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
-
-std::string TempDir(const char* name) {
-  std::string dir = ::testing::TempDir() + "/" + name + "_XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  return dir;
-}
 
 class GeneratedStoreTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(GeneratedStoreTest, EveryArcAndSegmentReadsBack) {
   const int kind = GetParam();
   const roadnet::RoadNetwork network = roadnet::MakeGrid(7, 3000, 11);
-  const std::string metadata = TempDir("generated_meta");
+  const TempDirectory metadata_directory, data_directory;
+  const std::string metadata = metadata_directory.path();
   // Equal directories give counter mode per file (kind 1), separate ones GCM per slice.
-  const std::string data = kind == 1 ? metadata : TempDir("generated_data");
+  const std::string data = kind == 1 ? metadata : data_directory.path();
   RoadGraphIndexOwner owner;
   owner.metadata_directory = metadata;
   owner.data_directory = data;

@@ -1,18 +1,18 @@
-// Test helper: a fresh directory under the test's temporary folder, removed with everything in
-// it when the object goes.
-#ifndef ZUD_OFFLINE_PAINT_TESTING_SCRATCH_DIRECTORY_H_
-#define ZUD_OFFLINE_PAINT_TESTING_SCRATCH_DIRECTORY_H_
+// Test helper: a fresh directory under the test's temporary folder ($TMPDIR, else /tmp), removed
+// with everything in it when the object goes, so that no test leaves files behind.
+#ifndef ZUD_TESTING_TEMP_DIRECTORY_H_
+#define ZUD_TESTING_TEMP_DIRECTORY_H_
 
 #include <string>
 
 namespace zud {
 
-class ScratchDirectory {
+class TempDirectory {
  public:
-  ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory();
+  TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  ~TempDirectory();
 
   // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
@@ -28,4 +28,4 @@ class ScratchDirectory {
 
 }  // namespace zud
 
-#endif  // ZUD_OFFLINE_PAINT_TESTING_SCRATCH_DIRECTORY_H_
+#endif  // ZUD_TESTING_TEMP_DIRECTORY_H_

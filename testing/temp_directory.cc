@@ -1,4 +1,4 @@
-#include "offline/paint/testing/scratch_directory.h"
+#include "testing/temp_directory.h"
 
 #include <stdlib.h>
 
@@ -9,26 +9,26 @@
 
 namespace zud {
 
-ScratchDirectory::ScratchDirectory() {
+TempDirectory::TempDirectory() {
   const char* base = getenv("TMPDIR");
   std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                     "/zud_paint_XXXXXX";
+                     "/zud_XXXXXX";
   if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
 }
 
-ScratchDirectory::~ScratchDirectory() {
+TempDirectory::~TempDirectory() {
   if (path_.empty()) return;
   std::error_code error;
   std::filesystem::remove_all(path_, error);
 }
 
-bool ScratchDirectory::WriteFile(const std::string& name, const std::string& bytes) const {
+bool TempDirectory::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
-bool ScratchDirectory::ReadFile(const std::string& name, std::string* bytes) const {
+bool TempDirectory::ReadFile(const std::string& name, std::string* bytes) const {
   std::ifstream in(PathOf(name), std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
