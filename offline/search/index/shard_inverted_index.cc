@@ -155,6 +155,17 @@ bool IsCompletedSection(const ShardInvertedIndex &index, uint32_t section) {
              static_cast<int32_t>(section)) > 0;
 }
 
+// Whether `filter` takes a completed section of the index.
+bool AcceptsCompletedSection(const ShardInvertedIndex &index,
+                             const SectionFilter &filter) {
+  for (const auto &[section, completion] : index.section_table().completion_of) {
+    if (IsCompletedSection(index, static_cast<uint32_t>(section)) &&
+        filter(section))
+      return true;
+  }
+  return false;
+}
+
 // Turns the group into one iterator per section, appended to `output` in
 // section order; false (and nothing appended) when a merge fails.
 bool BuildIterators(const ShardInvertedIndex &index, PostingGroup *group,
@@ -350,6 +361,10 @@ bool ShardInvertedIndex::CollectPrefix(
     }
     return BuildIterators(*this, &group, output);
   }
+  // The walk adds the lists of completed sections alone: when the filter takes none of them
+  // (a lookup of restrict cells, say), it would visit and decode every longer term for nothing.
+  if (!AcceptsCompletedSection(*this, filter))
+    return true;
   std::unique_ptr<TermIterator> terms = dictionary_->NewIterator(prefix);
   if (terms == nullptr)
     return false;
