@@ -1,6 +1,5 @@
 #include "offline/search/index/shard_inverted_index.h"
 
-#include <set>
 #include <utility>
 
 #include "offline/search/index/interpolative_set.h"
@@ -126,19 +125,32 @@ Status DecodeTermValue(const SectionTable &sections, const uint8_t *begin,
   return Status();
 }
 
+SectionFilter SectionFilter::AcceptingNone() {
+  SectionFilter filter;
+  filter.all_ = false;
+  return filter;
+}
+
+void SectionFilter::Accept(int32_t section) {
+  all_ = false;
+  if (section >= 0 && section < 64) {
+    low_ |= uint64_t{1} << section;
+  } else {
+    high_.push_back(section);
+  }
+}
+
 SectionFilter MakeSectionFilter(const ShardInvertedIndex &index,
                                 const std::vector<std::string> &names) {
   if (names.empty())
-    return [](int32_t) { return true; };
-  std::set<int32_t> accepted;
+    return SectionFilter();
+  SectionFilter filter = SectionFilter::AcceptingNone();
   for (const std::string &name : names) {
     auto it = index.section_table().names.find(name);
     if (it != index.section_table().names.end())
-      accepted.insert(it->second);
+      filter.Accept(it->second);
   }
-  return [accepted = std::move(accepted)](int32_t section) {
-    return accepted.count(section) > 0;
-  };
+  return filter;
 }
 
 bool IsCompletionSection(const ShardInvertedIndex &index, int32_t section) {

@@ -74,7 +74,29 @@ Status DecodeTermValue(const ShardInvertedIndex& index, const uint8_t* begin, co
 Status DecodeTermValue(const SectionTable& sections, const uint8_t* begin, const uint8_t* end,
                        std::vector<TermValueEntry>* entries);
 
-using SectionFilter = std::function<bool(int32_t)>;
+// A set of section numbers, or all of them: a small value asked once per list of a lookup.
+class SectionFilter {
+ public:
+  // Accepts every section.
+  SectionFilter() = default;
+  // Accepts no section until Accept adds some.
+  static SectionFilter AcceptingNone();
+  void Accept(int32_t section);
+
+  bool operator()(int32_t section) const {
+    if (all_) return true;
+    if (section >= 0 && section < 64) return (low_ >> section) & 1;
+    for (int32_t s : high_) {
+      if (s == section) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool all_ = true;
+  uint64_t low_ = 0;  // bit s: section s, for s below 64
+  std::vector<int32_t> high_;
+};
 
 // Accepts every section when `names` is empty; otherwise exactly the sections named (unknown
 // names add nothing).
