@@ -153,6 +153,22 @@ SectionFilter MakeSectionFilter(const ShardInvertedIndex &index,
   return filter;
 }
 
+SectionFilter ShardInvertedIndex::FilterOf(
+    const std::vector<std::string> &names) const {
+  if (names.empty())
+    return SectionFilter();
+  MutexLock lock(&filters_mutex_);
+  for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
+    if (it->first == names)
+      return it->second;
+  }
+  SectionFilter filter = MakeSectionFilter(*this, names);
+  if (filters_.size() == kKeptFilters)
+    filters_.erase(filters_.begin());
+  filters_.emplace_back(names, filter);
+  return filter;
+}
+
 bool IsCompletionSection(const ShardInvertedIndex &index, int32_t section) {
   const auto &sections = index.section_table().sections;
   return section >= 0 && static_cast<size_t>(section) < sections.size() &&
@@ -285,7 +301,7 @@ bool ShardInvertedIndex::CollectDeferred(
     const std::string &term, const ValueDirectory::Value &value, bool prefix,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   std::map<uint32_t, std::map<uint16_t, const ValueDirectory::List *>> group;
   for (const ValueDirectory::List &list : value.lists) {
     const int32_t section = static_cast<int32_t>(list.section);
@@ -331,7 +347,7 @@ bool ShardInvertedIndex::CollectExact(
     const std::shared_ptr<const MemBlock> &value,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   PostingGroup group;
   std::vector<TermValueEntry> entries;
   const uint8_t *begin = Bytes(value->data());
@@ -351,7 +367,7 @@ bool ShardInvertedIndex::CollectPrefix(
     const std::shared_ptr<const MemBlock> &value,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   PostingGroup group;
   std::vector<TermValueEntry> entries;
   if (value != nullptr && NamesCompletionSection(*this, *value)) {

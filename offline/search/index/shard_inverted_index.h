@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/port/mutex.h"
@@ -156,12 +157,22 @@ class ShardInvertedIndex final : public InvertedIndex {
                        IndexLookupOutput* output) const;
   // Whether the recorded value names a completion section.
   bool RecordsCompletionSection(const ValueDirectory::Value& value) const;
+  // MakeSectionFilter of `names`, remembered for the last lists first asked for: a query's lookups
+  // ask every shard with the same few lists, and finding each name in the name map is what a
+  // filter costs.
+  SectionFilter FilterOf(const std::vector<std::string>& names) const;
+
+  // The lists remembered by FilterOf, the oldest first.
+  static constexpr size_t kKeptFilters = 8;
 
   uint16_t shard_;
   std::unique_ptr<SectionTable> sections_;
   std::unique_ptr<TermDictionary> dictionary_;
   std::shared_ptr<const TermSummary> summary_;
   std::shared_ptr<const ValueDirectory> directory_;
+  mutable Mutex filters_mutex_;
+  mutable std::vector<std::pair<std::vector<std::string>, SectionFilter>> filters_
+      ZUD_GUARDED_BY(filters_mutex_);
 };
 
 // What opening an index file makes that another opening of the same file can take over: the
