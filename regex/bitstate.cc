@@ -9,18 +9,31 @@ namespace zud::quorl {
 
 namespace {
 
+// Job arrays up to this many entries stay with their thread after a search.
+constexpr size_t kKeptJobs = 4096;
+
+struct Job {
+  int id;
+  int arg;  // 0: first visit; 1: continuation
+  const char* p;
+};
+
+// The arrays of a search, kept per thread and reused: a search allocates only when it needs
+// more room than every earlier search of its thread (searches do not nest).
+struct Scratch {
+  std::vector<const char*> cap;
+  std::vector<uint32_t> visited;
+  std::vector<Job> job;
+};
+
 class BitState {
  public:
-  explicit BitState(Prog* prog) : prog_(prog) {}
+  BitState(Prog* prog, Scratch* scratch)
+      : prog_(prog), cap_(scratch->cap), visited_(scratch->visited), job_(scratch->job) {}
   bool Search(std::string_view text, std::string_view context, bool anchored, bool longest,
               std::string_view* submatch, int nsubmatch);
 
  private:
-  struct Job {
-    int id;
-    int arg;  // 0: first visit; 1: continuation
-    const char* p;
-  };
 
   bool ShouldVisit(int id, const char* p) {
     size_t n = static_cast<size_t>(id) * (text_.size() + 1) + (p - text_.data());
@@ -43,9 +56,9 @@ class BitState {
   bool endmatch_ = false;
   std::string_view* submatch_ = nullptr;
   int nsubmatch_ = 0;
-  std::vector<const char*> cap_;
-  std::vector<uint32_t> visited_;
-  std::vector<Job> job_;
+  std::vector<const char*>& cap_;
+  std::vector<uint32_t>& visited_;
+  std::vector<Job>& job_;
 };
 
 bool BitState::TrySearch(int id0, const char* p0) {
@@ -219,10 +232,14 @@ bool Prog::SearchBitState(std::string_view text, std::string_view context, Ancho
       nmatch = 1;
     }
   }
-  BitState b(this);
-  if (!b.Search(text, context, anchor == kAnchored, kind != kFirstMatch, match, nmatch)) {
-    return false;
-  }
+  thread_local Scratch scratch;
+  BitState b(this, &scratch);
+  const bool found =
+      b.Search(text, context, anchor == kAnchored, kind != kFirstMatch, match, nmatch);
+  // The visited bits are bounded by the callers' limit on program size times text length; the
+  // job array of a rare deep search is not kept.
+  if (scratch.job.capacity() > kKeptJobs) std::vector<Job>().swap(scratch.job);
+  if (!found) return false;
   if (kind == kFullMatch && match[0].data() + match[0].size() != text.data() + text.size()) {
     return false;
   }

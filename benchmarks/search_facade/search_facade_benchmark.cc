@@ -13,7 +13,11 @@
 // Before timing, a sample of 1,000 queries checks that each answers the place asked for (a
 // coordinate or location code: a place at that point); a miss is printed and fails the run.
 //
-//   search_facade_benchmark [--places=10000,100000,1000000] [--queries=300] [benchmark flags]
+// With --slowest=N each timed kind also prints its N slowest queries (text and microseconds) to
+// the standard error, which shows what the 99th percentile is made of.
+//
+//   search_facade_benchmark [--places=10000,100000,1000000] [--queries=300] [--slowest=N]
+//                           [benchmark flags]
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +48,7 @@ constexpr size_t kSample = 1000;
 constexpr char kProbeFlag[] = "--memory_probe=";
 
 size_t g_queries_per_kind = 300;
+size_t g_slowest = 0;
 bool g_missed = false;
 std::string g_self;
 
@@ -183,6 +188,15 @@ void TimeQueries(benchmark::State& state, size_t places, const std::vector<std::
     }
   }
   if (cpu.empty()) return;
+  if (g_slowest > 0) {
+    std::vector<std::pair<double, size_t>> slow;
+    for (size_t i = 0; i < cpu.size(); ++i) slow.emplace_back(cpu[i], i % texts.size());
+    std::sort(slow.rbegin(), slow.rend());
+    for (size_t i = 0; i < std::min(g_slowest, slow.size()); ++i) {
+      std::fprintf(stderr, "slowest %zu: %.0f us \"%s\"\n", i + 1,
+                   slow[i].first, texts[slow[i].second].c_str());
+    }
+  }
   state.counters["places"] = static_cast<double>(places);
   state.counters["queries"] = static_cast<double>(cpu.size());
   state.counters["median_us"] = Percentile(cpu, 50);
@@ -367,6 +381,8 @@ int main(int argc, char** argv) {
       sizes = argv[i] + 9;
     } else if (std::strncmp(argv[i], "--queries=", 10) == 0) {
       zud::g_queries_per_kind = std::strtoul(argv[i] + 10, nullptr, 10);
+    } else if (std::strncmp(argv[i], "--slowest=", 10) == 0) {
+      zud::g_slowest = std::strtoul(argv[i] + 10, nullptr, 10);
     } else {
       rest.push_back(argv[i]);
     }

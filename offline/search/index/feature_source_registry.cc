@@ -4,6 +4,7 @@
 
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/decrypting_byte_source.h"
+#include "offline/search/index/last_segment_byte_source.h"
 
 namespace zud {
 
@@ -57,7 +58,11 @@ StatusOr<std::unique_ptr<ByteSource>> FeatureSourceRegistry::Open(uint32_t shard
   const ResourceKeyInfo& info = entry.refs[tile].key_info;
   if (!IsEncryptedResource(info)) return file;
   ZUD_ASSIGN_OR_RETURN(std::unique_ptr<BlockTransformer> decrypter, decrypters_(info));
-  return WrapDecryptingStream(std::move(decrypter), std::move(file));
+  const int64_t segment = decrypter->IsSegmented() ? decrypter->SegmentSize() : 0;
+  std::unique_ptr<ByteSource> plain = WrapDecryptingStream(std::move(decrypter), std::move(file));
+  if (segment <= 0) return plain;
+  return std::unique_ptr<ByteSource>(
+      std::make_unique<LastSegmentByteSource>(std::move(plain), segment));
 }
 
 }  // namespace zud

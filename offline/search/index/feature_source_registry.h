@@ -1,7 +1,8 @@
 // FeatureSourceRegistry: per loaded shard and tile, the feature-source file to open and how it
 // is enciphered. Open hands out the file's plain bytes: an enciphered file is always read
 // through a deciphering byte source, whether it was stored as downloaded or converted, since
-// every stored file is enciphered whole.
+// every stored file is enciphered whole; a segmented cipher's source keeps the last segment it
+// deciphered (LastSegmentByteSource).
 //
 // Filled by shard loading before any request and read-only afterwards; Open may then be called
 // from any thread (the store calls it under its mutex).

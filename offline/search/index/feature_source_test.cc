@@ -12,6 +12,7 @@
 #include "offline/common/io/memory_byte_source.h"
 #include "offline/search/index/feature_source_registry.h"
 #include "offline/search/index/feature_store.h"
+#include "offline/search/index/last_segment_byte_source.h"
 #include "offline/search/testing/feature_column_writer.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
@@ -518,6 +519,58 @@ TEST(FeatureSourceRegistryTest, OpenPassesTheDecrypterFailure) {
   EXPECT_EQ(std::move(file).status().logged_code(), 316);
   EXPECT_FALSE(registry->Open(2).ok());         // tile count
   EXPECT_FALSE(registry->Open(1u << 16).ok());  // shard count
+}
+
+// Passes reads to a memory source and records them, as a deciphering source would see them.
+class RecordingSource : public ByteSource {
+ public:
+  explicit RecordingSource(std::string bytes, std::vector<std::pair<int64_t, int64_t>>* reads)
+      : inner_(MemoryByteSource::FromString(std::move(bytes))), reads_(reads) {}
+  Status Read(int64_t offset, int64_t n, char* buf) override {
+    reads_->emplace_back(offset, n);
+    return inner_->Read(offset, n, buf);
+  }
+  int64_t Size() override { return inner_->Size(); }
+
+ private:
+  std::unique_ptr<MemoryByteSource> inner_;
+  std::vector<std::pair<int64_t, int64_t>>* reads_;
+};
+
+TEST(LastSegmentByteSourceTest, ReadsWholeSegmentsAndServesTheLastOneAgain) {
+  std::string bytes;
+  for (int i = 0; i < 30; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  std::vector<std::pair<int64_t, int64_t>> reads;
+  LastSegmentByteSource source(std::make_unique<RecordingSource>(bytes, &reads), 8);
+  struct Case {
+    int64_t offset, n;
+    std::vector<std::pair<int64_t, int64_t>> passed;  // what reaches the inner source
+  };
+  const Case cases[] = {
+      {3, 2, {{0, 8}}},            // inside the first segment: the whole segment
+      {5, 3, {}},                  // the rest of the kept segment
+      {6, 7, {{8, 8}}},            // from the kept segment into the next: only the next
+      {14, 6, {{16, 8}}},          // across a boundary from the kept one
+      {17, 1, {}},                 // the kept segment is the last one read
+      {2, 20, {{0, 24}}},          // before the kept one: read again from its start
+      {25, 5, {{24, 6}}},          // the short last segment
+      {29, 1, {}},                 // its last byte, kept
+      {0, 30, {{0, 30}}},          // everything
+      {24, 6, {}},                 // the last segment, kept from the read of everything
+  };
+  for (const Case& c : cases) {
+    reads.clear();
+    std::string out(static_cast<size_t>(c.n), '\0');
+    ASSERT_TRUE(source.Read(c.offset, c.n, out.data()).ok()) << c.offset << " " << c.n;
+    EXPECT_EQ(out, bytes.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.n)))
+        << c.offset << " " << c.n;
+    EXPECT_EQ(reads, c.passed) << c.offset << " " << c.n;
+  }
+  char byte;
+  EXPECT_FALSE(source.Read(30, 1, &byte).ok());   // past the end
+  EXPECT_FALSE(source.Read(-1, 1, &byte).ok());
+  EXPECT_FALSE(source.Read(28, 3, &byte).ok());
+  EXPECT_EQ(source.Size(), 30);
 }
 
 }  // namespace

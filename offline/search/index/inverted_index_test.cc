@@ -128,6 +128,11 @@ TEST(SectionTableTest, FiltersCompletionsAndRepeatedNames) {
   EXPECT_TRUE(MakeSectionFilter(*index, {})(4));
   SectionFilter unknown = MakeSectionFilter(*index, {"nope"});
   for (int s = 0; s < 7; ++s) EXPECT_FALSE(unknown(s));
+  // Sections at and past the word of small numbers, and the edges of that word.
+  SectionFilter wide = SectionFilter::AcceptingNone();
+  for (int32_t s : {0, 63, 64, 200}) wide.Accept(s);
+  for (int32_t s : {0, 63, 64, 200}) EXPECT_TRUE(wide(s)) << s;
+  for (int32_t s : {-1, 1, 62, 65, 128}) EXPECT_FALSE(wide(s)) << s;
   IndexLookupOutput output;
   EXPECT_TRUE(index->LookupExact("a", {"nope"}, &output));
   EXPECT_TRUE(output.empty());

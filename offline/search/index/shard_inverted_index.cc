@@ -1,6 +1,5 @@
 #include "offline/search/index/shard_inverted_index.h"
 
-#include <set>
 #include <utility>
 
 #include "offline/search/index/interpolative_set.h"
@@ -126,19 +125,48 @@ Status DecodeTermValue(const SectionTable &sections, const uint8_t *begin,
   return Status();
 }
 
+SectionFilter SectionFilter::AcceptingNone() {
+  SectionFilter filter;
+  filter.all_ = false;
+  return filter;
+}
+
+void SectionFilter::Accept(int32_t section) {
+  all_ = false;
+  if (section >= 0 && section < 64) {
+    low_ |= uint64_t{1} << section;
+  } else {
+    high_.push_back(section);
+  }
+}
+
 SectionFilter MakeSectionFilter(const ShardInvertedIndex &index,
                                 const std::vector<std::string> &names) {
   if (names.empty())
-    return [](int32_t) { return true; };
-  std::set<int32_t> accepted;
+    return SectionFilter();
+  SectionFilter filter = SectionFilter::AcceptingNone();
   for (const std::string &name : names) {
     auto it = index.section_table().names.find(name);
     if (it != index.section_table().names.end())
-      accepted.insert(it->second);
+      filter.Accept(it->second);
   }
-  return [accepted = std::move(accepted)](int32_t section) {
-    return accepted.count(section) > 0;
-  };
+  return filter;
+}
+
+SectionFilter ShardInvertedIndex::FilterOf(
+    const std::vector<std::string> &names) const {
+  if (names.empty())
+    return SectionFilter();
+  MutexLock lock(&filters_mutex_);
+  for (auto it = filters_.rbegin(); it != filters_.rend(); ++it) {
+    if (it->first == names)
+      return it->second;
+  }
+  SectionFilter filter = MakeSectionFilter(*this, names);
+  if (filters_.size() == kKeptFilters)
+    filters_.erase(filters_.begin());
+  filters_.emplace_back(names, filter);
+  return filter;
 }
 
 bool IsCompletionSection(const ShardInvertedIndex &index, int32_t section) {
@@ -153,6 +181,17 @@ bool IsCompletedSection(const ShardInvertedIndex &index, uint32_t section) {
   return !IsCompletionSection(index, static_cast<int32_t>(section)) &&
          index.section_table().completion_of.count(
              static_cast<int32_t>(section)) > 0;
+}
+
+// Whether `filter` takes a completed section of the index.
+bool AcceptsCompletedSection(const ShardInvertedIndex &index,
+                             const SectionFilter &filter) {
+  for (const auto &[section, completion] : index.section_table().completion_of) {
+    if (IsCompletedSection(index, static_cast<uint32_t>(section)) &&
+        filter(section))
+      return true;
+  }
+  return false;
 }
 
 // Turns the group into one iterator per section, appended to `output` in
@@ -262,7 +301,7 @@ bool ShardInvertedIndex::CollectDeferred(
     const std::string &term, const ValueDirectory::Value &value, bool prefix,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   std::map<uint32_t, std::map<uint16_t, const ValueDirectory::List *>> group;
   for (const ValueDirectory::List &list : value.lists) {
     const int32_t section = static_cast<int32_t>(list.section);
@@ -308,7 +347,7 @@ bool ShardInvertedIndex::CollectExact(
     const std::shared_ptr<const MemBlock> &value,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   PostingGroup group;
   std::vector<TermValueEntry> entries;
   const uint8_t *begin = Bytes(value->data());
@@ -328,7 +367,7 @@ bool ShardInvertedIndex::CollectPrefix(
     const std::shared_ptr<const MemBlock> &value,
     const std::vector<std::string> &section_names,
     IndexLookupOutput *output) const {
-  const SectionFilter filter = MakeSectionFilter(*this, section_names);
+  const SectionFilter filter = FilterOf(section_names);
   PostingGroup group;
   std::vector<TermValueEntry> entries;
   if (value != nullptr && NamesCompletionSection(*this, *value)) {
@@ -350,6 +389,10 @@ bool ShardInvertedIndex::CollectPrefix(
     }
     return BuildIterators(*this, &group, output);
   }
+  // The walk adds the lists of completed sections alone: when the filter takes none of them
+  // (a lookup of restrict cells, say), it would visit and decode every longer term for nothing.
+  if (!AcceptsCompletedSection(*this, filter))
+    return true;
   std::unique_ptr<TermIterator> terms = dictionary_->NewIterator(prefix);
   if (terms == nullptr)
     return false;

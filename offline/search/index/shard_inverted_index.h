@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/port/mutex.h"
@@ -74,7 +75,29 @@ Status DecodeTermValue(const ShardInvertedIndex& index, const uint8_t* begin, co
 Status DecodeTermValue(const SectionTable& sections, const uint8_t* begin, const uint8_t* end,
                        std::vector<TermValueEntry>* entries);
 
-using SectionFilter = std::function<bool(int32_t)>;
+// A set of section numbers, or all of them: a small value asked once per list of a lookup.
+class SectionFilter {
+ public:
+  // Accepts every section.
+  SectionFilter() = default;
+  // Accepts no section until Accept adds some.
+  static SectionFilter AcceptingNone();
+  void Accept(int32_t section);
+
+  bool operator()(int32_t section) const {
+    if (all_) return true;
+    if (section >= 0 && section < 64) return (low_ >> section) & 1;
+    for (int32_t s : high_) {
+      if (s == section) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool all_ = true;
+  uint64_t low_ = 0;  // bit s: section s, for s below 64
+  std::vector<int32_t> high_;
+};
 
 // Accepts every section when `names` is empty; otherwise exactly the sections named (unknown
 // names add nothing).
@@ -134,12 +157,22 @@ class ShardInvertedIndex final : public InvertedIndex {
                        IndexLookupOutput* output) const;
   // Whether the recorded value names a completion section.
   bool RecordsCompletionSection(const ValueDirectory::Value& value) const;
+  // MakeSectionFilter of `names`, remembered for the last lists first asked for: a query's lookups
+  // ask every shard with the same few lists, and finding each name in the name map is what a
+  // filter costs.
+  SectionFilter FilterOf(const std::vector<std::string>& names) const;
+
+  // The lists remembered by FilterOf, the oldest first.
+  static constexpr size_t kKeptFilters = 8;
 
   uint16_t shard_;
   std::unique_ptr<SectionTable> sections_;
   std::unique_ptr<TermDictionary> dictionary_;
   std::shared_ptr<const TermSummary> summary_;
   std::shared_ptr<const ValueDirectory> directory_;
+  mutable Mutex filters_mutex_;
+  mutable std::vector<std::pair<std::vector<std::string>, SectionFilter>> filters_
+      ZUD_GUARDED_BY(filters_mutex_);
 };
 
 // What opening an index file makes that another opening of the same file can take over: the
