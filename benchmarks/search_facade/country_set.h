@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "offline/search/offline_search_facade.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 

@@ -10,7 +10,7 @@
 #include "offline/common/io/local_directory.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {

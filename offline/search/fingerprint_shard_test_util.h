@@ -16,7 +16,7 @@
 #include "offline/search/searcher_request_helpers.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 

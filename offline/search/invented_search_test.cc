@@ -16,7 +16,7 @@
 #include "offline/search/offline_searcher.h"
 #include "offline/search/search_processor.h"
 #include "offline/search/testing/invented_set.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "offline/search/viewport/viewport_boost_model.h"
 #include "util/geometry/s2latlng.h"
 

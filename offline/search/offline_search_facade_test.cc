@@ -13,7 +13,7 @@
 #include "offline/common/io/resource_test_writer.h"
 #include "offline/common/io/whole_file.h"
 #include "offline/search/search_detail_codes.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "offline/search/unavailable_searcher.h"
 
 namespace zud {

@@ -12,7 +12,7 @@
 #include "offline/search/offline_searcher.h"
 #include "offline/search/query/testing/invented_shard.h"
 #include "offline/search/testing/shard_builder.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {

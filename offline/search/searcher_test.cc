@@ -3,7 +3,7 @@
 
 #include "gtest/gtest.h"
 #include "offline/search/offline_searcher.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "offline/search/unavailable_searcher.h"
 
 namespace zud {

@@ -12,7 +12,7 @@
 #include "offline/common/io/whole_file.h"
 #include "offline/search/search_detail_codes.h"
 #include "offline/search/testing/string_source_writer.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 #include "serialization/zero_copy_stream_impl.h"
 
 namespace zud {

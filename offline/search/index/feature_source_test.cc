@@ -16,7 +16,7 @@
 #include "offline/search/testing/feature_column_writer.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {

@@ -13,7 +13,7 @@
 #include "offline/search/query/query_tokenizer.h"
 #include "offline/search/query/testing/invented_shard.h"
 #include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {

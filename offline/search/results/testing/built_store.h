@@ -11,7 +11,7 @@
 #include "offline/search/index/feature_store.h"
 #include "offline/search/testing/shard_builder.h"
 #include "offline/search/testing/shard_reader.h"
-#include "offline/search/testing/temp_directory.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 
