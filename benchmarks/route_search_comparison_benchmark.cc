@@ -29,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -56,6 +57,8 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::no_property,
                                          boost::property<boost::edge_weight_t, int32_t>>;
 
+int Threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 // One network stored as tiles: its store and the ids of its segments.
 struct StoredNetwork {
   TestStore store;
@@ -63,16 +66,28 @@ struct StoredNetwork {
   std::vector<TileKey> tiles;
   double store_mb = 0;
 
+  // Tiles are built and encoded on every core, and stored one at a time, in any order (the
+  // payload files are named after the tile's place in key order).
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
     ids.assign(2 * network.roads.size(), 0);
-    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
-      store.AddTile(cell.cell, kVersion, 1, options.slot_count);
-      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
-      tiles.push_back(key);
-      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
-        ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
-      }
-    }
+    std::mutex mutex;
+    std::vector<std::pair<size_t, TileKey>> keys;
+    roadnet::ForEachTiledCell(
+        network, kLevel, kVersion, options, Threads(), [&](size_t index, roadnet::TiledCell&& cell) {
+          const std::string names[2] = {"c" + std::to_string(index) + "-0",
+                                        "c" + std::to_string(index) + "-1"};
+          const TestStore::EncodedTile tile =
+              TestStore::EncodeTile(cell.cell, 1, options.slot_count, names);
+          const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
+          for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
+            ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
+          }
+          std::lock_guard<std::mutex> lock(mutex);
+          store.AddEncodedTile(tile, kVersion, options.slot_count);
+          keys.push_back({index, key});
+        });
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [index, key] : keys) tiles.push_back(key);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(store.dir())) {
@@ -104,13 +119,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Contracts `network` and stores it with its shortcuts as `f`'s hierarchy, timing both.
-void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
+// Contracts `network` and stores it with its shortcuts as `f`'s hierarchy, timing both; then
+// takes the hierarchy off `network` again.
+void BuildAndStoreHierarchy(roadnet::RoadNetwork* network, Fixture* f) {
   const auto start = std::chrono::steady_clock::now();
-  roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
   // Contraction on every core (the hierarchy does not depend on the number of threads).
-  hierarchy_options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  hierarchy_options.threads = Threads();
   // Every segment is contracted, unless ZUD_ROUTE_BENCH_MAX_DEGREE stops the contraction at
   // segments of more arcs (the rest is then the core, searched plain).
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
@@ -122,10 +137,14 @@ void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
       hierarchy_options.order = roadnet::HierarchyOrder::kNestedDissection;
     }
   }
-  f->shortcuts = roadnet::BuildHierarchy(&contracted, hierarchy_options).shortcuts;
+  f->shortcuts = roadnet::BuildHierarchy(network, hierarchy_options).shortcuts;
   f->contract_seconds = Seconds(start);
-  f->hierarchy.Write(contracted, roadnet::HierarchyTileOptions(contracted));
+  f->hierarchy.Write(*network, roadnet::HierarchyTileOptions(*network));
   f->generate_seconds = Seconds(start);
+  std::vector<roadnet::Shortcut>().swap(network->shortcuts);
+  network->segment_rank.clear();
+  network->segment_block.clear();
+  network->core_rank = 0;
 }
 
 // A grid of about `segments` directed segments (4 per intersection), stored plain and (unless
@@ -143,7 +162,7 @@ Fixture& GetFixture(int segments) {
   plain_options.block_threshold = 1000;  // a plain dataset: every block low
   f->plain.Write(network, plain_options);
 
-  if (!PlainOnly()) BuildAndStoreHierarchy(network, f.get());
+  if (!PlainOnly()) BuildAndStoreHierarchy(&network, f.get());
 
   const std::vector<roadnet::Segment> all = roadnet::Segments(network);
   std::vector<int32_t> cost(2 * network.roads.size(), 0);
