@@ -66,6 +66,7 @@ struct Witness {
   std::vector<Queued> heap;
   std::vector<Needed> needed;
   std::vector<ShortcutRecord> records;  // shortcuts this thread took out of the graph
+  std::vector<int> found;               // segments this thread marked
   uint32_t round = 0;
 
   explicit Witness(int n) : labels(n) {}
@@ -320,20 +321,25 @@ class Contraction {
       }
       return true;
     };
-    // Adds the segments of `from` and their neighbours to `to`, once each.
+    // Adds the segments of `from` and their neighbours to `to`, once each, in no particular
+    // order (the candidates' order changes nothing: the batch is sorted).
     const auto add_with_neighbours = [&](const std::vector<int>& from, std::vector<int>* to) {
-      for (int x : from) {
-        if (mark[x] != stamp) {
-          mark[x] = stamp;
-          to->push_back(x);
-        }
+      const auto first_mark = [&](int x) {
+        return std::atomic_ref<uint32_t>(mark[x]).exchange(stamp, std::memory_order_relaxed) !=
+               stamp;
+      };
+      ForEach(from.size(), [&](size_t i, Witness& w) {
+        const int x = from[i];
+        if (first_mark(x)) w.found.push_back(x);
         for (const std::vector<Edge>* edges : {&in_[x], &out_[x]}) {
           for (const Edge& e : *edges) {
-            if (mark[e.other] == stamp) continue;
-            mark[e.other] = stamp;
-            to->push_back(e.other);
+            if (first_mark(e.other)) w.found.push_back(e.other);
           }
         }
+      });
+      for (Witness& w : witnesses_) {
+        to->insert(to->end(), w.found.begin(), w.found.end());
+        w.found.clear();
       }
     };
     while (live_ > core) {
@@ -480,14 +486,14 @@ class Contraction {
   std::vector<Piece> Pieces(const std::vector<int>& segments, int sample) const {
     std::vector<Piece> pieces;
     pieces.reserve(segments.size());
-    for (size_t k = 0; k < segments.size(); ++k) {
+    for (int k = 0; k < static_cast<int>(segments.size()); ++k) {
       const uint32_t count = static_cast<uint32_t>(in_[segments[k]].size());
       const uint32_t step = SampleStep(count, sample);
       const uint32_t stride = step * kPieceSearches;
       uint32_t first = 0;
       do {
         const uint32_t last = std::min<uint32_t>(count, first + stride);
-        pieces.push_back({static_cast<int>(k), first, last, step});
+        pieces.push_back({k, first, last, step});
         first += stride;
       } while (first < count);
     }
@@ -625,9 +631,10 @@ class Contraction {
   // changes the arc lists of its own segments, in batch order.
   void ContractBatch(const std::vector<int>& batch, const std::vector<Piece>& pieces,
                      const std::vector<std::vector<Needed>>& needed) {
-    // Each batch segment's first piece.
-    std::vector<size_t> first_piece(batch.size() + 1, pieces.size());
+    // Each batch segment's pieces: [first_piece, end_piece).
+    std::vector<size_t> first_piece(batch.size(), 0), end_piece(batch.size(), 0);
     for (size_t i = pieces.size(); i-- > 0;) first_piece[pieces[i].segment] = i;
+    for (size_t i = 0; i < pieces.size(); ++i) end_piece[pieces[i].segment] = i + 1;
     // The shortcuts at the batch's segments are final.
     ForEach(batch.size(), [&](size_t b, Witness& w) {
       const int v = batch[b];
@@ -650,7 +657,7 @@ class Contraction {
         for (const Edge& e : out_[v]) {
           if (mine(e.other, t)) EraseEdge(&in_[e.other], v);
         }
-        for (size_t p = first_piece[b]; p < first_piece[b + 1]; ++p) {
+        for (size_t p = first_piece[b]; p < end_piece[b]; ++p) {
           for (const Needed& s : needed[p]) {
             if (mine(s.from, t)) {
               CheckWeight(s.weight);
@@ -718,14 +725,14 @@ class Contraction {
                                  options_.simulation_hop_limit, w);
       counts[i].second = static_cast<int>(w.needed.size());
     });
-    size_t i = 0;
+    std::vector<std::pair<int64_t, int64_t>> totals(segments.size(), {0, 0});
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      totals[pieces[i].segment].first += counts[i].first;
+      totals[pieces[i].segment].second += counts[i].second;
+    }
     for (size_t k = 0; k < segments.size(); ++k) {
       const int v = segments[k];
-      int64_t searched = 0, added_count = 0;
-      for (; i < pieces.size() && pieces[i].segment == static_cast<int>(k); ++i) {
-        searched += counts[i].first;
-        added_count += counts[i].second;
-      }
+      const auto [searched, added_count] = totals[k];
       const double removed = static_cast<double>(in_[v].size() + out_[v].size());
       const double added = searched == 0 ? 0.0
                                          : static_cast<double>(added_count) *

@@ -42,16 +42,21 @@ std::vector<Segment> Segments(const RoadNetwork& network) {
 
 std::vector<Arc> Arcs(const RoadNetwork& network) {
   const std::vector<Segment> segments = Segments(network);
-  std::multimap<int, const Segment*> leaving;
-  for (const Segment& s : segments) leaving.insert({s.from, &s});
+  // The segments leaving each intersection, by id (Segments() lists them by id).
+  std::vector<size_t> leaving_begin(network.intersections.size() + 1, 0);
+  for (const Segment& s : segments) ++leaving_begin[s.from + 1];
+  for (size_t i = 0; i < network.intersections.size(); ++i) {
+    leaving_begin[i + 1] += leaving_begin[i];
+  }
+  std::vector<const Segment*> leaving(segments.size());
+  {
+    std::vector<size_t> next(leaving_begin.begin(), leaving_begin.end() - 1);
+    for (const Segment& s : segments) leaving[next[s.from]++] = &s;
+  }
   std::vector<Arc> arcs;
   for (const Segment& s : segments) {
-    auto [begin, end] = leaving.equal_range(s.to);
-    std::vector<const Segment*> targets;
-    for (auto it = begin; it != end; ++it) targets.push_back(it->second);
-    std::sort(targets.begin(), targets.end(),
-              [](const Segment* a, const Segment* b) { return a->id < b->id; });
-    for (const Segment* t : targets) {
+    for (size_t k = leaving_begin[s.to]; k < leaving_begin[s.to + 1]; ++k) {
+      const Segment* t = leaving[k];
       if (network.restricted_turns.count({s.id, t->id}) != 0) continue;
       const bool u_turn = t->road == s.road;
       arcs.push_back({s.id, t->id, u_turn ? network.u_turn_cost : network.turn_cost});
@@ -187,10 +192,13 @@ std::vector<Arc> TiledArcs(const RoadNetwork& network) {
     arc.shortcut = static_cast<int>(k);
     arcs.push_back(arc);
   }
-  std::stable_sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
-    return a.from_segment < b.from_segment;
-  });
-  return arcs;
+  // By source segment, each source's arcs in the order above.
+  std::vector<size_t> begin(2 * network.roads.size() + 1, 0);
+  for (const Arc& arc : arcs) ++begin[arc.from_segment + 1];
+  for (size_t id = 0; id + 1 < begin.size(); ++id) begin[id + 1] += begin[id];
+  std::vector<Arc> sorted(arcs.size());
+  for (const Arc& arc : arcs) sorted[begin[arc.from_segment]++] = arc;
+  return sorted;
 }
 
 int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut) {
