@@ -1005,9 +1005,12 @@ std::string MakeSnapRerouteTile(const TiledCell& cell, int32_t dataset_version,
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
                   RoutingDataStore* store, const TileOptions& options) {
   ZUD_RETURN_IF_ERROR(store->BeginTransaction());
-  for (const TiledCell& cell : TileNetwork(network, level, dataset_version, options)) {
-    ZUD_RETURN_IF_ERROR(store->BuildTile(cell.key, cell.cell, 0));
-  }
+  // Cell by cell, so that only one is held at a time.
+  Status built;
+  ForEachTiledCell(network, level, dataset_version, options, 1, [&](size_t, TiledCell&& cell) {
+    if (built.ok()) built = store->BuildTile(cell.key, cell.cell, 0);
+  });
+  if (!built.ok()) return built;
   ZUD_RETURN_IF_ERROR(store->index()->PutDataset(DatasetMetadata(level, dataset_version, options)));
   return store->CommitTransaction();
 }
