@@ -64,6 +64,8 @@ struct Witness {
   };
   std::vector<Label> labels;
   std::vector<Queued> heap;
+  // The targets of the search (bound, segment), the largest bound first.
+  std::vector<std::pair<int32_t, int32_t>> goals;
   std::vector<Needed> needed;
   std::vector<ShortcutRecord> records;  // shortcuts this thread took out of the graph
   std::vector<int> found;               // segments this thread marked
@@ -540,7 +542,10 @@ class Contraction {
   // The cheapest path from `source` avoiding `avoid` (the graph holds only uncontracted
   // segments), settling at most `limit` labels, none beyond `bound` and none more than
   // `hop_limit` arcs away; w.Reached(x) holds it. The search ends early once each of the
-  // `targets` segments marked as targets has been reached at most at its bound.
+  // `targets` segments marked as targets (w.goals) has been reached at most at its bound.
+  // Meanwhile the bound shrinks to the largest of the targets not reached yet: a path that
+  // reaches one of them within its bound goes no farther, so the targets reached, and the
+  // labels within the bound, are those of a search to the first bound.
   void WitnessSearch(int source, int avoid, int64_t bound, int limit, int hop_limit, int targets,
                      Witness& w) const {
     // Contracted segments have no arcs left; while a batch is being contracted the search
@@ -558,6 +563,7 @@ class Contraction {
       return a.key > b.key;
     };
     int settled = 0;
+    size_t goal = 0;
     while (!w.heap.empty() && settled < limit) {
       std::pop_heap(w.heap.begin(), w.heap.end(), later);
       const Witness::Queued top = w.heap.back();
@@ -581,6 +587,8 @@ class Contraction {
         if (label.target == round && next <= label.target_bound) {
           label.target = 0;
           if (--targets == 0) return;
+          while (labels[w.goals[goal].second].target != round) ++goal;
+          bound = w.goals[goal].first;
         }
         w.heap.push_back({(static_cast<uint64_t>(next) << 32) | static_cast<uint32_t>(e.other),
                           hops});
@@ -608,12 +616,15 @@ class Contraction {
       if (bound == 0) continue;
       ++w.round;
       int targets = 0;
+      w.goals.clear();
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
         w.labels[out.other].target = w.round;
         w.labels[out.other].target_bound = in.weight + out.weight;
+        w.goals.push_back({in.weight + out.weight, out.other});
         ++targets;
       }
+      std::sort(w.goals.begin(), w.goals.end(), std::greater<>());
       WitnessSearch(in.other, v, bound, limit, hop_limit, targets, w);
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
