@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -77,8 +78,10 @@ struct Witness {
   }
 };
 
-// Threads that wait between jobs; Run(job) calls job(t) once for every thread t (the calling
-// thread is thread 0) and returns when all have returned.
+// Threads that wait between jobs. Run(count, step, work) calls work(i, t) for every i in
+// [0, count), t being the thread that takes it (0 is the caller), the threads taking `step`
+// items at a time; it returns when every item is done, not waiting for threads that woke too
+// late to find one (on a busy machine a thread may wake long after the others).
 class Workers {
  public:
   explicit Workers(int threads) : threads_(std::max(1, threads)) {
@@ -98,25 +101,54 @@ class Workers {
 
   int threads() const { return threads_; }
 
-  void Run(const std::function<void(int)>& job) {
-    if (threads_ == 1) return job(0);
+  void Run(size_t count, size_t step, const std::function<void(size_t, int)>& work) {
+    if (threads_ == 1 || count <= 1) {
+      for (size_t i = 0; i < count; ++i) work(i, 0);
+      return;
+    }
+    // Threads that take no item touch only the job, which they share.
+    auto job = std::make_shared<Job>();
+    job->work = &work;
+    job->count = count;
+    job->step = std::max<size_t>(1, step);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
-      running_ = threads_ - 1;
+      job_ = job;
       ++generation_;
     }
     wake_.notify_all();
-    job(0);
+    Take(*job, 0);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return running_ == 0; });
+    done_.wait(lock, [&] { return job->done.load() == count; });
+    job_.reset();
   }
 
  private:
+  struct Job {
+    const std::function<void(size_t, int)>* work = nullptr;  // valid until every item is done
+    size_t count = 0;
+    size_t step = 1;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+  };
+
+  void Take(Job& job, int t) {
+    for (;;) {
+      const size_t begin = job.next.fetch_add(job.step);
+      if (begin >= job.count) return;
+      const size_t end = std::min(job.count, begin + job.step);
+      for (size_t i = begin; i < end; ++i) (*job.work)(i, t);
+      if (job.done.fetch_add(end - begin) + (end - begin) == job.count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_all();
+      }
+    }
+  }
+
   void Loop(int t) {
     uint64_t seen = 0;
     for (;;) {
-      const std::function<void(int)>* job;
+      std::shared_ptr<Job> job;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return generation_ != seen; });
@@ -124,9 +156,7 @@ class Workers {
         if (stop_) return;
         job = job_;
       }
-      (*job)(t);
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--running_ == 0) done_.notify_one();
+      if (job != nullptr) Take(*job, t);
     }
   }
 
@@ -134,9 +164,8 @@ class Workers {
   std::vector<std::thread> pool_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  const std::function<void(int)>* job_ = nullptr;
+  std::shared_ptr<Job> job_;
   uint64_t generation_ = 0;
-  int running_ = 0;
   bool stop_ = false;
 };
 
@@ -659,7 +688,9 @@ class Contraction {
     const int threads = workers_.threads();
     // Segments are shared out in runs of 64, so that each list has one owner.
     const auto mine = [threads](int segment, int t) { return (segment >> 6) % threads == t; };
-    workers_.Run([&](int t) {
+    // One item per share of the segments.
+    workers_.Run(static_cast<size_t>(threads), 1, [&](size_t share, int) {
+      const int t = static_cast<int>(share);
       for (size_t b = 0; b < batch.size(); ++b) {
         const int v = batch[b];
         for (const Edge& e : in_[v]) {
@@ -765,14 +796,8 @@ class Contraction {
       return;
     }
     // Items differ much in work: the threads take the next few in turn.
-    std::atomic<size_t> next{0};
     const size_t step = std::clamp<size_t>(count / (threads * 64), 1, 64);
-    workers_.Run([&](int t) {
-      Witness& w = witnesses_[t];
-      for (size_t begin = next.fetch_add(step); begin < count; begin = next.fetch_add(step)) {
-        for (size_t i = begin; i < std::min(count, begin + step); ++i) work(i, w);
-      }
-    });
+    workers_.Run(count, step, [&](size_t i, int t) { work(i, witnesses_[t]); });
   }
 
   HierarchyOptions options_;
