@@ -72,20 +72,20 @@ struct StoredNetwork {
     ids.assign(2 * network.roads.size(), 0);
     std::mutex mutex;
     std::vector<std::pair<size_t, TileKey>> keys;
-    roadnet::ForEachTiledCell(
-        network, kLevel, kVersion, options, Threads(), [&](size_t index, roadnet::TiledCell&& cell) {
-          const std::string names[2] = {"c" + std::to_string(index) + "-0",
-                                        "c" + std::to_string(index) + "-1"};
-          const TestStore::EncodedTile tile =
-              TestStore::EncodeTile(cell.cell, 1, options.slot_count, names);
-          const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
-          for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
-            ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
-          }
-          std::lock_guard<std::mutex> lock(mutex);
-          store.AddEncodedTile(tile, kVersion, options.slot_count);
-          keys.push_back({index, key});
-        });
+    const auto write = [&](size_t index, roadnet::TiledCell&& cell) {
+      const std::string names[2] = {"c" + std::to_string(index) + "-0",
+                                    "c" + std::to_string(index) + "-1"};
+      const TestStore::EncodedTile tile =
+          TestStore::EncodeTile(cell.cell, 1, options.slot_count, names);
+      const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
+      for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
+        ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      store.AddEncodedTile(tile, kVersion, options.slot_count);
+      keys.push_back({index, key});
+    };
+    roadnet::ForEachTiledCell(network, kLevel, kVersion, options, Threads(), write);
     std::sort(keys.begin(), keys.end());
     for (const auto& [index, key] : keys) tiles.push_back(key);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));

@@ -640,7 +640,7 @@ class Contraction {
       ++searched;
       int64_t bound = 0;
       for (const Edge& out : outs) {
-        if (out.other != in.other) bound = std::max<int64_t>(bound, int64_t{in.weight} + out.weight);
+        if (out.other != in.other) bound = std::max(bound, int64_t{in.weight} + out.weight);
       }
       if (bound == 0) continue;
       ++w.round;
@@ -667,8 +667,8 @@ class Contraction {
 
   // Takes the batch's segments out of the graph and adds the shortcuts that keep their
   // neighbours' distances, as contracting them one by one in batch order would: the arcs
-  // of the batch's segments are left alone meanwhile (no two are adjacent), and each thread
-  // changes the arc lists of its own segments, in batch order.
+  // of the batch's segments are left alone meanwhile (no two are adjacent), and the arc lists
+  // of each share of the segments are changed by one thread, in batch order.
   void ContractBatch(const std::vector<int>& batch, const std::vector<Piece>& pieces,
                      const std::vector<std::vector<Needed>>& needed) {
     // Each batch segment's pieces: [first_piece, end_piece).
