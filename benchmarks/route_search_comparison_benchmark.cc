@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -59,6 +60,8 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::no_property,
                                          boost::property<boost::edge_weight_t, int32_t>>;
 
+int Threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 // One network stored as tiles: its store and the ids of its segments.
 struct StoredNetwork {
   TestStore store;
@@ -66,16 +69,28 @@ struct StoredNetwork {
   std::vector<TileKey> tiles;
   double store_mb = 0;
 
+  // Tiles are built and encoded on every core, and stored one at a time, in any order (the
+  // payload files are named after the tile's place in key order).
   void Write(const roadnet::RoadNetwork& network, const roadnet::TileOptions& options) {
     ids.assign(2 * network.roads.size(), 0);
-    for (const auto& cell : roadnet::TileNetwork(network, kLevel, kVersion, options)) {
-      store.AddTile(cell.cell, kVersion, 1, options.slot_count);
+    std::mutex mutex;
+    std::vector<std::pair<size_t, TileKey>> keys;
+    const auto write = [&](size_t index, roadnet::TiledCell&& cell) {
+      const std::string names[2] = {"c" + std::to_string(index) + "-0",
+                                    "c" + std::to_string(index) + "-1"};
+      const TestStore::EncodedTile tile =
+          TestStore::EncodeTile(cell.cell, 1, options.slot_count, names);
       const TileKey key = PackTileKey(cell.key.cell_id().x(), cell.key.cell_id().y(), 0);
-      tiles.push_back(key);
       for (uint32_t i = 0; i < cell.segment_ids.size(); ++i) {
         ids[cell.segment_ids[i]] = MakeRoadSegmentId(key, i);
       }
-    }
+      std::lock_guard<std::mutex> lock(mutex);
+      store.AddEncodedTile(tile, kVersion, options.slot_count);
+      keys.push_back({index, key});
+    };
+    roadnet::ForEachTiledCell(network, kLevel, kVersion, options, Threads(), write);
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [index, key] : keys) tiles.push_back(key);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(store.dir())) {
@@ -107,13 +122,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Contracts `network` and stores it with its shortcuts as `f`'s hierarchy, timing both.
-void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
+// Contracts `network` and stores it with its shortcuts as `f`'s hierarchy, timing both; then
+// takes the hierarchy off `network` again.
+void BuildAndStoreHierarchy(roadnet::RoadNetwork* network, Fixture* f) {
   const auto start = std::chrono::steady_clock::now();
-  roadnet::RoadNetwork contracted = network;
   roadnet::HierarchyOptions hierarchy_options;
   // Contraction on every core (the hierarchy does not depend on the number of threads).
-  hierarchy_options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  hierarchy_options.threads = Threads();
   // Every segment is contracted, unless ZUD_ROUTE_BENCH_MAX_DEGREE stops the contraction at
   // segments of more arcs (the rest is then the core, searched plain).
   if (const char* degree = std::getenv("ZUD_ROUTE_BENCH_MAX_DEGREE")) {
@@ -125,16 +140,20 @@ void BuildAndStoreHierarchy(const roadnet::RoadNetwork& network, Fixture* f) {
       hierarchy_options.order = roadnet::HierarchyOrder::kNestedDissection;
     }
   }
-  f->shortcuts = roadnet::BuildHierarchy(&contracted, hierarchy_options).shortcuts;
+  f->shortcuts = roadnet::BuildHierarchy(network, hierarchy_options).shortcuts;
   f->contract_seconds = Seconds(start);
-  roadnet::TileOptions tile_options = roadnet::HierarchyTileOptions(contracted);
+  roadnet::TileOptions tile_options = roadnet::HierarchyTileOptions(*network);
   // A search that reaches a block of a tile reads every block before it too, and the blocks
   // near its ends are the largest: every block is read often, so every block is zlib (xz
   // decodes several times slower). ZUD_ROUTE_BENCH_XZ_BLOCKS=1 leaves them to xz.
   tile_options.zlib_slots =
       std::getenv("ZUD_ROUTE_BENCH_XZ_BLOCKS") != nullptr ? 0 : tile_options.slot_count;
-  f->hierarchy.Write(contracted, tile_options);
+  f->hierarchy.Write(*network, tile_options);
   f->generate_seconds = Seconds(start);
+  std::vector<roadnet::Shortcut>().swap(network->shortcuts);
+  network->segment_rank.clear();
+  network->segment_block.clear();
+  network->core_rank = 0;
 }
 
 // A grid of about `segments` directed segments (4 per intersection), stored plain and (unless
@@ -152,7 +171,7 @@ Fixture& GetFixture(int segments) {
   plain_options.block_threshold = 1000;  // a plain dataset: every block low
   f->plain.Write(network, plain_options);
 
-  if (!PlainOnly()) BuildAndStoreHierarchy(network, f.get());
+  if (!PlainOnly()) BuildAndStoreHierarchy(&network, f.get());
 
   const std::vector<roadnet::Segment> all = roadnet::Segments(network);
   std::vector<int32_t> cost(2 * network.roads.size(), 0);

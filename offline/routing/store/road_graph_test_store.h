@@ -143,18 +143,41 @@ class TestStore {
   // `slot_count` is the number of routiles of the cell.
   lumo_zud_offline::routing::RCellHeader AddTile(const corvid::RoutilesForCell& cell, int version,
                                                  int kind, int slot_count = 1) {
+    const std::string names[2] = {Name(), Name()};
+    EncodedTile tile = EncodeTile(cell, kind, slot_count, names);
+    AddEncodedTile(tile, version, slot_count);
+    return tile.header;
+  }
+
+  // A tile as AddTile writes it, encoded but not stored: its header and its two payload files.
+  struct EncodedTile {
     lumo_zud_offline::routing::RCellHeader header;
-    *header.mutable_cell_header() = cell.cell_header();
+    std::string names[2];
+    std::string files[2];
+  };
+  // Encodes `cell` as AddTile does, into payload files named `names` (any names unlike
+  // those of Name(), "t0", "t1", ...). Touches nothing of a store: several threads may encode
+  // at once.
+  static EncodedTile EncodeTile(const corvid::RoutilesForCell& cell, int kind, int slot_count,
+                                const std::string names[2]) {
+    EncodedTile tile;
+    *tile.header.mutable_cell_header() = cell.cell_header();
     MemoryTileDataFileWriter files[2];
     RoutileBlockBuilder builder;
-    const std::string names[2] = {Name(), Name()};
     const bool prefetch[2] = {false, true};
     TileDataFileWriter* writers[2] = {&files[0], &files[1]};
-    builder.Init(slot_count, kind, names, prefetch, writers, &header);
+    builder.Init(slot_count, kind, names, prefetch, writers, &tile.header);
     FixtureCheck(EncodeRoutileTile(cell, &builder));
-    for (int i = 0; i < 2; ++i) WriteFile(Path(names[i]), files[i].data());
-    Store(cell.cell_header(), version, header, slot_count);
-    return header;
+    for (int i = 0; i < 2; ++i) {
+      tile.names[i] = names[i];
+      tile.files[i] = files[i].data();
+    }
+    return tile;
+  }
+  // Writes an encoded tile's files and stores its header, as AddTile does.
+  void AddEncodedTile(const EncodedTile& tile, int version, int slot_count = 1) {
+    for (int i = 0; i < 2; ++i) WriteFile(Path(tile.names[i]), tile.files[i]);
+    Store(tile.header.cell_header(), version, tile.header, slot_count);
   }
 
   void Store(const corvid::RoutileCellHeader& cell, int version,

@@ -70,7 +70,8 @@ struct HierarchyOptions {
   // has grown dense. (On grids of random costs fewer sources, or fewer labels settled, give
   // more shortcuts and slower searches; more settled labels cost time for little gain.)
   int simulation_sample = 32;
-  // Threads that run the witness searches (the result does not depend on them).
+  // Threads that run the witness searches and change the graph for each batch (the result
+  // does not depend on them).
   int threads = 1;
   // Segments with more arcs than this are not contracted (they stay in the core).
   int max_degree = 1 << 30;

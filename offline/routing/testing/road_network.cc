@@ -1,12 +1,14 @@
 #include "offline/routing/testing/road_network.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/zlib_util.h"
@@ -41,16 +43,21 @@ std::vector<Segment> Segments(const RoadNetwork& network) {
 
 std::vector<Arc> Arcs(const RoadNetwork& network) {
   const std::vector<Segment> segments = Segments(network);
-  std::multimap<int, const Segment*> leaving;
-  for (const Segment& s : segments) leaving.insert({s.from, &s});
+  // The segments leaving each intersection, by id (Segments() lists them by id).
+  std::vector<size_t> leaving_begin(network.intersections.size() + 1, 0);
+  for (const Segment& s : segments) ++leaving_begin[s.from + 1];
+  for (size_t i = 0; i < network.intersections.size(); ++i) {
+    leaving_begin[i + 1] += leaving_begin[i];
+  }
+  std::vector<const Segment*> leaving(segments.size());
+  {
+    std::vector<size_t> next(leaving_begin.begin(), leaving_begin.end() - 1);
+    for (const Segment& s : segments) leaving[next[s.from]++] = &s;
+  }
   std::vector<Arc> arcs;
   for (const Segment& s : segments) {
-    auto [begin, end] = leaving.equal_range(s.to);
-    std::vector<const Segment*> targets;
-    for (auto it = begin; it != end; ++it) targets.push_back(it->second);
-    std::sort(targets.begin(), targets.end(),
-              [](const Segment* a, const Segment* b) { return a->id < b->id; });
-    for (const Segment* t : targets) {
+    for (size_t k = leaving_begin[s.to]; k < leaving_begin[s.to + 1]; ++k) {
+      const Segment* t = leaving[k];
       if (network.restricted_turns.count({s.id, t->id}) != 0) continue;
       const bool u_turn = t->road == s.road;
       arcs.push_back({s.id, t->id, u_turn ? network.u_turn_cost : network.turn_cost});
@@ -186,10 +193,13 @@ std::vector<Arc> TiledArcs(const RoadNetwork& network) {
     arc.shortcut = static_cast<int>(k);
     arcs.push_back(arc);
   }
-  std::stable_sort(arcs.begin(), arcs.end(), [](const Arc& a, const Arc& b) {
-    return a.from_segment < b.from_segment;
-  });
-  return arcs;
+  // By source segment, each source's arcs in the order above.
+  std::vector<size_t> begin(2 * network.roads.size() + 1, 0);
+  for (const Arc& arc : arcs) ++begin[arc.from_segment + 1];
+  for (size_t id = 0; id + 1 < begin.size(); ++id) begin[id + 1] += begin[id];
+  std::vector<Arc> sorted(arcs.size());
+  for (const Arc& arc : arcs) sorted[begin[arc.from_segment]++] = arc;
+  return sorted;
 }
 
 int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut) {
@@ -336,50 +346,75 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
   return TileNetwork(network, level, dataset_version, TileOptions());
 }
 
-std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
-                                   const TileOptions& options) {
+void ForEachTiledCell(const RoadNetwork& network, int level, int32_t dataset_version,
+                      const TileOptions& options, int threads,
+                      const std::function<void(size_t, TiledCell&&)>& consume) {
   const int slots = std::max(1, options.slot_count);
   const std::vector<Segment> segments = Segments(network);
-  // Tiles in key order; each segment's tile and tile-wide index.
-  std::map<std::pair<int32_t, int32_t>, TiledCell> tiles;
-  std::map<int, std::pair<std::pair<int32_t, int32_t>, int>> where;
-  for (const Segment& s : segments) {
-    const auto tile = TileOf(network.intersections[network.roads[s.road].from], level);
-    TiledCell& cell = tiles[tile];
-    where[s.id] = {tile, static_cast<int>(cell.segment_ids.size())};
-    cell.segment_ids.push_back(s.id);
+  const size_t ids = 2 * network.roads.size();
+  // Tiles in key order; each segment's tile (its index in key order) and tile-wide index.
+  std::vector<std::pair<int32_t, int32_t>> segment_tile(segments.size());
+  for (size_t k = 0; k < segments.size(); ++k) {
+    segment_tile[k] = TileOf(network.intersections[network.roads[segments[k].road].from], level);
   }
-  std::map<int, const Segment*> by_id;
-  for (const Segment& s : segments) by_id[s.id] = &s;
-  std::multimap<int, Arc> arcs_from, arcs_to;
-  for (const Arc& arc : TiledArcs(network)) {
-    arcs_from.insert({arc.from_segment, arc});
-    arcs_to.insert({arc.to_segment, arc});
+  std::vector<std::pair<int32_t, int32_t>> tile_keys = segment_tile;
+  std::sort(tile_keys.begin(), tile_keys.end());
+  tile_keys.erase(std::unique(tile_keys.begin(), tile_keys.end()), tile_keys.end());
+  std::vector<std::vector<int>> tile_segments(tile_keys.size());
+  std::vector<int> where_tile(ids, -1), where_index(ids, -1);
+  std::vector<const Segment*> by_id(ids, nullptr);
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const Segment& s = segments[k];
+    const int t = static_cast<int>(
+        std::lower_bound(tile_keys.begin(), tile_keys.end(), segment_tile[k]) - tile_keys.begin());
+    where_tile[s.id] = t;
+    where_index[s.id] = static_cast<int>(tile_segments[t].size());
+    tile_segments[t].push_back(s.id);
+    by_id[s.id] = &s;
+  }
+  std::vector<std::pair<int32_t, int32_t>>().swap(segment_tile);
+  // The arcs by source (TiledArcs' order), and by target (in that order per target).
+  const std::vector<Arc> arcs = TiledArcs(network);
+  std::vector<size_t> from_begin(ids + 1, 0), to_begin(ids + 1, 0);
+  for (const Arc& arc : arcs) {
+    ++from_begin[arc.from_segment + 1];
+    ++to_begin[arc.to_segment + 1];
+  }
+  for (size_t id = 0; id < ids; ++id) {
+    from_begin[id + 1] += from_begin[id];
+    to_begin[id + 1] += to_begin[id];
+  }
+  std::vector<uint32_t> to_order(arcs.size());
+  {
+    std::vector<size_t> next(to_begin.begin(), to_begin.end() - 1);
+    for (size_t k = 0; k < arcs.size(); ++k) {
+      to_order[next[arcs[k].to_segment]++] = static_cast<uint32_t>(k);
+    }
   }
   const bool hierarchy = !network.segment_block.empty();
   if (hierarchy) {
     // One routile per block: a tile's segments in block order.
-    for (auto& [tile, cell] : tiles) {
-      std::stable_sort(cell.segment_ids.begin(), cell.segment_ids.end(), [&network](int a, int b) {
+    for (std::vector<int>& ids_of_tile : tile_segments) {
+      std::stable_sort(ids_of_tile.begin(), ids_of_tile.end(), [&network](int a, int b) {
         return network.segment_block[a] < network.segment_block[b];
       });
-      for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
-        where[cell.segment_ids[i]].second = static_cast<int>(i);
+      for (size_t i = 0; i < ids_of_tile.size(); ++i) {
+        where_index[ids_of_tile[i]] = static_cast<int>(i);
       }
     }
   }
   // The block (routile slot) of a segment.
-  auto block_of = [&](int segment_id) {
+  const auto block_of = [&](int segment_id) {
     if (hierarchy) return std::min<int>(network.segment_block[segment_id], slots - 1);
-    const auto& [tile, index] = where[segment_id];
-    const int64_t local = static_cast<int64_t>(tiles[tile].segment_ids.size());
+    const int index = where_index[segment_id];
+    const int64_t local = static_cast<int64_t>(tile_segments[where_tile[segment_id]].size());
     int slot = 0;
     while (slot + 1 < slots && local * (slot + 1) / slots <= index) ++slot;
     return slot;
   };
   // Which ways the search may take an arc: forward from its source, backward from its target.
   // Without a hierarchy both; with one towards the higher rank, and both inside the core.
-  auto open_ways = [&network, hierarchy](const Arc& arc) {
+  const auto open_ways = [&network, hierarchy](const Arc& arc) {
     if (!hierarchy) return std::make_pair(true, true);
     const int32_t from = network.segment_rank[arc.from_segment];
     const int32_t to = network.segment_rank[arc.to_segment];
@@ -392,10 +427,10 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
   // owners in blocks up to the target's. Between tiles the reverse index cannot serve (it
   // holds local targets only), so the arc is stored at both ends; a shortcut only at the ends
   // the search may take it from.
-  auto place_arc = [&](const Arc& arc) {
+  const auto place_arc = [&](const Arc& arc) {
     ArcPlacement placement;
     const auto [forward, backward] = open_ways(arc);
-    if (where[arc.from_segment].first != where[arc.to_segment].first) {
+    if (where_tile[arc.from_segment] != where_tile[arc.to_segment]) {
       const bool plain = arc.shortcut < 0;
       placement.outgoing = plain || forward;
       placement.outgoing_forward = forward;
@@ -417,13 +452,16 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
       options.block_shortcuts && hierarchy ? BlockShortcutValues(network, level, slots)
                                            : std::vector<int>();
   // The road whose geometry (shared segment) a road's segments use.
-  auto geometry_road = [&network](int road) {
+  const auto geometry_road = [&network](int road) {
     const int twin = network.roads[road].twin_of;
     return twin >= 0 ? twin : road;
   };
 
-  std::vector<TiledCell> out;
-  for (auto& [tile, cell] : tiles) {
+  // One tile's cell; reads only what is shared above.
+  const auto build_cell = [&](int t) {
+    const std::pair<int32_t, int32_t>& tile = tile_keys[t];
+    TiledCell cell;
+    cell.segment_ids = tile_segments[t];
     cell.key.mutable_cell_id()->set_x(tile.first);
     cell.key.mutable_cell_id()->set_y(tile.second);
     cell.key.set_level(level);
@@ -507,11 +545,10 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
 
       // The tile-wide index of a target segment, through an external reference when it lies
       // in another tile.
-      // clang 14 cannot capture a structured binding in a lambda: name the tile.
-      const auto& this_tile = tile;
       auto target_of = [&](int segment_id) {
-        const auto& [target_tile, target_index] = where[segment_id];
-        if (target_tile == this_tile) return target_index;
+        const int target_index = where_index[segment_id];
+        if (where_tile[segment_id] == t) return target_index;
+        const std::pair<int32_t, int32_t>& target_tile = tile_keys[where_tile[segment_id]];
         auto found = external_index.find({target_tile, target_index});
         if (found == external_index.end()) {
           corvid::RoutileExternalRef* ref = routile->add_external_ref();
@@ -620,20 +657,20 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
         node->set_segment_cost(s.cost);
         // Outgoing records: arcs into this tile's same or later blocks, and into other tiles.
         // Incoming records: arcs from this tile's later blocks, and from other tiles.
-        auto [out_begin, out_end] = arcs_from.equal_range(id);
-        for (auto it = out_begin; it != out_end; ++it) {
-          const ArcPlacement placement = place_arc(it->second);
+        for (size_t k = from_begin[id]; k < from_begin[id + 1]; ++k) {
+          const Arc& arc = arcs[k];
+          const ArcPlacement placement = place_arc(arc);
           if (placement.outgoing) {
-            write_arc(it->second, it->second.to_segment, placement.outgoing_forward,
-                      placement.outgoing_reverse, node->add_outgoing_arc());
+            write_arc(arc, arc.to_segment, placement.outgoing_forward, placement.outgoing_reverse,
+                      node->add_outgoing_arc());
           }
         }
-        auto [in_begin, in_end] = arcs_to.equal_range(id);
-        for (auto it = in_begin; it != in_end; ++it) {
-          const ArcPlacement placement = place_arc(it->second);
+        for (size_t k = to_begin[id]; k < to_begin[id + 1]; ++k) {
+          const Arc& arc = arcs[to_order[k]];
+          const ArcPlacement placement = place_arc(arc);
           if (placement.incoming) {
-            write_arc(it->second, it->second.from_segment, placement.incoming_forward,
-                      placement.incoming_reverse, node->add_incoming_arc());
+            write_arc(arc, arc.from_segment, placement.incoming_forward, placement.incoming_reverse,
+                      node->add_incoming_arc());
           }
         }
       }
@@ -643,8 +680,25 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_
         routile->set_raw_data(EncodeSpatialIndex(polylines));
       }
     }
-    out.push_back(std::move(cell));
-  }
+    return cell;
+  };
+  // The tiles in turn, on the threads asked for.
+  const size_t count = tile_keys.size();
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t t = next++; t < count; t = next++) consume(t, build_cell(static_cast<int>(t)));
+  };
+  std::vector<std::thread> workers;
+  for (int k = 1; k < threads && static_cast<size_t>(k) < count; ++k) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
+                                   const TileOptions& options) {
+  std::vector<TiledCell> out;
+  ForEachTiledCell(network, level, dataset_version, options, 1,
+                   [&out](size_t, TiledCell&& cell) { out.push_back(std::move(cell)); });
   return out;
 }
 
@@ -959,9 +1013,12 @@ std::string MakeSnapRerouteTile(const TiledCell& cell, int32_t dataset_version,
 Status WriteStore(const RoadNetwork& network, int level, int32_t dataset_version,
                   RoutingDataStore* store, const TileOptions& options) {
   ZUD_RETURN_IF_ERROR(store->BeginTransaction());
-  for (const TiledCell& cell : TileNetwork(network, level, dataset_version, options)) {
-    ZUD_RETURN_IF_ERROR(store->BuildTile(cell.key, cell.cell, 0));
-  }
+  // Cell by cell, so that only one is held at a time.
+  Status built;
+  ForEachTiledCell(network, level, dataset_version, options, 1, [&](size_t, TiledCell&& cell) {
+    if (built.ok()) built = store->BuildTile(cell.key, cell.cell, 0);
+  });
+  if (!built.ok()) return built;
   ZUD_RETURN_IF_ERROR(store->index()->PutDataset(DatasetMetadata(level, dataset_version, options)));
   return store->CommitTransaction();
 }

@@ -10,7 +10,9 @@
 #ifndef ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_
 #define ZUD_OFFLINE_ROUTING_TESTING_ROAD_NETWORK_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -183,6 +185,12 @@ std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level,
                                    int32_t dataset_version);
 std::vector<TiledCell> TileNetwork(const RoadNetwork& network, int level, int32_t dataset_version,
                                    const TileOptions& options);
+// The cells of TileNetwork handed one by one to `consume` with their place in key order, as
+// each is built, so that they need not all be held at once. `threads` threads build cells (and
+// call `consume`, several at once); with one, the calling thread does, in key order.
+void ForEachTiledCell(const RoadNetwork& network, int level, int32_t dataset_version,
+                      const TileOptions& options, int threads,
+                      const std::function<void(size_t, TiledCell&&)>& consume);
 
 // The dataset metadata of a tiled network: tiling field 3 = the slot count, the block
 // threshold and the cost scale of `options`.

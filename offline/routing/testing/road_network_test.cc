@@ -480,6 +480,21 @@ TEST(RoadNetworkTest, SlotsNamesTwinsRestrictionsAndShortcutsInTheStore) {
     options.spatial_index = true;
     const std::vector<TiledCell> cells = TileNetwork(network, 12, 5, options);
     EXPECT_EQ(RoutileArcs(cells), expected) << slots;
+    // Built on three threads, each cell is the same, at its place in key order.
+    const auto bytes = [](const TiledCell& cell) {
+      return cell.key.SerializeAsString() + cell.cell.SerializeAsString() +
+             std::string(reinterpret_cast<const char*>(cell.segment_ids.data()),
+                         cell.segment_ids.size() * sizeof(int));
+    };
+    std::vector<std::string> threaded(cells.size() + 1);
+    ForEachTiledCell(network, 12, 5, options, 3, [&](size_t index, TiledCell&& cell) {
+      threaded[std::min(index, cells.size())] += bytes(cell);
+    });
+    EXPECT_GT(cells.size(), 3u);
+    EXPECT_EQ(threaded.back(), "");
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(threaded[i], bytes(cells[i])) << slots << " cell " << i;
+    }
     int named = 0, twins = 0;
     for (const TiledCell& cell : cells) {
       ASSERT_EQ(cell.cell.routile_size(), slots);
