@@ -15,6 +15,7 @@
 #include "offline/routing/store/detail_codes.h"
 #include "offline/routing/store/stored_message_file.h"
 #include "testing/bytes.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace {
@@ -22,12 +23,6 @@ namespace {
 using lumo_zud_offline::routing::RCellIndex;
 using lumo_zud_offline::routing::RCellSuperblock;
 using lumo_zud_offline::routing::RoutilePrimaryKeyProto;
-
-std::string MakeTempDir() {
-  std::string dir = ::testing::TempDir() + "/road_graph_index_XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  return dir;
-}
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -55,14 +50,13 @@ RoutilePrimaryKeyProto Key(int x, int y, int level, int version, int slots) {
 class RoadGraphIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
     owner_.metadata_directory = dir_;
     owner_.data_directory = dir_;
   }
+  // Empties the directory (which goes with the fixture).
   void TearDown() override {
     for (const std::string& name : Files(dir_)) unlink((dir_ + "/" + name).c_str());
-    rmdir(dir_.c_str());
   }
   // A store holding one superblock file and a payload file, with `version` in its index.
   void WriteStore(int32_t version) {
@@ -80,7 +74,8 @@ class RoadGraphIndexTest : public ::testing::Test {
     WriteFile(dir_ + "/rgraph-0123456789abcdef.data", "slices");
   }
 
-  std::string dir_;
+  TempDirectory scratch_;
+  std::string dir_ = scratch_.path();
   RoadGraphIndexOwner owner_;
 };
 

@@ -21,6 +21,7 @@
 #include "offline/routing/store/routile_tile_encoder.h"
 #include "proto/routing/routile.pb.h"
 #include "proto/routing/routing.pb.h"
+#include "testing/temp_directory.h"
 #include "util/coding/prefix_varint.h"
 
 namespace zud {
@@ -31,13 +32,6 @@ inline void FixtureCheck(const Status& status) {
   if (status.ok()) return;
   std::fprintf(stderr, "fixture failed: %s\n", status.ToString().c_str());
   std::abort();
-}
-
-inline std::string MakeTempDir() {
-  const char* tmp = getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/road_graph_XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  return dir;
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
@@ -124,13 +118,9 @@ inline corvid::RoutilesForCell MakeCell(int x, int y, int level, int n, bool zli
 // A road-graph store in a temporary directory, filled with the tile writer.
 class TestStore {
  public:
-  TestStore() : dir_(MakeTempDir()) { Reopen(SystemCalls::Default()); }
-  // The directory and its files go with the store.
-  ~TestStore() {
-    index_.reset();
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
+  TestStore() { Reopen(SystemCalls::Default()); }
+  // The directory and its files go with the store, after its index.
+  ~TestStore() { index_.reset(); }
   TestStore(const TestStore&) = delete;
   TestStore& operator=(const TestStore&) = delete;
 
@@ -210,7 +200,8 @@ class TestStore {
   const std::string& dir() const { return dir_; }
 
  private:
-  std::string dir_;
+  TempDirectory scratch_;
+  std::string dir_ = scratch_.path();
   std::shared_ptr<RoadGraphIndex> index_;
   int next_name_ = 0;
 };
