@@ -246,6 +246,7 @@ public final class WharleClassifierTest {
       WharleClassifier.nativeFinalizeWharle();
     });
 
+    ScratchTree.delete(scratch);
     runner.finish();
   }
 }
