@@ -788,14 +788,57 @@ RoadNetwork MakeRandomGeometric(int count, int degree, int32_t extent5, uint32_t
     const double dlng = network.intersections[a].lng5 - network.intersections[b].lng5;
     return std::sqrt(dlat * dlat + dlng * dlng);
   };
-  std::set<std::pair<int, int>> joined;
-  for (int a = 0; a < count; ++a) {
-    std::vector<std::pair<double, int>> others;
-    for (int b = 0; b < count; ++b) {
-      if (b != a) others.push_back({distance(a, b), b});
+  // A bucket grid of side x side cells, about two intersections each, listed by cell in index
+  // order (counting sort).
+  const int side = std::max(1, static_cast<int>(std::sqrt(count / 2.0)));
+  const int32_t cell_size = (extent5 + side - 1) / side;
+  auto cell_of = [&](int32_t offset) { return std::min(side - 1, offset / cell_size); };
+  std::vector<int> cell_row(count), cell_column(count);
+  std::vector<int> cell_start(static_cast<size_t>(side) * side + 1, 0);
+  for (int i = 0; i < count; ++i) {
+    cell_row[i] = cell_of(network.intersections[i].lat5 - lat5);
+    cell_column[i] = cell_of(network.intersections[i].lng5 - lng5);
+    ++cell_start[static_cast<size_t>(cell_row[i]) * side + cell_column[i] + 1];
+  }
+  for (size_t c = 1; c < cell_start.size(); ++c) cell_start[c] += cell_start[c - 1];
+  std::vector<int> in_cell(count);
+  {
+    std::vector<int> next(cell_start.begin(), cell_start.end() - 1);
+    for (int i = 0; i < count; ++i) {
+      in_cell[next[static_cast<size_t>(cell_row[i]) * side + cell_column[i]]++] = i;
     }
-    std::sort(others.begin(), others.end());
-    for (int k = 0; k < degree && k < static_cast<int>(others.size()); ++k) {
+  }
+  const int wanted = std::min(degree, count - 1);
+  std::set<std::pair<int, int>> joined;
+  std::vector<std::pair<double, int>> others;
+  for (int a = 0; a < count; ++a) {
+    // Rings of cells around a's cell, until the `wanted` nearest (by distance, then index) are
+    // certain: after ring r every intersection not yet seen lies more than r cells away in
+    // latitude or longitude, so at least r * cell_size + 1 away.
+    others.clear();
+    const int row = cell_row[a], column = cell_column[a];
+    for (int r = 0;; ++r) {
+      for (int y = row - r; y <= row + r; ++y) {
+        if (y < 0 || y >= side) continue;
+        const bool edge_row = y == row - r || y == row + r;
+        for (int x = column - r; x <= column + r; x += edge_row ? 1 : 2 * r) {
+          if (x >= 0 && x < side) {
+            const size_t c = static_cast<size_t>(y) * side + x;
+            for (int i = cell_start[c]; i < cell_start[c + 1]; ++i) {
+              if (in_cell[i] != a) others.push_back({distance(a, in_cell[i]), in_cell[i]});
+            }
+          }
+          if (r == 0) break;
+        }
+      }
+      if (static_cast<int>(others.size()) < wanted && r < side) continue;
+      if (r >= side) break;
+      if (wanted == 0) break;
+      std::nth_element(others.begin(), others.begin() + (wanted - 1), others.end());
+      if (others[wanted - 1].first < static_cast<double>(r) * cell_size + 1) break;
+    }
+    std::partial_sort(others.begin(), others.begin() + wanted, others.end());
+    for (int k = 0; k < wanted; ++k) {
       const int b = others[k].second;
       if (!joined.insert({std::min(a, b), std::max(a, b)}).second) continue;
       Road road;
