@@ -1,16 +1,20 @@
-// One run, side by side, of the route search and its peers on the same generated grids of
-// about 10^4 to 10^6 directed segments (4 * 10^6 too when ZUD_ROUTE_BENCH_4M is set):
-// RouteSearch over stored tiles, on the plain grid and on the grid with its shortcut
-// hierarchy (road_hierarchy.h), each cold (a fresh road graph per query, so tiles are read and
-// decoded) and warm (one road graph for all queries, every tile's blocks kept between searches
-// and the queries run once before timing); Boost.Graph's dijkstra_shortest_paths on
-// the plain grid, stopped at the target; networkx's bidirectional_dijkstra and
-// single_source_dijkstra up to 10^5 segments (timed in Python, reported as manual time). Every
-// search runs on the segment graph: nodes are directed segments, an arc s -> t weighs the turn
-// plus t's cost. Counters: "settled" labels (our search) or vertices (peers) per query,
-// "peak_rss_mb" the process's peak resident size so far (one size's fixture lives at a time, so
-// it is that size's), "store_mb" the stored tiles, "generate_s" the time to generate, contract
-// and store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
+// One run, side by side, of the route search and its peers on the same generated networks of
+// about 10^4 to 10^6 directed segments (4 * 10^6 too when ZUD_ROUTE_BENCH_4M is set), in two
+// families: grids, and random geometric networks ("/geometric/" in the names: each
+// intersection joined to its 4 nearest) with as many intersections per area as the grids,
+// 1000 units of 1e-5 degree apart on average. RouteSearch over stored tiles, on the plain
+// network and on the network with its shortcut hierarchy (road_hierarchy.h), each cold (a
+// fresh road graph per query, so tiles are read and decoded) and warm (one road graph for all
+// queries, every tile's blocks kept between searches and the queries run once before timing);
+// Boost.Graph's dijkstra_shortest_paths on the plain network, stopped at the target;
+// networkx's bidirectional_dijkstra and single_source_dijkstra on the grids up to 10^5
+// segments (timed in Python, reported as manual time). Queries join random segments of the
+// network's largest strongly connected part. Every search runs on the segment graph: nodes
+// are directed segments, an arc s -> t weighs the turn plus t's cost. Counters: "settled"
+// labels (our search) or vertices (peers) per query, "peak_rss_mb" the process's peak
+// resident size so far (one size's fixture lives at a time, so it is that size's), "store_mb"
+// the stored tiles, "tiles" their number, "generate_s" the time to generate, contract and
+// store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
 // their number.
 //
 // The hierarchy's tiles compress every block with zlib (the cell header's leading zlib slots
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +46,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <boost/graph/strong_components.hpp>
 
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/store/road_graph.h"
@@ -100,7 +106,16 @@ struct StoredNetwork {
   }
 };
 
+// The kinds of generated network.
+enum class Family { kGrid, kGeometric };
+
+// Intersections per directed segment of a random geometric network of degree 4 (each joined
+// to its 4 nearest: about 2.44 roads per intersection, a ninth of them one-way).
+constexpr int kGeometricDegree = 4;
+constexpr double kGeometricIntersectionsPerSegment = 1 / 4.6;
+
 struct Fixture {
+  Family family = Family::kGrid;
   int segments = 0;
   StoredNetwork plain;
   StoredNetwork hierarchy;
@@ -110,7 +125,8 @@ struct Fixture {
   std::string edges_path;
   std::string queries_path;
   std::map<std::string, std::vector<std::pair<double, int>>> peer_runs;  // by mode
-  double generate_seconds = 0;
+  double generate_seconds = 0;  // the network's generation included
+  double network_seconds = 0;
   double contract_seconds = 0;
   int64_t shortcuts = 0;
 };
@@ -149,24 +165,40 @@ void BuildAndStoreHierarchy(roadnet::RoadNetwork* network, Fixture* f) {
   tile_options.zlib_slots =
       std::getenv("ZUD_ROUTE_BENCH_XZ_BLOCKS") != nullptr ? 0 : tile_options.slot_count;
   f->hierarchy.Write(*network, tile_options);
-  f->generate_seconds = Seconds(start);
+  f->generate_seconds = f->network_seconds + Seconds(start);
   std::vector<roadnet::Shortcut>().swap(network->shortcuts);
   network->segment_rank.clear();
   network->segment_block.clear();
   network->core_rank = 0;
 }
 
-// A grid of about `segments` directed segments (4 per intersection), stored plain and (unless
-// plain only) with its hierarchy. One fixture at a time: asking for another size frees the last one.
-Fixture& GetFixture(int segments) {
+// A network of about `segments` directed segments: a square grid (4 segments per
+// intersection) or a random geometric network, both with intersections 1000 units apart on
+// average.
+roadnet::RoadNetwork MakeNetwork(Family family, int segments) {
+  if (family == Family::kGrid) {
+    int n = 2;
+    while (4 * n * n < segments) ++n;
+    return roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
+  }
+  const int count = static_cast<int>(segments * kGeometricIntersectionsPerSegment);
+  return roadnet::MakeRandomGeometric(count, kGeometricDegree,
+                                      static_cast<int32_t>(1000 * std::sqrt(count)), 7, 4000000,
+                                      500000);
+}
+
+// A network of `family` of about `segments` directed segments, stored plain and (unless plain
+// only) with its hierarchy. One fixture at a time: asking for another frees the last one.
+Fixture& GetFixture(Family family, int segments) {
   static std::unique_ptr<Fixture> f;
-  if (f != nullptr && f->segments == segments) return *f;
+  if (f != nullptr && f->family == family && f->segments == segments) return *f;
   f.reset();
   f = std::make_unique<Fixture>();
+  f->family = family;
   f->segments = segments;
-  int n = 2;
-  while (4 * n * n < segments) ++n;
-  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 1000, 7, 4000000, 500000);
+  const auto start = std::chrono::steady_clock::now();
+  roadnet::RoadNetwork network = MakeNetwork(family, segments);
+  f->network_seconds = Seconds(start);
   roadnet::TileOptions plain_options;
   plain_options.block_threshold = 1000;  // a plain dataset: every block low
   f->plain.Write(network, plain_options);
@@ -186,11 +218,25 @@ Fixture& GetFixture(int segments) {
     boost::add_edge(f->vertex[arc.from_segment], f->vertex[arc.to_segment],
                     arc.cost + cost[arc.to_segment], *f->boost_graph);
   }
+  // Ends outside the largest strongly connected part (a segment into a dead end of one-way
+  // roads, a small cluster of intersections apart from the rest) are drawn again.
+  std::vector<size_t> part(vertices);
+  const size_t parts = boost::strong_components(*f->boost_graph, part.data());
+  std::vector<size_t> part_size(parts, 0);
+  for (size_t p : part) ++part_size[p];
+  const size_t largest = std::max_element(part_size.begin(), part_size.end()) - part_size.begin();
   std::mt19937 random(11);
+  const auto draw = [&] {
+    while (true) {
+      const int id = all[random() % all.size()].id;
+      if (part[f->vertex[id]] == largest) return id;
+    }
+  };
   for (int q = 0; q < kQueries; ++q) {
-    f->queries.push_back({all[random() % all.size()].id, all[random() % all.size()].id});
+    const int from = draw();
+    f->queries.push_back({from, draw()});
   }
-  if (segments <= 100000) {
+  if (family == Family::kGrid && segments <= 100000) {
     f->edges_path = f->plain.store.dir() + "/edges.txt";
     f->queries_path = f->plain.store.dir() + "/queries.txt";
     std::ofstream(f->edges_path) << roadnet::EdgeList(network);
@@ -206,8 +252,9 @@ void ReportMemory(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-void RunOurSearch(benchmark::State& state, int segments, bool hierarchy, bool warm) {
-  Fixture& f = GetFixture(segments);
+void RunOurSearch(benchmark::State& state, Family family, int segments, bool hierarchy,
+                  bool warm) {
+  Fixture& f = GetFixture(family, segments);
   StoredNetwork& stored = hierarchy ? f.hierarchy : f.plain;
   std::unique_ptr<RoadGraph> graph;
   RouteSearch search;
@@ -260,6 +307,7 @@ void RunOurSearch(benchmark::State& state, int segments, bool hierarchy, bool wa
   }
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
   state.counters["store_mb"] = stored.store_mb;
+  state.counters["tiles"] = static_cast<double>(stored.tiles.size());
   if (hierarchy) {
     state.counters["generate_s"] = f.generate_seconds;
     state.counters["contract_s"] = f.contract_seconds;
@@ -279,8 +327,8 @@ struct StopAtTarget : boost::default_dijkstra_visitor {
   }
 };
 
-void RunBoostDijkstra(benchmark::State& state, int segments) {
-  Fixture& f = GetFixture(segments);
+void RunBoostDijkstra(benchmark::State& state, Family family, int segments) {
+  Fixture& f = GetFixture(family, segments);
   std::vector<int32_t> distance(boost::num_vertices(*f.boost_graph));
   std::vector<size_t> predecessor(boost::num_vertices(*f.boost_graph));
   int64_t settled = 0, queries = 0;
@@ -304,7 +352,7 @@ void RunBoostDijkstra(benchmark::State& state, int segments) {
 
 // networkx runs once per fixture and mode; each iteration reports one query's time.
 void RunNetworkx(benchmark::State& state, int segments, bool single) {
-  Fixture& f = GetFixture(segments);
+  Fixture& f = GetFixture(Family::kGrid, segments);
   const std::string mode = single ? "single" : "bidirectional";
   std::vector<std::pair<double, int>>& runs = f.peer_runs[mode];
   if (runs.empty()) {
@@ -334,33 +382,38 @@ void RunNetworkx(benchmark::State& state, int segments, bool single) {
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
 }
 
-// Size by size, so that each size's fixture is built once.
+// Family by family and size by size, so that each fixture is built once.
 const bool kRegistered = [] {
   std::vector<int> sizes = {10000, 100000, 1000000};
   if (std::getenv("ZUD_ROUTE_BENCH_4M") != nullptr) sizes.push_back(4000000);
-  for (int segments : sizes) {
-    const std::string size = "/segments:" + std::to_string(segments);
-    for (int hierarchy = 0; hierarchy < (PlainOnly() ? 1 : 2); ++hierarchy) {
-      for (int warm = 0; warm < 2; ++warm) {
-        const std::string name = std::string(hierarchy ? "OurSearchHierarchy" : "OurSearchPlain") +
-                                 size + (warm ? "/warm" : "/cold");
-        benchmark::RegisterBenchmark(name.c_str(), RunOurSearch, segments, hierarchy != 0,
-                                     warm != 0)
+  for (Family family : {Family::kGrid, Family::kGeometric}) {
+    const std::string kind = family == Family::kGrid ? "" : "/geometric";
+    for (int segments : sizes) {
+      const std::string size = kind + "/segments:" + std::to_string(segments);
+      for (int hierarchy = 0; hierarchy < (PlainOnly() ? 1 : 2); ++hierarchy) {
+        for (int warm = 0; warm < 2; ++warm) {
+          const std::string name =
+              std::string(hierarchy ? "OurSearchHierarchy" : "OurSearchPlain") + size +
+              (warm ? "/warm" : "/cold");
+          benchmark::RegisterBenchmark(name.c_str(), RunOurSearch, family, segments,
+                                       hierarchy != 0, warm != 0)
+              ->Iterations(kQueries)
+              ->Unit(benchmark::kMicrosecond);
+        }
+      }
+      benchmark::RegisterBenchmark(("BoostDijkstra" + size).c_str(), RunBoostDijkstra, family,
+                                   segments)
+          ->Iterations(kQueries)
+          ->Unit(benchmark::kMicrosecond);
+      if (family != Family::kGrid || segments > 100000 || PlainOnly()) continue;
+      for (int single = 0; single < 2; ++single) {
+        benchmark::RegisterBenchmark(
+            ("Networkx" + size + (single ? "/single" : "/bidirectional")).c_str(), RunNetworkx,
+            segments, single != 0)
             ->Iterations(kQueries)
+            ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
       }
-    }
-    benchmark::RegisterBenchmark(("BoostDijkstra" + size).c_str(), RunBoostDijkstra, segments)
-        ->Iterations(kQueries)
-        ->Unit(benchmark::kMicrosecond);
-    if (segments > 100000 || PlainOnly()) continue;
-    for (int single = 0; single < 2; ++single) {
-      benchmark::RegisterBenchmark(
-          ("Networkx" + size + (single ? "/single" : "/bidirectional")).c_str(), RunNetworkx,
-          segments, single != 0)
-          ->Iterations(kQueries)
-          ->UseManualTime()
-          ->Unit(benchmark::kMicrosecond);
     }
   }
   return true;
