@@ -57,7 +57,7 @@ void BM_Ghash4Bit(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Ghash4Bit)->Arg(4096);
+BENCHMARK(BM_Ghash4Bit)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(4096);
 
 }  // namespace
 }  // namespace zud
