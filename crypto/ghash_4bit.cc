@@ -93,9 +93,11 @@ inline u128 ByteTerm(uint64_t word, int shift, const u128* Htable, const u128* h
 
 inline u128 MultiplyByBytes(u128 x, const u128* Htable, const u128* htable4) {
   u128 z = ByteTerm(x.lo, 0, Htable, htable4);
+#pragma GCC unroll 8
   for (int shift = 8; shift < 64; shift += 8) {
     z = Xor(TimesX8(z), ByteTerm(x.lo, shift, Htable, htable4));
   }
+#pragma GCC unroll 8
   for (int shift = 0; shift < 64; shift += 8) {
     z = Xor(TimesX8(z), ByteTerm(x.hi, shift, Htable, htable4));
   }
