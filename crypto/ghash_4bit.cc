@@ -105,7 +105,7 @@ inline u128 MultiplyByBytes(u128 x, const u128* Htable, const u128* htable4) {
 }
 
 // Below this many bytes building the table times x^4 costs more than the byte steps save.
-constexpr size_t kMinBytesForByteSteps = 64;
+constexpr size_t kMinBytesForByteSteps = 32;
 
 }  // namespace
 
