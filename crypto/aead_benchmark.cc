@@ -2,6 +2,7 @@
 
 #include "benchmark/benchmark.h"
 #include "crypto/aead.h"
+#include "crypto/gcm.h"
 
 namespace zud {
 namespace {
@@ -41,7 +42,22 @@ void BM_Aes128GcmOpen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   EVP_AEAD_CTX_cleanup(&ctx);
 }
-BENCHMARK(BM_Aes128GcmOpen)->Arg(16)->Arg(1024)->Arg(64 << 10);
+BENCHMARK(BM_Aes128GcmOpen)->Arg(16)->Arg(1024)->Arg(4096)->Arg(64 << 10);
+
+// The table GHASH alone, as the portable open path runs it over a segment.
+void BM_Ghash4Bit(benchmark::State& state) {
+  const uint64_t h[2] = {0x66e94bd4ef8a2c3bULL, 0x884cfa59ca342b2eULL};
+  u128 table[16];
+  gcm_init_4bit(table, h);
+  std::vector<uint8_t> in(static_cast<size_t>(state.range(0)), 0x5A);
+  uint8_t xi[16] = {};
+  for (auto _ : state) {
+    gcm_ghash_4bit(xi, table, in.data(), in.size());
+    benchmark::DoNotOptimize(xi);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Ghash4Bit)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(4096);
 
 }  // namespace
 }  // namespace zud

@@ -199,6 +199,57 @@ TEST(GcmTest, LengthLimits) {
   EXPECT_EQ(gcm.Crypt(buf, buf, 16, false), 0) << "overflow";
 }
 
+// X times Y in GF(2^128) one bit at a time, both in the byte order of SP 800-38D: the
+// reference for the table GHASH.
+void BitwiseMultiply(uint8_t* x, const uint8_t* y) {
+  uint8_t z[16] = {}, v[16];
+  memcpy(v, y, 16);
+  for (int bit = 0; bit < 128; ++bit) {
+    if ((x[bit / 8] >> (7 - bit % 8) & 1) != 0) {
+      for (int i = 0; i < 16; ++i) z[i] ^= v[i];
+    }
+    const bool carry = (v[15] & 1) != 0;
+    for (int i = 15; i > 0; --i) v[i] = static_cast<uint8_t>((v[i] >> 1) | (v[i - 1] << 7));
+    v[0] >>= 1;
+    if (carry) v[0] ^= 0xE1;
+  }
+  memcpy(x, z, 16);
+}
+
+TEST(GcmTest, TableGhashMatchesBitwiseProducts) {
+  // Keys with bits at both ends of both halves; block counts on both sides of the length where
+  // the bulk hash changes its step, up to more than a 4 KiB segment.
+  const uint64_t keys[][2] = {{0x66e94bd4ef8a2c3bull, 0x884cfa59ca342b2eull},
+                              {~0ull, ~0ull},
+                              {1, 0},
+                              {0x8000000000000000ull, 1}};
+  for (const auto& h : keys) {
+    uint8_t h_bytes[16];
+    for (int i = 0; i < 8; ++i) {
+      h_bytes[i] = static_cast<uint8_t>(h[0] >> (56 - 8 * i));
+      h_bytes[8 + i] = static_cast<uint8_t>(h[1] >> (56 - 8 * i));
+    }
+    u128 table[16];
+    gcm_init_4bit(table, h);
+    for (size_t blocks : {1, 2, 3, 4, 5, 8, 192, 256, 257}) {
+      SCOPED_TRACE(ToHex(h_bytes, 16) + " blocks " + std::to_string(blocks));
+      std::vector<uint8_t> in(16 * blocks);
+      for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 29 + blocks);
+      uint8_t got[16], want[16];
+      for (int i = 0; i < 16; ++i) got[i] = want[i] = static_cast<uint8_t>(0xA5 ^ i);
+      gcm_ghash_4bit(got, table, in.data(), in.size());
+      for (size_t b = 0; b < blocks; ++b) {
+        for (int i = 0; i < 16; ++i) want[i] ^= in[16 * b + i];
+        BitwiseMultiply(want, h_bytes);
+      }
+      EXPECT_EQ(ToHex(got, 16), ToHex(want, 16));
+      gcm_gmult_4bit(got, table);
+      BitwiseMultiply(want, h_bytes);
+      EXPECT_EQ(ToHex(got, 16), ToHex(want, 16)) << "gmult";
+    }
+  }
+}
+
 #if defined(__aarch64__)
 TEST(GcmTest, PmullAndTableGhashAgree) {
   if ((crypto_cpu_caps & kCpuCapPmull) == 0) GTEST_SKIP() << "no PMULL";
