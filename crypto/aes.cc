@@ -250,23 +250,41 @@ void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
   // byte), for the counter's current upper bytes.
   uint32_t q0 = 0, q1 = 0, q2 = 0, q3 = 0;
   bool fresh = false;
-  for (; blocks != 0; --blocks, ++counter, in += 16, out += 16) {
-    const uint32_t s3 = counter ^ rk[3];
-    if (!fresh || (counter & 0xFF) == 0) {
-      const uint32_t t1 = p1 ^ kTe2[(s3 >> 8) & 0xFF];
-      const uint32_t t2 = p2 ^ kTe1[(s3 >> 16) & 0xFF];
-      const uint32_t t3 = p3 ^ kTe0[s3 >> 24];
-      q0 = kTe1[(t1 >> 16) & 0xFF] ^ kTe2[(t2 >> 8) & 0xFF] ^ kTe3[t3 & 0xFF] ^ rk[8];
-      q1 = kTe0[t1 >> 24] ^ kTe1[(t2 >> 16) & 0xFF] ^ kTe2[(t3 >> 8) & 0xFF] ^ rk[9];
-      q2 = kTe0[t2 >> 24] ^ kTe1[(t3 >> 16) & 0xFF] ^ kTe3[t1 & 0xFF] ^ rk[10];
-      q3 = kTe0[t3 >> 24] ^ kTe2[(t1 >> 8) & 0xFF] ^ kTe3[t2 & 0xFF] ^ rk[11];
-      fresh = true;
-    }
+  auto refresh = [&](uint32_t s3) {
+    const uint32_t t1 = p1 ^ kTe2[(s3 >> 8) & 0xFF];
+    const uint32_t t2 = p2 ^ kTe1[(s3 >> 16) & 0xFF];
+    const uint32_t t3 = p3 ^ kTe0[s3 >> 24];
+    q0 = kTe1[(t1 >> 16) & 0xFF] ^ kTe2[(t2 >> 8) & 0xFF] ^ kTe3[t3 & 0xFF] ^ rk[8];
+    q1 = kTe0[t1 >> 24] ^ kTe1[(t2 >> 16) & 0xFF] ^ kTe2[(t3 >> 8) & 0xFF] ^ rk[9];
+    q2 = kTe0[t2 >> 24] ^ kTe1[(t3 >> 16) & 0xFF] ^ kTe3[t1 & 0xFF] ^ rk[10];
+    q3 = kTe0[t3 >> 24] ^ kTe2[(t1 >> 8) & 0xFF] ^ kTe3[t2 & 0xFF] ^ rk[11];
+    fresh = true;
+  };
+  // The state after round 2 of the block with counter word s3 (q current for it).
+  auto second = [&](uint32_t s3, uint32_t st[4]) {
     const uint32_t t0 = p0 ^ kTe3[s3 & 0xFF];
-    uint32_t s[4] = {q0 ^ kTe0[t0 >> 24], q1 ^ kTe3[t0 & 0xFF], q2 ^ kTe2[(t0 >> 8) & 0xFF],
-                     q3 ^ kTe1[(t0 >> 16) & 0xFF]};
+    st[0] = q0 ^ kTe0[t0 >> 24];
+    st[1] = q1 ^ kTe3[t0 & 0xFF];
+    st[2] = q2 ^ kTe2[(t0 >> 8) & 0xFF];
+    st[3] = q3 ^ kTe1[(t0 >> 16) & 0xFF];
+  };
+  // The last round of `last` with round key k, xored into 16 bytes of in to out.
+  auto finish = [](const uint32_t last[4], const uint32_t* k, const uint8_t* from, uint8_t* to) {
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t w = (kTe2[B(last[c], 0)] & 0xFF000000) ^
+                         (kTe3[B(last[(c + 1) & 3], 1)] & 0x00FF0000) ^
+                         (kTe0[B(last[(c + 2) & 3], 2)] & 0x0000FF00) ^
+                         (kTe1[B(last[(c + 3) & 3], 3)] & 0x000000FF) ^ k[c];
+      StoreBe(to + 4 * c, LoadBe(from + 4 * c) ^ w);
+    }
+  };
+  // One block: rounds 3 to rounds - 1, two per pass; an odd count leaves the state in t.
+  auto one = [&]() {
+    const uint32_t s3 = counter ^ rk[3];
+    if (!fresh || (counter & 0xFF) == 0) refresh(s3);
+    uint32_t s[4];
+    second(s3, s);
     uint32_t t[4];
-    // Rounds 3 to rounds - 1, two per pass; an odd count leaves the state in t.
     const uint32_t* k = rk + 12;
     uint32_t r = 3;
     for (; r + 1 < rounds; r += 2, k += 8) {
@@ -279,14 +297,50 @@ void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
       k += 4;
       last = t;
     }
-    for (int c = 0; c < 4; ++c) {
-      const uint32_t w = (kTe2[B(last[c], 0)] & 0xFF000000) ^
-                         (kTe3[B(last[(c + 1) & 3], 1)] & 0x00FF0000) ^
-                         (kTe0[B(last[(c + 2) & 3], 2)] & 0x0000FF00) ^
-                         (kTe1[B(last[(c + 3) & 3], 3)] & 0x000000FF) ^ k[c];
-      StoreBe(out + 4 * c, LoadBe(in + 4 * c) ^ w);
+    finish(last, k, in, out);
+    --blocks;
+    ++counter;
+    in += 16;
+    out += 16;
+  };
+  // Two blocks per pass when both counters share their upper 24 bits (so the same round-2
+  // terms): their rounds are independent, and interleaving them keeps more loads in flight.
+  while (blocks >= 2) {
+    if ((counter & 0xFF) == 0xFF) {
+      one();
+      continue;
     }
+    const uint32_t a3 = counter ^ rk[3];
+    if (!fresh || (counter & 0xFF) == 0) refresh(a3);
+    const uint32_t b3 = (counter + 1) ^ rk[3];
+    uint32_t sa[4], sb[4], ta[4], tb[4];
+    second(a3, sa);
+    second(b3, sb);
+    const uint32_t* k = rk + 12;
+    uint32_t r = 3;
+    for (; r + 1 < rounds; r += 2, k += 8) {
+      EncRound(sa, ta, k);
+      EncRound(sb, tb, k);
+      EncRound(ta, sa, k + 4);
+      EncRound(tb, sb, k + 4);
+    }
+    const uint32_t* la = sa;
+    const uint32_t* lb = sb;
+    if (r < rounds) {
+      EncRound(sa, ta, k);
+      EncRound(sb, tb, k);
+      k += 4;
+      la = ta;
+      lb = tb;
+    }
+    finish(la, k, in, out);
+    finish(lb, k, in + 16, out + 16);
+    blocks -= 2;
+    counter += 2;
+    in += 32;
+    out += 32;
   }
+  if (blocks != 0) one();
 }
 
 void AES_cbc_encrypt(const uint8_t* in, uint8_t* out, size_t len, const AES_KEY* key,
