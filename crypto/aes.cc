@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/byte_order.h"
+
 namespace zud {
 namespace {
 
@@ -102,14 +104,6 @@ inline uint32_t SubWord(uint32_t w) {
          (kTe0[B(w, 2)] & 0x0000FF00) ^ (kTe1[B(w, 3)] & 0x000000FF);
 }
 
-inline uint32_t LoadBe(const uint8_t* p) { return Word(p[0], p[1], p[2], p[3]); }
-
-inline void StoreBe(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w >> 24);
-  p[1] = static_cast<uint8_t>(w >> 16);
-  p[2] = static_cast<uint8_t>(w >> 8);
-  p[3] = static_cast<uint8_t>(w);
-}
 
 // One full encryption round: output word c takes byte 0 of word c, byte 1 of c+1, byte 2 of
 // c+2 and byte 3 of c+3 (ShiftRows). Always inlined: a call per round keeps the state out of
@@ -153,7 +147,7 @@ int AES_set_encrypt_key(const uint8_t* key, unsigned bits, AES_KEY* aeskey) {
     default: return -2;
   }
   uint32_t* w = aeskey->rd_key;
-  for (int i = 0; i < nk; ++i) w[i] = LoadBe(key + 4 * i);
+  for (int i = 0; i < nk; ++i) w[i] = LoadBe32(key + 4 * i);
   // 4 * (rounds + 1) words in all: 44, 52 or 60.
   const int total = 4 * (static_cast<int>(aeskey->rounds) + 1);
   for (int i = nk; i < total; ++i) {
@@ -193,7 +187,7 @@ int AES_set_decrypt_key(const uint8_t* key, unsigned bits, AES_KEY* aeskey) {
 void AES_encrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key) {
   const uint32_t* rk = key->rd_key;
   uint32_t s[4], t[4];
-  for (int c = 0; c < 4; ++c) s[c] = LoadBe(in + 4 * c) ^ rk[c];
+  for (int c = 0; c < 4; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
   // Two rounds per pass; the last pass stops after its first half: rounds - 1 full rounds.
   for (uint32_t r = key->rounds >> 1;;) {
     EncRound(s, t, rk + 4);
@@ -206,14 +200,14 @@ void AES_encrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key) {
                        (kTe3[B(t[(c + 1) & 3], 1)] & 0x00FF0000) ^
                        (kTe0[B(t[(c + 2) & 3], 2)] & 0x0000FF00) ^
                        (kTe1[B(t[(c + 3) & 3], 3)] & 0x000000FF) ^ rk[c];
-    StoreBe(out + 4 * c, w);
+    StoreBe32(out + 4 * c, w);
   }
 }
 
 void AES_decrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key) {
   const uint32_t* rk = key->rd_key;
   uint32_t s[4], t[4];
-  for (int c = 0; c < 4; ++c) s[c] = LoadBe(in + 4 * c) ^ rk[c];
+  for (int c = 0; c < 4; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
   for (uint32_t r = key->rounds >> 1;;) {
     DecRound(s, t, rk + 4);
     rk += 8;
@@ -224,7 +218,7 @@ void AES_decrypt(const uint8_t* in, uint8_t* out, const AES_KEY* key) {
     const uint32_t w = Word(kInvSbox[B(t[c], 0)], kInvSbox[B(t[(c + 3) & 3], 1)],
                             kInvSbox[B(t[(c + 2) & 3], 2)], kInvSbox[B(t[(c + 1) & 3], 3)]) ^
                        rk[c];
-    StoreBe(out + 4 * c, w);
+    StoreBe32(out + 4 * c, w);
   }
 }
 
@@ -237,10 +231,10 @@ void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
   if (blocks == 0) return;
   const uint32_t* rk = key->rd_key;
   const uint32_t rounds = key->rounds;
-  const uint32_t s0 = LoadBe(ivec) ^ rk[0];
-  const uint32_t s1 = LoadBe(ivec + 4) ^ rk[1];
-  const uint32_t s2 = LoadBe(ivec + 8) ^ rk[2];
-  uint32_t counter = LoadBe(ivec + 12);
+  const uint32_t s0 = LoadBe32(ivec) ^ rk[0];
+  const uint32_t s1 = LoadBe32(ivec + 4) ^ rk[1];
+  const uint32_t s2 = LoadBe32(ivec + 8) ^ rk[2];
+  uint32_t counter = LoadBe32(ivec + 12);
   // Round 1 without the terms of word 3.
   const uint32_t p0 = kTe0[s0 >> 24] ^ kTe1[(s1 >> 16) & 0xFF] ^ kTe2[(s2 >> 8) & 0xFF] ^ rk[4];
   const uint32_t p1 = kTe0[s1 >> 24] ^ kTe1[(s2 >> 16) & 0xFF] ^ kTe3[s0 & 0xFF] ^ rk[5];
@@ -275,7 +269,7 @@ void AES_ctr32_encrypt_blocks(const uint8_t* in, uint8_t* out, size_t blocks,
                          (kTe3[B(last[(c + 1) & 3], 1)] & 0x00FF0000) ^
                          (kTe0[B(last[(c + 2) & 3], 2)] & 0x0000FF00) ^
                          (kTe1[B(last[(c + 3) & 3], 3)] & 0x000000FF) ^ k[c];
-      StoreBe(to + 4 * c, LoadBe(from + 4 * c) ^ w);
+      StoreBe32(to + 4 * c, LoadBe32(from + 4 * c) ^ w);
     }
   };
   // One block: rounds 3 to rounds - 1, two per pass; an odd count leaves the state in t.

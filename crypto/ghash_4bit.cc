@@ -8,6 +8,7 @@
 // one reduction lookup between them instead of two 4-bit ones.
 #include "crypto/gcm.h"
 
+#include "crypto/byte_order.h"
 #include "crypto/mem.h"
 
 namespace zud {
@@ -37,16 +38,6 @@ constexpr ReductionTable<4> kRem4Bit;
 constexpr ReductionTable<8> kRem8Bit;
 static_assert(kRem4Bit.entry[1] >> 48 == 0x1C20 && kRem4Bit.entry[2] >> 48 == 0x3840 &&
               kRem4Bit.entry[4] >> 48 == 0x7080 && kRem4Bit.entry[8] >> 48 == 0xE100);
-
-uint64_t LoadBe64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-void StoreBe64(uint8_t* p, uint64_t v) {
-  for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 // Multiplication by x: a right shift by one bit, reduced when a 1 falls out.
 u128 TimesX(u128 v) {
