@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <type_traits>
@@ -192,9 +193,12 @@ class dense_hashtable {
 
   // Writes the empty key and a zero value into [begin, end).
   void fill_range_with_empty(value_type* begin, value_type* end) {
+    // One whole bucket stored at a time (its padding included), not field by field.
+    value_type empty;
+    std::memset(static_cast<void*>(&empty), 0, sizeof(empty));
+    empty.key = empty_key_;
     for (value_type* b = begin; b != end; ++b) {
-      b->key = empty_key_;
-      b->value = Value();
+      std::memcpy(static_cast<void*>(b), &empty, sizeof(empty));
     }
   }
 

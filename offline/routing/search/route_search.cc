@@ -214,6 +214,8 @@ bool RouteSearch::PrefersMeeting(int32_t f, int32_t b) const {
 }
 
 bool RouteSearch::Search() {
+  // The cost mode of this class is always 0: the search evaluates costs in mode 0 directly.
+  constexpr int kMode = 0;
   while (!queue_.empty()) {
     const int32_t unflagged = unflagged_;
     const int32_t p = static_cast<int32_t>(queue_.top_payload());
@@ -223,12 +225,13 @@ bool RouteSearch::Search() {
     if (labels_.size() >= kPrefetchFromLabels && !queue_.empty()) {
       PrefetchSettle(static_cast<int32_t>(queue_.top_payload()));
     }
-    labels_[p].queue_slot = -1;
-    if (!labels_[p].low_block()) --unflagged_;
-    const int side = labels_[p].side();
+    SearchLabel& settled = labels_[p];
+    settled.queue_slot = -1;
+    if (!settled.low_block()) --unflagged_;
+    const int side = settled.side();
     --side_counts_[side];
     ++stats_.settled;
-    const RoadSegmentId segment = labels_[p].segment;
+    const RoadSegmentId segment = settled.segment;
     uint32_t index;
     RoadGraphTile* tile = Lookup(segment, &index);
     if (tile == nullptr) {
@@ -236,13 +239,13 @@ bool RouteSearch::Search() {
       if (!graph_->deferred_status().ok()) return false;
       continue;
     }
-    const int32_t cost = labels_[p].cost();
+    const int32_t cost = settled.cost();
     if (best_total_ < cost + min_start_) return true;
     if (unflagged == 0 && (best_total_ < 2 * cost || side_counts_[1 - side] == 0)) return true;
     // P's element of array 2 is read once and serves its cost and both arc iterations.
     const auto located = tile->array(kArraySegments).Locate(index);
     const SegmentTableEntry* entry = tile->SegmentAtPair(located);
-    const auto [segment_ok, s_cost] = SegmentEntryCost(cost_mode_, entry);
+    const auto [segment_ok, s_cost] = SegmentEntryCost(kMode, entry);
     if (!segment_ok) continue;
     const int32_t s = static_cast<int32_t>(s_cost);
     const uint32_t block = located.first;
@@ -251,14 +254,38 @@ bool RouteSearch::Search() {
     const uint32_t block_size = tile->array(kArraySegments).block_size(block);
     const int32_t parent = SameSideParent(p);
     const RoadSegmentId parent_segment = parent == -1 ? kNoSegmentId : labels_[parent].segment;
-    // The label array of P's tile, which holds the segments its local arcs lead to.
-    std::vector<SegmentLabels>* local = TileLabelsOf(tile->key());
+    const TileKey tile_key = tile->key();
+    // The parent's index when it lies in P's tile (else one no local segment has).
+    const uint32_t parent_local = SegmentTileKey(parent_segment) == tile_key
+                                      ? static_cast<uint32_t>(parent_segment >> 32)
+                                      : 0xFFFFFFFFu;
     const uint32_t local_count = tile->local_segment_count();
-    // Local segments below this index have their entries in `local`.
-    const uint32_t local_direct = std::min(local_count, kDirectLabelsLimit);
-    if (!labels_[p].stalled()) {
-      const SegmentLabels* own =
-          index < local_direct ? FindLabelsIn(local, index) : FindLabels(segment);
+    // The label array of P's tile, which holds the segments its local arcs lead to: entries
+    // below `local_size` (all below kDirectLabelsLimit) are read in place. The array moves
+    // when a label is made for a segment beyond it; `refresh_local` reads it again.
+    std::vector<SegmentLabels>* local = TileLabelsOf(tile_key);
+    SegmentLabels* local_data = nullptr;
+    uint32_t local_size = 0;
+    const auto refresh_local = [&]() {
+      local = TileLabelsOf(tile_key);
+      local_data = local == nullptr ? nullptr : local->data();
+      local_size = local == nullptr
+                       ? 0
+                       : static_cast<uint32_t>(std::min<size_t>(
+                             local->size(), std::min(local_count, kDirectLabelsLimit)));
+    };
+    refresh_local();
+    const uint32_t epoch = epoch_;
+    // The entry of local segment i of this leg, or null.
+    const auto local_labels = [&](uint32_t i) -> const SegmentLabels* {
+      if (i < local_size) {
+        const SegmentLabels* e = local_data + i;
+        return e->epoch == epoch ? e : nullptr;
+      }
+      return i < local_count ? FindLabels(MakeRoadSegmentId(tile_key, i)) : nullptr;
+    };
+    if (!settled.stalled()) {
+      const SegmentLabels* own = local_labels(index);
       const int32_t head = own == nullptr ? -1 : own->head;
       if (head != -1 && labels_[head].next != -1) {
         for (int32_t o = head; o != -1; o = labels_[o].next) {
@@ -282,37 +309,46 @@ bool RouteSearch::Search() {
       // captured value through memory.
       bool failed = false;
       ForEachArc(tile, index, block, entry, 1 - side,
-                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
-        const bool access = owner < 0 ? PackedArcRecord::ForwardAccess(arc)
-                                      : PackedArcRecord::ReverseAccess(arc);
-        if (!access) return true;
-        const uint32_t target = ArcOtherEnd(arc, owner);
-        RoadSegmentId nid;
-        if (!tile->ResolveSegment(target, &nid)) return true;
+                 [&](const char* arc, int32_t owner, ArcRecordView view)
+                     __attribute__((always_inline)) {
+        if (!(owner < 0 ? view.forward_access : view.reverse_access)) return true;
+        const uint32_t target = owner >= 0 ? static_cast<uint32_t>(owner) : view.target;
         int32_t n;
-        if (nid == parent_segment) {
-          n = parent;
-        } else {
-          const SegmentLabels* labels =
-              target < local_direct ? FindLabelsIn(local, target) : FindLabels(nid);
-          n = labels == nullptr ? -1 : labels->same[side];
-        }
-        if (n == -1) return true;
-        // nid is resolved already: only its tile is left to find.
+        RoadGraphTile* ntile = tile;
         uint32_t nindex = target;
-        RoadGraphTile* ntile = target < local_count ? tile : LookupExternal(tile, nid, &nindex);
-        if (ntile == nullptr) {
-          failed = !graph_->deferred_status().ok();
-          return !failed;
+        if (target < local_count) {
+          if (target == parent_local) {
+            n = parent;
+          } else {
+            const SegmentLabels* labels = local_labels(target);
+            n = labels == nullptr ? -1 : labels->same[side];
+          }
+          if (n == -1) return true;
+        } else {
+          RoadSegmentId nid;
+          if (!tile->ResolveSegment(target, &nid)) return true;
+          if (nid == parent_segment) {
+            n = parent;
+          } else {
+            const SegmentLabels* labels = FindLabels(nid);
+            n = labels == nullptr ? -1 : labels->same[side];
+          }
+          if (n == -1) return true;
+          // nid is resolved already: only its tile is left to find.
+          ntile = LookupExternal(tile, nid, &nindex);
+          if (ntile == nullptr) {
+            failed = !graph_->deferred_status().ok();
+            return !failed;
+          }
         }
         // A neighbour in P's block is read beside P's element.
         const SegmentTableEntry* n_entry =
             ntile == tile && nindex - block_first < block_size
                 ? entry + (int64_t{nindex} - int64_t{index})
                 : ntile->SegmentAt(nindex);
-        const auto [n_ok, n_cost] = SegmentEntryCost(cost_mode_, n_entry);
+        const auto [n_ok, n_cost] = SegmentEntryCost(kMode, n_entry);
         int32_t a;
-        if (!n_ok || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
+        if (!n_ok || !RoadGraphArc::DecodeViewed(kMode, tile, arc, view, &a)) return true;
         const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
         if (sum >= cost) return true;
         labels_[p].set_stalled(true);
@@ -324,14 +360,15 @@ bool RouteSearch::Search() {
     }
     if (labels_[p].stalled()) {
       ForEachArc(tile, index, block, entry, side,
-                 [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
-        if (!Admissible(p, arc, owner)) return true;
-        const uint32_t target = ArcOtherEnd(arc, owner);
+                 [&](const char* arc, int32_t owner, ArcRecordView view)
+                     __attribute__((always_inline)) {
+        if (!Admissible(p, owner, view)) return true;
+        const uint32_t target = owner >= 0 ? static_cast<uint32_t>(owner) : view.target;
         RoadSegmentId nid;
         if (!tile->ResolveSegment(target, &nid)) return true;
         const int32_t n = nid == parent_segment ? parent : SameSideLabel(nid, side);
         int32_t a;
-        if (n == -1 || !RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
+        if (n == -1 || !RoadGraphArc::DecodeViewed(kMode, tile, arc, view, &a)) return true;
         const int64_t sum = int64_t{labels_[p].cost()} - 1 + s + a;
         if (sum < labels_[n].effective_cost()) {
           labels_[n].set_stalled(true);
@@ -347,30 +384,42 @@ bool RouteSearch::Search() {
     }
     const bool low_block = block < tile->block_threshold();
     ForEachArc(tile, index, block, entry, side,
-               [&](const char* arc, int32_t owner) __attribute__((always_inline)) {
-      if (!Admissible(p, arc, owner)) return true;
+               [&](const char* arc, int32_t owner, ArcRecordView view)
+                   __attribute__((always_inline)) {
+      if (!Admissible(p, owner, view)) return true;
       int32_t a;
-      if (!RoadGraphArc::Decode(cost_mode_, tile, arc, owner, &a)) return true;
-      const uint32_t target = ArcOtherEnd(arc, owner);
+      if (!RoadGraphArc::DecodeViewed(kMode, tile, arc, view, &a)) return true;
+      const uint32_t target = owner >= 0 ? static_cast<uint32_t>(owner) : view.target;
       RoadSegmentId tid;
-      uint32_t tindex;
-      RoadGraphTile* ttile = ResolveTarget(tile, target, &tid, &tindex);
-      if (ttile == nullptr) {
-        ++stats_.missing;
-        return true;
+      SegmentLabels* target_labels;
+      if (target < local_size) {
+        tid = 0;  // made below when a label is (the same id: the target is local)
+        target_labels = local_data + target;
+        if (target_labels->epoch != epoch) *target_labels = {-1, {-1, -1}, epoch};
+      } else {
+        uint32_t tindex;
+        RoadGraphTile* ttile = ResolveTarget(tile, target, &tid, &tindex);
+        if (ttile == nullptr) {
+          ++stats_.missing;
+          return true;
+        }
+        if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
+        target_labels = LabelsForIn(
+            ttile == tile ? local : TileLabelsOf(SegmentTileKey(tid)), tid);
+        // Making an entry may have moved P's tile array.
+        refresh_local();
+        if (ttile == tile && tindex < local_size) target_labels = local_data + tindex;
       }
-      if (ttile != tile && !RectanglesOverlap(rect_, ttile->BoundsAtLevel())) return true;
-      SegmentLabels* target_labels =
-          LabelsForIn(ttile == tile ? local : TileLabelsOf(SegmentTileKey(tid)), tid);
       int32_t l = target_labels->same[side];
       if (l == -1) {
-        SearchLabel fresh;
+        // A target below local_size lies in P's tile: its id is made here.
+        if (target < local_size) tid = MakeRoadSegmentId(tile_key, target);
+        l = static_cast<int32_t>(labels_.size());
+        SearchLabel& fresh = labels_.emplace_back();
         fresh.segment = tid;
         fresh.next = target_labels->head;
         fresh.parent = p;
         fresh.set_side(side);
-        l = static_cast<int32_t>(labels_.size());
-        labels_.push_back(fresh);
         // A segment without labels has no entry in the table yet.
         QueueTableWrite(tid, l, fresh.next == -1);
         target_labels->head = l;
@@ -379,12 +428,13 @@ bool RouteSearch::Search() {
       SearchLabel probe;
       probe.set_cost(int64_t{cost} + s + a);
       const int32_t new_cost = probe.cost();
-      int d = labels_[l].cost() - new_cost;
+      SearchLabel& reached = labels_[l];
+      int d = reached.cost() - new_cost;
       if (d == 0) d = CompareParentChains(l, p);
       if (d > 0) {
-        labels_[l].parent = p;
-        labels_[l].set_cost(new_cost);
-        labels_[l].set_origin(false);
+        reached.parent = p;
+        reached.set_cost(new_cost);
+        reached.set_origin(false);
         Enqueue(l, low_block);
       }
       return true;

@@ -170,11 +170,11 @@ class RouteSearch : public RoadGraphSearch {
     const SegmentLabels* entry = FindLabels(id);
     return entry == nullptr ? -1 : entry->same[side];
   }
-  bool Admissible(int32_t p, const char* arc, int32_t owner) const {
-    const bool access =
-        owner < 0 ? PackedArcRecord::ForwardAccess(arc) : PackedArcRecord::ReverseAccess(arc);
-    if (access) return true;
-    return labels_[p].origin() && !PackedArcRecord::HasFlagField(arc) && reversed_.count(p) != 0;
+  // Whether label p may take the arc whose record's view is `view` (owner as ArcIterator
+  // gives it).
+  bool Admissible(int32_t p, int32_t owner, ArcRecordView view) const {
+    if (owner < 0 ? view.forward_access : view.reverse_access) return true;
+    return labels_[p].origin() && !view.has_flag_field && reversed_.count(p) != 0;
   }
   // P's parent when it is a non-origin label (-1 otherwise). A segment holds at most one
   // non-origin label per side, so on the parent's segment the parent is the same-side label.

@@ -686,10 +686,21 @@ TEST(ForEachArcTest, FollowsArcIterator) {
         const SegmentTableEntry* entry = tile->SegmentAtPair(located);
         ASSERT_NE(entry, nullptr);
         for (int direction = 0; direction < 2; ++direction) {
-          std::vector<std::pair<int32_t, const char*>> visited, iterated;
+          std::vector<std::pair<int32_t, const char*>> visited, viewed, iterated;
           ForEachArc(tile, i, located.first, entry, direction,
                      [&](const char* arc, int32_t owner) {
                        visited.push_back({owner, arc});
+                       return true;
+                     });
+          // The visit that takes each record's view: the same arcs, each with its own view.
+          int wrong_views = 0;
+          ForEachArc(tile, i, located.first, entry, direction,
+                     [&](const char* arc, int32_t owner, ArcRecordView view) {
+                       viewed.push_back({owner, arc});
+                       const ArcRecordView expected = PackedArcRecord::View(arc);
+                       wrong_views += view.target != expected.target ||
+                                      view.length != expected.length ||
+                                      view.cost != expected.cost;
                        return true;
                      });
           for (ArcIterator it(tile, i, direction); !it.done(); it.Next()) {
@@ -697,6 +708,8 @@ TEST(ForEachArcTest, FollowsArcIterator) {
             reverse_arcs += it.owner() >= 0 ? 1 : 0;
           }
           EXPECT_EQ(visited, iterated) << "segment " << i << " direction " << direction;
+          EXPECT_EQ(viewed, iterated) << "segment " << i << " direction " << direction;
+          EXPECT_EQ(wrong_views, 0) << "segment " << i << " direction " << direction;
         }
       }
     }

@@ -8,6 +8,7 @@
 #define ZUD_OFFLINE_ROUTING_TILE_PACKED_ARC_H_
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "offline/routing/tile/packed_arc_record.h"
@@ -24,6 +25,15 @@ struct RoadGraphArc {
                      int32_t* cost) {
     if (PackedArcRecord::HasNoAttributeWords(record)) {
       *cost = static_cast<int32_t>(PackedArcRecord::CostField(record));
+      return true;
+    }
+    return DecodeWithWords(mode, tile, record, cost);
+  }
+  // Decode of a record whose view (PackedArcRecord::View) is read already.
+  static bool DecodeViewed(int mode, RoadGraphTile* tile, const char* record,
+                           const ArcRecordView& view, int32_t* cost) {
+    if (view.no_attribute_words) {
+      *cost = static_cast<int32_t>(view.cost);
       return true;
     }
     return DecodeWithWords(mode, tile, record, cost);
@@ -104,18 +114,29 @@ class ArcIterator {
 };
 
 // Calls visit(arc, owner) for the arcs an ArcIterator over (tile, segment, direction) yields,
-// in its order, until visit returns false. The segment's element of array 2 (in block
-// `block`) is read already and not null. visit must not extend this tile's reverse index
-// (start no ArcIterator on the tile).
+// in its order, until visit returns false; a visit that takes a third argument gets the
+// arc's PackedArcRecord::View as well. The segment's element of array 2 (in block `block`) is
+// read already and not null. visit must not extend this tile's reverse index (start no
+// ArcIterator on the tile).
 template <typename Visit>
-void ForEachArc(RoadGraphTile* tile, uint32_t segment, uint32_t block,
-                const SegmentTableEntry* entry, int direction, Visit&& visit) {
+inline __attribute__((always_inline)) void ForEachArc(RoadGraphTile* tile, uint32_t segment,
+                                                      uint32_t block,
+                                                      const SegmentTableEntry* entry,
+                                                      int direction, Visit&& visit) {
+  constexpr bool kViewed = std::is_invocable_v<Visit&, const char*, int32_t, ArcRecordView>;
   ReverseArcIndex& index = tile->reverse_index();
   if (block >= index.blocks_indexed) ExtendReverseArcIndex(tile, block);
   const char* arc = direction == 0 ? entry->arcs_begin : entry->arcs_mid;
   const char* const end = direction == 0 ? entry->arcs_mid : entry->arcs_end;
-  for (; arc < end; arc = PackedArcRecord::Next(arc)) {
-    if (!visit(arc, int32_t{-1})) return;
+  while (arc < end) {
+    if constexpr (kViewed) {
+      const ArcRecordView view = PackedArcRecord::View(arc);
+      if (!visit(arc, int32_t{-1}, view)) return;
+      arc += view.length;
+    } else {
+      if (!visit(arc, int32_t{-1})) return;
+      arc = PackedArcRecord::Next(arc);
+    }
   }
   if (segment >= index.lists.size()) return;
   // The reverse arcs of the other direction's runs, in list order.
@@ -124,7 +145,11 @@ void ForEachArc(RoadGraphTile* tile, uint32_t segment, uint32_t block,
   const uint32_t begin = direction == 0 ? group[0].mid : group[0].start;
   const uint32_t stop = direction == 0 ? group[1].start : group[0].mid;
   for (uint32_t r = begin; r < stop; ++r) {
-    if (!visit(reverse[r].arc, reverse[r].owner)) return;
+    if constexpr (kViewed) {
+      if (!visit(reverse[r].arc, reverse[r].owner, PackedArcRecord::View(reverse[r].arc))) return;
+    } else {
+      if (!visit(reverse[r].arc, reverse[r].owner)) return;
+    }
   }
 }
 

@@ -73,8 +73,58 @@ inline uint32_t RecordLength(const char* r) {
 
 }  // namespace packed_arc_internal
 
+// The fields of one record that an arc visit reads, taken with one layout test.
+struct ArcRecordView {
+  uint32_t target = 0;  // IndexField
+  uint32_t cost = 0;    // CostField
+  uint32_t length = 0;  // Next(record) - record
+  // 0 or 1 (words rather than bools, which the compiler would pack into one register).
+  uint32_t forward_access = 0;
+  uint32_t reverse_access = 0;
+  uint32_t has_flag_field = 0;      // HasFlagField
+  uint32_t no_attribute_words = 0;  // HasNoAttributeWords
+};
+
 // The accessors the arc iteration runs per arc are inline.
 struct PackedArcRecord {
+  // Every field of ArcRecordView (the record must be whole).
+  static ArcRecordView View(const char* r) {
+    const uint32_t w0 = LoadU32(r);
+    ArcRecordView v;
+    if (w0 & 1) {
+      const uint32_t a = (w0 >> 3) & 0x1F;
+      v.target = w0 >> 16;
+      v.cost = (w0 >> 8) & 0xFF;
+      v.length = a == 31 ? 8 : 4;
+      v.forward_access = (w0 >> 1) & 1;
+      v.reverse_access = (w0 >> 2) & 1;
+      v.no_attribute_words = a == 30;
+      return v;
+    }
+    const uint32_t w1 = LoadU32(r + 4);
+    if (w0 & 2) {
+      const uint32_t a = (w0 >> 8) & 0x3F;
+      v.target = w0 >> 14;
+      v.cost = w1 >> 18;
+      v.length = a == 63 ? 12 : 8;
+      v.forward_access = (w0 >> 2) & 1;
+      v.reverse_access = (w0 >> 3) & 1;
+      v.has_flag_field = (w1 & 0x3FFFF) != 0x3FFFF;
+      v.no_attribute_words = a == 62;
+      return v;
+    }
+    const uint32_t a = (w0 >> 2) & 0x3FF;
+    const uint32_t inline_words = a >= 1016 ? (a & 7) : 0;
+    v.target = w0 >> 12;
+    v.cost = w1 >> 12;
+    v.length = 8 + 4 * (inline_words + (w1 & 1));
+    v.forward_access = (w1 >> 1) & 1;
+    v.reverse_access = (w1 >> 2) & 1;
+    v.has_flag_field = (w1 & 1) != 0;
+    v.no_attribute_words = a >= 1016 && inline_words == 0;
+    return v;
+  }
+
   // The address after the record (the record must be whole).
   static const char* Next(const char* record) {
     return record + packed_arc_internal::RecordLength(record);

@@ -296,6 +296,41 @@ TEST(PackedArcRecordTest, LengthsAndFields) {
   EXPECT_EQ(PackedArcRecord::FlagField(long_record.data()), 123u);
 }
 
+// The one-test view of a record agrees with the field accessors for every layout, both
+// access bits, the escapes with and without inline words, and a long record whose inline
+// words and shortcut word both count in its length.
+TEST(PackedArcRecordTest, ViewAgreesWithTheAccessors) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"short a=30 forward", std::string("\xF3\x05\x02\x00", 4)},
+      {"short a=31 reverse", std::string("\xFD\xFF\xFF\xFF", 4) + Word(0x1E)},
+      {"short shared word", std::string("\x09\x07\x34\x12", 4)},
+      {"medium a=62 both", Word(0x2 | 0xC | (62u << 8) | (0x3FFFFu << 14)) +
+                               Word(0x3FFFF | (0x3FFFu << 18))},
+      {"medium a=63 shortcut", Word(0x2 | 0x4 | (63u << 8) | (3u << 14)) +
+                                   Word(17 | (9u << 18)) + Word(0x3E)},
+      {"medium shared word", Word(0x2 | 0x8 | (5u << 8) | (7u << 14)) + Word(0x3FFFF)},
+      {"long a=1016", Word((1016u << 2) | (0xFFFFFu << 12)) + Word(0x2 | (0xFFFFFu << 12))},
+      {"long a=1019 shortcut", Word((1019u << 2) | (5u << 12)) + Word(0x5 | (70000u << 12)) +
+                                   Word(0) + Word(0) + Word(0) + Word(123)},
+      {"long shared word", Word((1015u << 2) | (9u << 12)) + Word(0x6 | (4u << 12))},
+  };
+  for (const auto& c : cases) {
+    const char* r = c.bytes.data();
+    const ArcRecordView v = PackedArcRecord::View(r);
+    EXPECT_EQ(v.target, PackedArcRecord::IndexField(r)) << c.name;
+    EXPECT_EQ(v.cost, PackedArcRecord::CostField(r)) << c.name;
+    EXPECT_EQ(v.length, static_cast<uint32_t>(PackedArcRecord::Next(r) - r)) << c.name;
+    EXPECT_EQ(v.length, c.bytes.size()) << c.name;
+    EXPECT_EQ(v.forward_access != 0, PackedArcRecord::ForwardAccess(r)) << c.name;
+    EXPECT_EQ(v.reverse_access != 0, PackedArcRecord::ReverseAccess(r)) << c.name;
+    EXPECT_EQ(v.has_flag_field != 0, PackedArcRecord::HasFlagField(r)) << c.name;
+    EXPECT_EQ(v.no_attribute_words != 0, PackedArcRecord::HasNoAttributeWords(r)) << c.name;
+  }
+}
+
 TEST(RoadGraphArcTest, ModifiersByMode) {
   HandTile t;
   t.Build(std::string(4, '\0'));
