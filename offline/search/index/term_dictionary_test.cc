@@ -395,6 +395,7 @@ TEST(PagedDictionaryTest, AgreesWithTheMapAndTheTrieAtSeveralShapes) {
   for (int round = 0; round < 16; ++round) {
     const Terms terms = RandomTerms(&rng, 1 + round * 9);
     std::unique_ptr<TermDictionary> trie = OpenTrie(WriteLabelledTrie(terms));
+    ASSERT_EQ(ReadAtPositions(*trie), ExpectedIteration(terms, ""));
     std::vector<std::string> keys = {std::string(1, '\0'), "\xff", "zz"};
     for (const auto& [k, v] : terms) {
       for (size_t n = 1; n <= k.size(); ++n) keys.push_back(k.substr(0, n));
