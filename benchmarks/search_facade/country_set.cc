@@ -234,6 +234,29 @@ Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, doub
   return answer;
 }
 
+std::string CountryResponseBytes(OfflineSearchFacade* facade, const std::string& text,
+                                 double camera_lat, double camera_lng, bool suggest) {
+  const lumo_zud_offline::common::RequestContext context;
+  Status status;
+  std::string bytes;
+  if (suggest) {
+    VelkinSuggestRequestProto request;
+    request.set_query(text);
+    SetCamera(camera_lat, camera_lng, request.mutable_camera());
+    VelkinSuggestResponseProto response;
+    status = facade->Suggest(context, request, &response);
+    bytes = response.SerializeAsString();
+  } else {
+    VelkinSearchRequestProto request;
+    request.set_query(text);
+    SetCamera(camera_lat, camera_lng, request.mutable_camera());
+    VelkinSearchResponseProto response;
+    status = facade->Search(context, request, &response);
+    bytes = response.SerializeAsString();
+  }
+  return status.ToString() + "\n" + bytes;
+}
+
 std::unique_ptr<ProcessedCountry> LoadCountry(const CountrySetTools& tools, size_t places,
                                               size_t per_kind) {
   std::string dir;

@@ -92,6 +92,11 @@ Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, doubl
 Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
                       double camera_lng);
 
+// The whole answer of one search or suggestion as bytes: the status text, a newline and the
+// serialized response, for comparing the answers of two builds.
+std::string CountryResponseBytes(OfflineSearchFacade* facade, const std::string& text,
+                                 double camera_lat, double camera_lng, bool suggest);
+
 }  // namespace zud
 
 #endif  // ZUD_BENCHMARKS_SEARCH_FACADE_COUNTRY_SET_H_

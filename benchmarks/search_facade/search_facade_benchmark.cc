@@ -16,8 +16,12 @@
 // With --slowest=N each timed kind also prints its N slowest queries (text and microseconds) to
 // the standard error, which shows what the 99th percentile is made of.
 //
+// With --dump=PATH nothing is timed: for each set, PATH.<places> receives the whole answer of
+// every query of every kind (kind, text and the hexadecimal bytes of the status and response,
+// one query a line), so that two builds can be compared with cmp.
+//
 //   search_facade_benchmark [--places=10000,100000,1000000] [--queries=300] [--slowest=N]
-//                           [benchmark flags]
+//                           [--dump=PATH] [benchmark flags]
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -336,6 +340,29 @@ void Register(size_t places) {
   }
 }
 
+// Writes every query's whole answer to `path`, kinds in the order of Register.
+bool Dump(size_t places, const std::string& path) {
+  Current* c = Load(places);
+  std::ofstream out(path);
+  const std::pair<const char*, Kind> kinds[] = {
+      {"names", Kind::kNames},           {"suggest", Kind::kSuggest},
+      {"addresses", Kind::kAddresses},   {"postal_codes", Kind::kPostalCodes},
+      {"coordinates", Kind::kCoordinates}, {"location_codes", Kind::kLocationCodes}};
+  for (const auto& [name, kind] : kinds) {
+    std::vector<CountryQuery> derived;
+    for (const CountryQuery& q : QueriesOf(kind, c, &derived)) {
+      const std::string bytes = CountryResponseBytes(c->country->facade.get(), q.text,
+                                                     q.camera_lat, q.camera_lng,
+                                                     kind == Kind::kSuggest);
+      out << name << "\t" << q.text << "\t";
+      static const char kHex[] = "0123456789abcdef";
+      for (unsigned char b : bytes) out << kHex[b >> 4] << kHex[b & 15];
+      out << "\n";
+    }
+  }
+  return static_cast<bool>(out);
+}
+
 std::string StatusField(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -375,12 +402,15 @@ int main(int argc, char** argv) {
     return zud::Probe(argv[1] + std::strlen(zud::kProbeFlag), argv[2]);
   }
   std::string sizes = "10000,100000,1000000";
+  std::string dump;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--places=", 9) == 0) {
       sizes = argv[i] + 9;
     } else if (std::strncmp(argv[i], "--queries=", 10) == 0) {
       zud::g_queries_per_kind = std::strtoul(argv[i] + 10, nullptr, 10);
+    } else if (std::strncmp(argv[i], "--dump=", 7) == 0) {
+      dump = argv[i] + 7;
     } else if (std::strncmp(argv[i], "--slowest=", 10) == 0) {
       zud::g_slowest = std::strtoul(argv[i] + 10, nullptr, 10);
     } else {
@@ -389,6 +419,15 @@ int main(int argc, char** argv) {
   }
   std::istringstream list(sizes);
   std::string size;
+  if (!dump.empty()) {
+    bool written = true;
+    while (std::getline(list, size, ',')) {
+      written = zud::Dump(std::strtoul(size.c_str(), nullptr, 10), dump + "." + size) && written;
+    }
+    delete zud::g_current;
+    if (!written) std::fprintf(stderr, "cannot write %s\n", dump.c_str());
+    return written && !zud::g_missed ? 0 : 1;
+  }
   while (std::getline(list, size, ',')) zud::Register(std::strtoul(size.c_str(), nullptr, 10));
   int count = static_cast<int>(rest.size());
   benchmark::Initialize(&count, rest.data());

@@ -122,7 +122,9 @@ Status DuplicateFeatureFilter::Filter(bool suggest, CandidateMap* candidates) co
     for (const Candidate& candidate : members) {
       const QueryInterpretation& interpretation = *candidate.first;
       const uint64_t head = interpretation.HeadDocId();
-      ZUD_ASSIGN_OR_RETURN(std::shared_ptr<const Feature> head_feature, Fetch(store_, head));
+      // The head's fingerprint through the cache: grouping fetched most heads already, and a
+      // feature read twice gives the same fingerprint.
+      ZUD_ASSIGN_OR_RETURN(const uint64_t head_fingerprint, fingerprints.Get(head));
       std::set<uint64_t> documents;
       for (const TermMatch& term : interpretation.terms) {
         if (!term.HasDocs()) continue;
@@ -130,7 +132,7 @@ Status DuplicateFeatureFilter::Filter(bool suggest, CandidateMap* candidates) co
         documents.insert(fingerprint);
       }
       Signature signature{static_cast<int32_t>(interpretation.kind),
-                          head_feature->Fingerprint(), std::move(documents)};
+                          head_fingerprint, std::move(documents)};
       auto [slot, inserted] = held.emplace(std::move(signature), candidate);
       if (inserted) continue;
       Candidate& representative = slot->second;

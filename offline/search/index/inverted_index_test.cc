@@ -610,8 +610,11 @@ std::unique_ptr<InvertedIndex> OpenCounted(const IndexWriterInput& input, uint16
   const SectionTable& sections = *table.value();
   std::shared_ptr<const TermSummary> summary =
       summarised ? TermSummary::Build(*dictionary.value(),
-                                      [&](const std::string& term, StringPiece value) {
-                                        if (directed) directory->Add(sections, term, value);
+                                      [&](const std::string& term, StringPiece value,
+                                          int64_t position) {
+                                        if (directed) {
+                                          directory->Add(sections, term, value, position);
+                                        }
                                       })
                  : nullptr;
   EXPECT_TRUE(!summarised || summary != nullptr);

@@ -56,6 +56,11 @@ class LabelledTrieDictionary : public TermDictionary {
   bool Lookup(const std::string& key, std::string* completion, std::unique_ptr<MemBlock>* value,
               Status* error) const override;
   std::unique_ptr<TermIterator> NewIterator(const std::string& prefix) const override;
+  // Positions count from the first value byte: a copy of those bytes, as a lookup gives.
+  std::unique_ptr<MemBlock> ReadStored(uint64_t position, uint64_t length) const override {
+    if (position > values_size_ || length > values_size_ - position) return nullptr;
+    return NewMemoryBlock(values_ + position, static_cast<size_t>(length));
+  }
 
   // Moves *r from the node it stands on to the node reached by `key` (not empty), adding the
   // value bytes passed over to *value_offset; *completion receives the rest of the last label.
@@ -165,6 +170,9 @@ class LabelledTrieIterator : public TermIterator {
     Advance();
   }
   const Status& status() const override { return status_; }
+  int64_t value_position() const override {
+    return done() ? -1 : static_cast<int64_t>(frames_.back().value_offset);
+  }
 
  private:
   struct Frame {

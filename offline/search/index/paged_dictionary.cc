@@ -44,6 +44,8 @@ class BlockCursor {
     return StringPiece(block_->data() + v.offset, v.length);
   }
   StringPiece value_bytes() const { return ValueBytes(value_); }
+  // Where the current value begins in the source.
+  uint64_t value_position() const { return values_start_ + value_.offset; }
   // The value's bytes, sharing the block, or read from the source when the block holds only
   // its entries; null when that read fails.
   std::unique_ptr<MemBlock> ValueBlock(const ValueRef& v) const;
@@ -210,6 +212,10 @@ class PagedDictionary : public TermDictionary {
   // Reads of the value's leaf only the entries and the part asked for.
   std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
                                           uint64_t length) const override;
+  // A leaf's values lie in the source from the block's first byte (its pointer's first
+  // number), so a value's position is that number plus the value's offset among them: the
+  // place a lookup of the term reads its value from.
+  std::unique_ptr<MemBlock> ReadStored(uint64_t position, uint64_t length) const override;
 
   ByteSource* source() const { return source_.get(); }
   const std::string& root() const { return root_; }
@@ -378,6 +384,15 @@ std::unique_ptr<MemBlock> PagedDictionary::ReadValuePart(const std::string& term
   return value;
 }
 
+std::unique_ptr<MemBlock> PagedDictionary::ReadStored(uint64_t position, uint64_t length) const {
+  if (position > (uint64_t{1} << 62) || length > (uint64_t{1} << 62)) return nullptr;
+  if (length == 0) return std::make_unique<StringMemBlock>(std::string());
+  std::unique_ptr<MemBlock> bytes =
+      source_->ReadRange(static_cast<int64_t>(position), static_cast<int64_t>(length));
+  if (bytes == nullptr || bytes->length() != length) return nullptr;
+  return bytes;
+}
+
 // One block per level, index 0 the leaf.
 class PagedIterator : public TermIterator {
  public:
@@ -396,6 +411,9 @@ class PagedIterator : public TermIterator {
   bool done() const override { return levels_.empty(); }
   void Next() override;
   const Status& status() const override { return status_; }
+  int64_t value_position() const override {
+    return done() ? -1 : static_cast<int64_t>(levels_[0].value_position());
+  }
 
  private:
   bool Open(size_t level, StringPiece pointer) {

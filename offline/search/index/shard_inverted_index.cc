@@ -330,7 +330,8 @@ bool ShardInvertedIndex::CollectDeferred(
       const uint32_t tile_key = (uint32_t{shard_} << 16) | tile;
       iterators.push_back(std::make_unique<DeferredListIterator>(
           std::make_shared<DeferredValuePart>(dictionary_.get(), term,
-                                              list->offset, list->length),
+                                              list->offset, list->length,
+                                              value.position),
           sections_->Codec(tile, list->section), tile_key, *list));
     }
     std::unique_ptr<PostingIterator> iterator =
@@ -577,8 +578,9 @@ OpenShardInvertedIndex(std::unique_ptr<ByteSource> file, uint16_t shard,
     auto values = std::make_shared<ValueDirectory>();
     const SectionTable &sections = *table.value();
     summary = TermSummary::Build(
-        *dictionary.value(), [&](const std::string &term, StringPiece value) {
-          values->Add(sections, term, value);
+        *dictionary.value(),
+        [&](const std::string &term, StringPiece value, int64_t position) {
+          values->Add(sections, term, value, position);
         });
     // A dictionary that cannot be walked whole gets neither: its lookups meet the damage.
     directory = summary != nullptr ? std::move(values) : nullptr;

@@ -36,6 +36,9 @@ class TermIterator {
   virtual void Next() = 0;
   // OK unless damaged bytes ended the iteration.
   virtual const Status& status() const = 0;
+  // Where the current value's bytes begin among the dictionary's stored bytes, for
+  // TermDictionary::ReadStored; -1 when done or when the dictionary keeps no such place.
+  virtual int64_t value_position() const { return -1; }
 };
 
 class TermDictionary {
@@ -58,6 +61,15 @@ class TermDictionary {
   // This one reads the whole value; a dictionary that can read a part alone does so.
   virtual std::unique_ptr<MemBlock> ReadValuePart(const std::string& term, uint64_t offset,
                                                   uint64_t length) const;
+
+  // The stored bytes [position, position + length), where a TermIterator's value_position
+  // points: the same bytes that ReadValuePart reads for that term, without finding the term
+  // again. Null when they cannot be read, or when the dictionary cannot read by position.
+  virtual std::unique_ptr<MemBlock> ReadStored(uint64_t position, uint64_t length) const {
+    (void)position;
+    (void)length;
+    return nullptr;
+  }
 };
 
 // a before b in term order.

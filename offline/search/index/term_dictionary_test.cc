@@ -136,6 +136,35 @@ std::vector<std::pair<std::string, std::string>> Iterate(const TermDictionary& d
   return out;
 }
 
+// Every term with the bytes ReadStored gives at its iterator's value position, the whole value
+// and the value without its first byte (the part a posting list after another one is).
+std::vector<std::pair<std::string, std::string>> ReadAtPositions(const TermDictionary& d) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::unique_ptr<TermIterator> it = d.NewIterator("");
+  EXPECT_NE(it, nullptr);
+  for (int guard = 0; !it->done() && guard < 1000000; ++guard, it->Next()) {
+    const int64_t position = it->value_position();
+    const size_t size = it->value().second;
+    EXPECT_GE(position, 0) << it->key();
+    if (position < 0) continue;
+    std::unique_ptr<MemBlock> whole = d.ReadStored(static_cast<uint64_t>(position), size);
+    EXPECT_NE(whole, nullptr) << it->key();
+    if (whole == nullptr) continue;
+    if (size > 0) {
+      std::unique_ptr<MemBlock> tail = d.ReadStored(static_cast<uint64_t>(position) + 1, size - 1);
+      EXPECT_NE(tail, nullptr) << it->key();
+      if (tail != nullptr) {
+        EXPECT_EQ(std::string(tail->data(), tail->length()),
+                  std::string(it->value().first + 1, size - 1))
+            << it->key();
+      }
+    }
+    out.emplace_back(it->key(), std::string(whole->data(), whole->length()));
+  }
+  EXPECT_EQ(it->value_position(), -1);
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> ExpectedIteration(const Terms& terms,
                                                                    const std::string& prefix) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -366,6 +395,7 @@ TEST(PagedDictionaryTest, AgreesWithTheMapAndTheTrieAtSeveralShapes) {
   for (int round = 0; round < 16; ++round) {
     const Terms terms = RandomTerms(&rng, 1 + round * 9);
     std::unique_ptr<TermDictionary> trie = OpenTrie(WriteLabelledTrie(terms));
+    ASSERT_EQ(ReadAtPositions(*trie), ExpectedIteration(terms, ""));
     std::vector<std::string> keys = {std::string(1, '\0'), "\xff", "zz"};
     for (const auto& [k, v] : terms) {
       for (size_t n = 1; n <= k.size(); ++n) keys.push_back(k.substr(0, n));
@@ -379,6 +409,8 @@ TEST(PagedDictionaryTest, AgreesWithTheMapAndTheTrieAtSeveralShapes) {
         std::unique_ptr<TermDictionary> d = OpenPaged(WritePagedDictionary(terms, per, levels));
         ASSERT_EQ(Ask(*d, ""), ExpectedGeneral(terms, ""));
         ASSERT_EQ(Iterate(*d, ""), ExpectedIteration(terms, ""));
+        // Deferred posting lists read their bytes where the walk over the terms saw them.
+        ASSERT_EQ(ReadAtPositions(*d), ExpectedIteration(terms, ""));
         for (const std::string& key : keys) {
           ASSERT_EQ(Ask(*d, key), Ask(*trie, key)) << key;
           ASSERT_EQ(Ask(*d, key), Expected(terms, key)) << key;

@@ -65,7 +65,7 @@ void AddFingerprints(StringPiece term, size_t known, std::vector<uint64_t>* out)
 
 std::unique_ptr<TermSummary> TermSummary::Build(
     const TermDictionary& dictionary,
-    const std::function<void(const std::string&, StringPiece)>& visit) {
+    const std::function<void(const std::string&, StringPiece, int64_t)>& visit) {
   std::unique_ptr<TermIterator> terms = dictionary.NewIterator("");
   if (terms == nullptr) return nullptr;
   std::vector<uint64_t> fingerprints;
@@ -78,7 +78,7 @@ std::unique_ptr<TermSummary> TermSummary::Build(
     previous = term;
     if (visit != nullptr) {
       const auto [data, size] = terms->value();
-      visit(term, StringPiece(data, size));
+      visit(term, StringPiece(data, size), terms->value_position());
     }
   }
   if (!terms->status().ok()) return nullptr;

@@ -32,10 +32,10 @@ class TermSummary {
   // end (damaged bytes): an index without a summary asks its dictionary every time, and so
   // meets the damage where it did before.
   // `visit`, when given, sees every term with its value on the way (the value is a view that
-  // lasts for the call).
+  // lasts for the call) and the value's position (TermIterator::value_position).
   static std::unique_ptr<TermSummary> Build(
       const TermDictionary& dictionary,
-      const std::function<void(const std::string&, StringPiece)>& visit = nullptr);
+      const std::function<void(const std::string&, StringPiece, int64_t)>& visit = nullptr);
   // The summary of exactly these terms (any order).
   static std::unique_ptr<TermSummary> FromTerms(const std::vector<std::string>& terms);
 

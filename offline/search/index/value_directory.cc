@@ -7,12 +7,12 @@
 namespace zud {
 
 void ValueDirectory::Add(const SectionTable& sections, const std::string& term,
-                         StringPiece value) {
+                         StringPiece value, int64_t position) {
   if (value.size() < kMinValueBytes || value.size() > UINT32_MAX) return;
   const auto* begin = reinterpret_cast<const uint8_t*>(value.data());
   std::vector<TermValueEntry> entries;
   if (!DecodeTermValue(sections, begin, begin + value.size(), &entries).ok()) return;
-  Value recorded{value.size(), {}};
+  Value recorded{value.size(), position < 0 ? -1 : position, {}};
   recorded.lists.reserve(entries.size());
   for (const TermValueEntry& entry : entries) {
     const PostingListCodec* codec = sections.Codec(entry.tile, entry.section);
@@ -41,7 +41,12 @@ const ValueDirectory::Value* ValueDirectory::Find(const std::string& term) const
 const std::shared_ptr<const MemBlock>& DeferredValuePart::Bytes() {
   if (read_) return bytes_;
   read_ = true;
-  std::unique_ptr<MemBlock> bytes = dictionary_->ReadValuePart(term_, offset_, length_);
+  std::unique_ptr<MemBlock> bytes;
+  if (position_ >= 0) {
+    bytes = dictionary_->ReadStored(static_cast<uint64_t>(position_) + offset_, length_);
+  }
+  // A dictionary that cannot read by position (or a failed read, which the lookup meets too).
+  if (bytes == nullptr) bytes = dictionary_->ReadValuePart(term_, offset_, length_);
   if (bytes != nullptr && bytes->length() == length_) {
     bytes_ = std::shared_ptr<const MemBlock>(std::move(bytes));
   }

@@ -46,13 +46,18 @@ class ValueDirectory {
   };
   struct Value {
     uint64_t length;
+    // Where the value lies among the dictionary's stored bytes (TermIterator::value_position),
+    // -1 when the dictionary did not say.
+    int64_t position;
     // In the value's order.
     std::vector<List> lists;
   };
 
   // Records the value of `term` when it is at least kMinValueBytes long and its lists decode
-  // with the codecs of `sections` (a value that does not is left to its lookup).
-  void Add(const SectionTable& sections, const std::string& term, StringPiece value);
+  // with the codecs of `sections` (a value that does not is left to its lookup); `position`
+  // is the value's place in the dictionary, or -1.
+  void Add(const SectionTable& sections, const std::string& term, StringPiece value,
+           int64_t position = -1);
 
   // Null when the term's value is not recorded.
   const Value* Find(const std::string& term) const;
@@ -67,13 +72,19 @@ class ValueDirectory {
 };
 
 // A part of the value of one term (one posting list), read from its dictionary at the first
-// Bytes() call and kept from then on; shared by a deferred iterator and its clones.
+// Bytes() call and kept from then on; shared by a deferred iterator and its clones. With the
+// value's position the part is read from there (the bytes a lookup of the term would reach,
+// without walking the dictionary to them again), else through ReadValuePart.
 class DeferredValuePart {
  public:
-  // `dictionary` must outlive this.
+  // `dictionary` must outlive this. `position` is the value's place in the dictionary, or -1.
   DeferredValuePart(const TermDictionary* dictionary, std::string term, uint64_t offset,
-                    uint64_t length)
-      : dictionary_(dictionary), term_(std::move(term)), offset_(offset), length_(length) {}
+                    uint64_t length, int64_t position = -1)
+      : dictionary_(dictionary),
+        term_(std::move(term)),
+        offset_(offset),
+        length_(length),
+        position_(position) {}
 
   // Null when the part cannot be read.
   const std::shared_ptr<const MemBlock>& Bytes();
@@ -83,6 +94,7 @@ class DeferredValuePart {
   const std::string term_;
   const uint64_t offset_;
   const uint64_t length_;
+  const int64_t position_;
   bool read_ = false;
   std::shared_ptr<const MemBlock> bytes_;
 };
