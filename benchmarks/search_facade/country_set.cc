@@ -203,7 +203,7 @@ void SetCamera(double lat, double lng, lumo_shared::geom::Camera* camera) {
 }  // namespace
 
 Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
-                     double camera_lng) {
+                     double camera_lng, std::string* serialized) {
   VelkinSearchRequestProto request;
   request.set_query(text);
   SetCamera(camera_lat, camera_lng, request.mutable_camera());
@@ -211,11 +211,12 @@ Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, doubl
   Answer answer;
   answer.ok = facade->Search(lumo_zud_offline::common::RequestContext(), request, &response).ok();
   for (const VelkinPlaceProto& place : response.places()) FillAnswer(place, &answer);
+  if (serialized != nullptr) *serialized = response.SerializeAsString();
   return answer;
 }
 
 Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
-                      double camera_lng) {
+                      double camera_lng, std::string* serialized) {
   VelkinSuggestRequestProto request;
   request.set_query(text);
   SetCamera(camera_lat, camera_lng, request.mutable_camera());
@@ -231,6 +232,7 @@ Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, doub
       FillAnswer(place, &answer);
     }
   }
+  if (serialized != nullptr) *serialized = response.SerializeAsString();
   return answer;
 }
 

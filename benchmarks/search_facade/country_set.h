@@ -80,7 +80,8 @@ std::unique_ptr<ProcessedCountry> LoadCountry(const CountrySetTools& tools, size
                                               size_t per_kind);
 
 // Search and suggest through the facade with a camera over (lat, lng); the place ids answered
-// (FeatureIdText of their fingerprints) and, for a search, the first place's point.
+// (FeatureIdText of their fingerprints) and, for a search, the first place's point. With
+// `serialized`, also the whole response, serialized.
 struct Answer {
   std::vector<std::string> ids;
   double lat = 0;
@@ -88,9 +89,9 @@ struct Answer {
   bool ok = false;
 };
 Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
-                     double camera_lng);
+                     double camera_lng, std::string* serialized = nullptr);
 Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
-                      double camera_lng);
+                      double camera_lng, std::string* serialized = nullptr);
 
 }  // namespace zud
 

@@ -14,10 +14,13 @@
 // coordinate or location code: a place at that point); a miss is printed and fails the run.
 //
 // With --slowest=N each timed kind also prints its N slowest queries (text and microseconds) to
-// the standard error, which shows what the 99th percentile is made of.
+// the standard error, which shows what the 99th percentile is made of. With --dump=FILE the
+// whole response of every query of every kind (each keystroke of the suggestions included) is
+// written to FILE.<places>, one line per query (kind, camera, text, response bytes in
+// hexadecimal), so that two builds can be compared for equal answers.
 //
 //   search_facade_benchmark [--places=10000,100000,1000000] [--queries=300] [--slowest=N]
-//                           [benchmark flags]
+//                           [--dump=FILE] [benchmark flags]
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +52,7 @@ constexpr char kProbeFlag[] = "--memory_probe=";
 
 size_t g_queries_per_kind = 300;
 size_t g_slowest = 0;
+std::string g_dump;
 bool g_missed = false;
 std::string g_self;
 
@@ -142,6 +146,42 @@ Memory MeasureMemory(Current* c) {
   return memory;
 }
 
+std::vector<CountryQuery> Keystrokes(const std::vector<TypedName>& typed);
+
+// Every query's whole response, written to g_dump.<places>.
+void DumpResponses(Current* c) {
+  const CountryQueries& q = c->country->queries;
+  OfflineSearchFacade* facade = c->country->facade.get();
+  std::ofstream out(g_dump + "." + std::to_string(c->places));
+  const std::vector<CountryQuery> keystrokes = Keystrokes(q.typed);
+  const std::pair<const char*, const std::vector<CountryQuery>*> kinds[] = {
+      {"name", &q.names},
+      {"suggest", &keystrokes},
+      {"address", &q.addresses},
+      {"postal", &q.postal_codes},
+      {"coordinates", &q.coordinates},
+      {"location_code", &q.location_codes}};
+  static const char kHex[] = "0123456789abcdef";
+  for (const auto& [kind, queries] : kinds) {
+    const bool suggest = std::strcmp(kind, "suggest") == 0;
+    for (const CountryQuery& query : *queries) {
+      std::string bytes;
+      if (suggest) {
+        CountrySuggest(facade, query.text, query.camera_lat, query.camera_lng, &bytes);
+      } else {
+        CountrySearch(facade, query.text, query.camera_lat, query.camera_lng, &bytes);
+      }
+      std::string hex;
+      for (unsigned char b : bytes) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+      }
+      out << kind << "\t" << query.camera_lat << "," << query.camera_lng << "\t" << query.text
+          << "\t" << hex << "\n";
+    }
+  }
+}
+
 Current* Load(size_t places) {
   if (g_current != nullptr && g_current->places == places) return g_current;
   delete g_current;
@@ -152,6 +192,7 @@ Current* Load(size_t places) {
   c->country = LoadCountry(Tools(), places, g_queries_per_kind);
   if (c->country == nullptr) std::exit(1);
   CheckSample(c);
+  if (!g_dump.empty()) DumpResponses(c);
   c->memory = MeasureMemory(c);
   g_current = c;
   return c;
@@ -381,6 +422,8 @@ int main(int argc, char** argv) {
       sizes = argv[i] + 9;
     } else if (std::strncmp(argv[i], "--queries=", 10) == 0) {
       zud::g_queries_per_kind = std::strtoul(argv[i] + 10, nullptr, 10);
+    } else if (std::strncmp(argv[i], "--dump=", 7) == 0) {
+      zud::g_dump = argv[i] + 7;
     } else if (std::strncmp(argv[i], "--slowest=", 10) == 0) {
       zud::g_slowest = std::strtoul(argv[i] + 10, nullptr, 10);
     } else {
