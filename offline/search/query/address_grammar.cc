@@ -53,8 +53,6 @@ const PostalCodeTable* BuildTable(const PostalCodeRow (&rows)[N]) {
   return table;
 }
 
-const WordDictionary* Borrow(const std::unique_ptr<WordDictionary>& d) { return d.get(); }
-
 }  // namespace
 
 const PostalCodeTable& CountryPostalCodes() {
@@ -96,6 +94,8 @@ AddressInterpreterFactory::AddressInterpreterFactory(
       street_types_(std::move(street_types)), directionals_(std::move(directionals)),
       premises_(std::move(premises)), stopwords_(std::move(stopwords)) {}
 
+AddressInterpreterFactory::~AddressInterpreterFactory() = default;
+
 StatusOr<std::unique_ptr<AddressInterpreterFactory>> AddressInterpreterFactory::Create(
     TermSource* terms, AddressFeatureSource* features) {
   ZUD_ASSIGN_OR_RETURN(auto street_numbers, OpenBuiltInWords(BuiltInWords::kStreetNumber));
@@ -108,35 +108,33 @@ StatusOr<std::unique_ptr<AddressInterpreterFactory>> AddressInterpreterFactory::
       std::move(directionals), std::move(premises), std::move(stopwords));
 }
 
-StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAddressGrammar(
-    const std::vector<QueryToken>& tokens, const std::string& language,
-    const std::string& region, bool category) {
-  if (tokens.empty() || tokens.size() > kMaxAddressTokens) {
-    return std::unique_ptr<AddressInterpreter>(std::make_unique<EmptyAddressInterpreter>());
-  }
-  Grammar g;
-  TermLookupCache cache(terms_);
+AddressGrammar::AddressGrammar(TermSource* terms, const WordDictionary* street_numbers,
+                               const WordDictionary* street_types,
+                               const WordDictionary* directionals,
+                               const WordDictionary* premises, const WordDictionary* stopwords,
+                               bool category)
+    : cache_(terms) {
+  Grammar& g = grammar_;
+  TermLookupCache& cache = cache_;
   auto index = [&](const char* field, IndexTermMode mode) {
     return g.Terminal(std::make_unique<IndexTermMatcher>(&cache, field, mode));
   };
-  auto special = [&](const std::unique_ptr<WordDictionary>& words, bool before,
-                     SpecialWordKind kind) {
-    return g.Terminal(std::make_unique<SpecialWordMatcher>(Borrow(words), &cache, before, kind));
+  auto special = [&](const WordDictionary* words, bool before, SpecialWordKind kind) {
+    return g.Terminal(std::make_unique<SpecialWordMatcher>(words, &cache, before, kind));
   };
 
   // Basic symbols.
   const SymbolId geo = index("geo", IndexTermMode::kDirect);
   const SymbolId full_name_geo = index("full_name_geo", IndexTermMode::kDirect);
   const SymbolId rel_geo = index("rel_geo", IndexTermMode::kRelated);
-  const SymbolId stopword =
-      g.Terminal(std::make_unique<StopwordMatcher>(stopwords_.get(), language, region));
-  const SymbolId street =
-      BuildStreetGrammar(&cache, true, street_types_.get(), directionals_.get(), &g);
-  const SymbolId rel_street =
-      BuildStreetGrammar(&cache, false, street_types_.get(), directionals_.get(), &g);
+  auto stopword_matcher = std::make_unique<StopwordMatcher>(stopwords, "", "");
+  stopword_ = stopword_matcher.get();
+  const SymbolId stopword = g.Terminal(std::move(stopword_matcher));
+  const SymbolId street = BuildStreetGrammar(&cache, true, street_types, directionals, &g);
+  const SymbolId rel_street = BuildStreetGrammar(&cache, false, street_types, directionals, &g);
   const SymbolId premise_number = g.Terminal(std::make_unique<PremiseMatcher>());
-  const SymbolId premise_word_before = special(premises_, true, SpecialWordKind::kPremise);
-  const SymbolId premise_word_after = special(premises_, false, SpecialWordKind::kPremise);
+  const SymbolId premise_word_before = special(premises, true, SpecialWordKind::kPremise);
+  const SymbolId premise_word_after = special(premises, false, SpecialWordKind::kPremise);
   const SymbolId num = index("num", IndexTermMode::kDirect);
   // The number symbols; the rules that end in rel_num have instances of their own.
   struct NumberSymbols {
@@ -147,8 +145,8 @@ StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAd
     s.digits = digits;
     s.sub_premise_before = g.Terminal(std::make_unique<SubPremiseMatcher>(&cache, false));
     s.sub_premise_after = g.Terminal(std::make_unique<SubPremiseMatcher>(&cache, true));
-    s.word_before = special(street_numbers_, true, SpecialWordKind::kStreetNumId);
-    s.word_after = special(street_numbers_, false, SpecialWordKind::kStreetNumId);
+    s.word_before = special(street_numbers, true, SpecialWordKind::kStreetNumId);
+    s.word_after = special(street_numbers, false, SpecialWordKind::kStreetNumId);
     return s;
   };
   const SymbolId digits = g.Terminal(std::make_unique<NumberMatcher>());
@@ -209,17 +207,51 @@ StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAd
   const SymbolId address_query =
       g.AnyOrder({{address, M::kOnce}, {rel_geo, M::kAnyNumber}, {stopword, M::kAnyNumber},
                   {postal_code, M::kOptional}});
-  SymbolId start = g.Or({place_query, address_query, zip_plus_four});
+  start_ = g.Or({place_query, address_query, zip_plus_four});
   if (category) {
     const SymbolId context =
         g.AnyOrder({{rel_geo, M::kAnyNumber}, {stopword, M::kAnyNumber},
                     {rel_address, M::kOptional}, {postal_code, M::kOptional}});
-    start = g.Or({start, g.Seq({cat, context}), g.Seq({context, cat})});
+    start_ = g.Or({start_, g.Seq({cat, context}), g.Seq({context, cat})});
   }
 
-  if (!g.errors().empty()) return Status(kCodeFailure, 0);
-  ZUD_ASSIGN_OR_RETURN(std::vector<Derivation> derivations, g.Parse(start, tokens));
-  return InterpreterForDerivations(derivations, features_);
+}
+
+StatusOr<std::vector<Derivation>> AddressGrammar::Parse(const std::vector<QueryToken>& tokens,
+                                                        const std::string& language,
+                                                        const std::string& region) {
+  if (!grammar_.errors().empty()) return Status(kCodeFailure, 0);
+  stopword_->SetCodes(language, region);
+  StatusOr<std::vector<Derivation>> derivations = grammar_.Parse(start_, tokens);
+  // The terms own copies of what they use; the cached answers belong to this query only.
+  cache_.Clear();
+  return derivations;
+}
+
+StatusOr<std::unique_ptr<AddressInterpreter>> AddressInterpreterFactory::BuildAddressGrammar(
+    const std::vector<QueryToken>& tokens, const std::string& language,
+    const std::string& region, bool category) {
+  if (tokens.empty() || tokens.size() > kMaxAddressTokens) {
+    return std::unique_ptr<AddressInterpreter>(std::make_unique<EmptyAddressInterpreter>());
+  }
+  std::unique_ptr<AddressGrammar> grammar;
+  {
+    MutexLock lock(&mu_);
+    grammar = std::move(idle_[category ? 1 : 0]);
+  }
+  if (grammar == nullptr) {
+    grammar = std::make_unique<AddressGrammar>(terms_, street_numbers_.get(),
+                                               street_types_.get(), directionals_.get(),
+                                               premises_.get(), stopwords_.get(), category);
+  }
+  StatusOr<std::vector<Derivation>> derivations = grammar->Parse(tokens, language, region);
+  {
+    MutexLock lock(&mu_);
+    std::unique_ptr<AddressGrammar>& idle = idle_[category ? 1 : 0];
+    if (idle == nullptr) idle = std::move(grammar);
+  }
+  if (!derivations.ok()) return std::move(derivations).status();
+  return InterpreterForDerivations(derivations.value(), features_);
 }
 
 std::unique_ptr<AddressInterpreter> InterpreterForDerivations(

@@ -3,8 +3,9 @@
 // address interpreter of the query. AddressInterpreterFactory holds what every query shares:
 // the term and feature sources of the loaded index and the built-in word dictionaries.
 //
-// A factory serves the queries of its searcher one after another; the postal-code tables are
-// built once per process and read by any thread.
+// A factory keeps one grammar per category flag from query to query; a query takes it out
+// while it parses, so a factory may serve several threads. The postal-code tables are built
+// once per process and read by any thread.
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_ADDRESS_GRAMMAR_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_ADDRESS_GRAMMAR_H_
 
@@ -13,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/port/mutex.h"
+#include "base/thread_annotations.h"
 #include "offline/search/query/address_interpreter.h"
 #include "offline/search/query/grammar.h"
 #include "offline/search/query/query_token.h"
+#include "offline/search/query/street_grammar.h"
 #include "offline/search/query/term_lookup_cache.h"
 #include "offline/search/query/word_dictionary.h"
 #include "regex/quorl.h"
@@ -51,6 +55,32 @@ SymbolId PostalCodeGrammar(const PostalCodeTable& table, TermLookupCache* cache,
 std::unique_ptr<AddressInterpreter> InterpreterForDerivations(
     const std::vector<Derivation>& derivations, AddressFeatureSource* features);
 
+// The address grammar of one category flag, with the term cache that its matchers share:
+// built once and then parsed for one query after another (only the stopword matcher's codes
+// and the cached answers belong to a query, and each parse sets the one and drops the other).
+// One parse at a time.
+class AddressGrammar {
+ public:
+  // The dictionaries are not owned and must outlive the grammar.
+  AddressGrammar(TermSource* terms, const WordDictionary* street_numbers,
+                 const WordDictionary* street_types, const WordDictionary* directionals,
+                 const WordDictionary* premises, const WordDictionary* stopwords,
+                 bool category);
+
+  // The derivations of the start symbol over all of `tokens` (not empty), none when there is
+  // no reading. Status(kCodeFailure, 0) when the grammar has errors; failures of the term
+  // source come back unchanged.
+  StatusOr<std::vector<Derivation>> Parse(const std::vector<QueryToken>& tokens,
+                                          const std::string& language,
+                                          const std::string& region);
+
+ private:
+  TermLookupCache cache_;  // before the grammar, whose matchers borrow it
+  Grammar grammar_;
+  SymbolId start_ = kFailSymbol;
+  StopwordMatcher* stopword_ = nullptr;  // owned by a terminal of the grammar
+};
+
 class AddressInterpreterFactory {
  public:
   // The sources are not owned and must outlive the factory and its interpreters. The street
@@ -62,7 +92,7 @@ class AddressInterpreterFactory {
                             std::unique_ptr<WordDictionary> directionals,
                             std::unique_ptr<WordDictionary> premises,
                             std::unique_ptr<WordDictionary> stopwords);
-  virtual ~AddressInterpreterFactory() = default;
+  virtual ~AddressInterpreterFactory();
 
   // A factory over the built-in dictionaries.
   static StatusOr<std::unique_ptr<AddressInterpreterFactory>> Create(
@@ -85,6 +115,10 @@ class AddressInterpreterFactory {
   std::unique_ptr<WordDictionary> premises_;
   // Built once for the factory and only read by the queries' stopword matchers.
   std::unique_ptr<WordDictionary> stopwords_;
+  // The grammar of each category flag, built at its first query and kept. A query takes it
+  // out while it parses; one that finds it taken (another thread's query) builds its own.
+  Mutex mu_;
+  std::unique_ptr<AddressGrammar> idle_[2] ZUD_GUARDED_BY(mu_);
 };
 
 }  // namespace zud

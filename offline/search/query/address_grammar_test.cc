@@ -111,6 +111,44 @@ TEST_F(AddressGrammarTest, DerivationsOverSmallIndex) {
   EXPECT_EQ(node->doc(), 3u);
 }
 
+// The factory keeps its grammar from query to query: each query reads with its own codes and
+// asks the index again, and a failing query leaves the next one unharmed.
+TEST_F(AddressGrammarTest, KeptGrammarServesEachQueryAfresh) {
+  struct Case {
+    const char* text;
+    const char* language;
+    const char* region;
+    std::string tree;
+  };
+  const std::string london_stopword = "(a " + Named("london") + " stopword)";
+  const Case cases[] = {
+      {"london the", "en", "US", london_stopword}, {"london the", "fr", "FR", ""},
+      {"london la", "fr", "FR", london_stopword},  {"london la", "en", "US", ""},
+      {"london da", "pt-BR", "BR", london_stopword}, {"london da", "pt-PT", "PT", ""},
+      {"london the", "en", "", london_stopword},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.language + "-" + c.region);
+    auto interpreter =
+        factory->BuildAddressGrammar(Tokenize(c.text), c.language, c.region, false);
+    ASSERT_TRUE(interpreter.ok());
+    const QueryTerm* tree = interpreter.value()->tree();
+    EXPECT_EQ(tree == nullptr ? "" : tree->DebugString(), c.tree);
+  }
+  // No answer is kept for the next query: it asks the source as often as the first did.
+  int calls = source.calls;
+  const std::string expected = Build(factory.get(), "12 main st").tree;
+  const int first = source.calls - calls;
+  calls = source.calls;
+  EXPECT_EQ(Build(factory.get(), "12 main st").tree, expected);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(source.calls - calls, first);
+  source.fail = true;
+  EXPECT_FALSE(factory->BuildAddressGrammar(Tokenize("12 main st"), "en", "US", false).ok());
+  source.fail = false;
+  EXPECT_EQ(Build(factory.get(), "12 main st").tree, expected);
+}
+
 TEST_F(AddressGrammarTest, LongQueriesAndFailingSources) {
   std::string text;
   for (size_t i = 0; i <= kMaxAddressTokens; ++i) text += "main ";

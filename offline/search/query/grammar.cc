@@ -1,5 +1,7 @@
 #include "offline/search/query/grammar.h"
 
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace zud {
@@ -29,12 +31,12 @@ class OrSymbol final : public Symbol {
     }
   }
   StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart* chart) override {
-    std::vector<ParseNodePtr> answers;
+    const size_t mark = chart->Mark();
     for (Symbol* child : children_) {
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr answer, chart->Match(child, span));
-      answers.push_back(std::move(answer));
+      chart->Add(std::move(answer));
     }
-    return MakeAltParseNode(std::move(answers));
+    return chart->Combine(mark);
   }
   bool MatchesEmpty() const override { return matches_empty_; }
 
@@ -47,22 +49,22 @@ class SeqSymbol final : public Symbol {
  public:
   SeqSymbol(Symbol* first, Symbol* second) : first_(first), second_(second) {}
   StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart* chart) override {
-    std::vector<ParseNodePtr> answers;
+    const size_t mark = chart->Mark();
     for (int32_t k = span.begin + 1; k < span.end; ++k) {
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr left, chart->Match(first_, SubSpan(span, span.begin, k)));
       if (left == nullptr) continue;
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr right, chart->Match(second_, SubSpan(span, k, span.end)));
-      answers.push_back(MakeSeqParseNode(std::move(left), std::move(right)));
+      chart->Add(MakeSeqParseNode(std::move(left), std::move(right)));
     }
     if (first_->MatchesEmpty()) {
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr whole, chart->Match(second_, span));
-      answers.push_back(std::move(whole));
+      chart->Add(std::move(whole));
     }
     if (second_->MatchesEmpty()) {
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr whole, chart->Match(first_, span));
-      answers.push_back(std::move(whole));
+      chart->Add(std::move(whole));
     }
-    return MakeAltParseNode(std::move(answers));
+    return chart->Combine(mark);
   }
   bool MatchesEmpty() const override { return first_->MatchesEmpty() && second_->MatchesEmpty(); }
 
@@ -76,16 +78,16 @@ class StarSymbol final : public Symbol {
  public:
   explicit StarSymbol(Symbol* child) : child_(child) {}
   StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart* chart) override {
-    std::vector<ParseNodePtr> answers;
+    const size_t mark = chart->Mark();
     ZUD_ASSIGN_OR_RETURN(ParseNodePtr whole, chart->Match(child_, span));
-    answers.push_back(std::move(whole));
+    chart->Add(std::move(whole));
     for (int32_t k = span.begin + 1; k < span.end; ++k) {
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr first, chart->Match(child_, SubSpan(span, span.begin, k)));
       if (first == nullptr) continue;
       ZUD_ASSIGN_OR_RETURN(ParseNodePtr rest, chart->Match(this, SubSpan(span, k, span.end)));
-      answers.push_back(MakeSeqParseNode(std::move(first), std::move(rest)));
+      chart->Add(MakeSeqParseNode(std::move(first), std::move(rest)));
     }
-    return MakeAltParseNode(std::move(answers));
+    return chart->Combine(mark);
   }
   bool MatchesEmpty() const override { return true; }
 
@@ -111,14 +113,14 @@ class IfElseSymbol final : public Symbol {
 class TerminalSymbol final : public Symbol {
  public:
   explicit TerminalSymbol(std::unique_ptr<SpanMatcher> matcher) : matcher_(std::move(matcher)) {}
-  StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart*) override {
+  StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart* chart) override {
     ZUD_ASSIGN_OR_RETURN(QueryTermList terms, matcher_->Match(span));
-    std::vector<ParseNodePtr> leaves;
-    leaves.reserve(terms.size());
+    const size_t mark = chart->Mark();
     for (auto& term : terms) {
-      if (term != nullptr) leaves.push_back(MakeLeafParseNode(std::shared_ptr<QueryTerm>(std::move(term))));
+      if (term == nullptr) continue;
+      chart->Add(MakeLeafParseNode(std::shared_ptr<QueryTerm>(std::move(term))));
     }
-    return MakeAltParseNode(std::move(leaves));
+    return chart->Combine(mark);
   }
   bool MatchesEmpty() const override { return false; }
 
@@ -128,29 +130,75 @@ class TerminalSymbol final : public Symbol {
 
 }  // namespace
 
+ParseChart::Entry* ParseChart::At(const Symbol* symbol, const TokenSpan& span) {
+  const size_t place =
+      static_cast<size_t>(span.end) * static_cast<size_t>(span.end - 1) / 2 +
+      static_cast<size_t>(span.begin);
+  if (place >= spans_.size()) spans_.resize(place + 1);
+  std::unique_ptr<Entry[]>& table = spans_[place];
+  if (table == nullptr) table = std::make_unique<Entry[]>(symbols_);
+  return &table[symbol->index_];
+}
+
 StatusOr<ParseNodePtr> ParseChart::Match(Symbol* symbol, const TokenSpan& span) {
-  const auto key = std::make_tuple(static_cast<const Symbol*>(symbol), span.begin, span.end);
-  auto found = answers_.find(key);
-  if (found != answers_.end()) return found->second;
-  // A null answer stands in while the pair is being matched, so that a grammar whose rules
-  // reach the same pair again through empty-matching parts gets no parse there instead of
+  // The tables never move, so the entry stays valid while the symbol matches.
+  Entry* entry = At(symbol, span);
+  // While the pair is being matched its answer is null, so that a grammar whose rules reach
+  // the same pair again through empty-matching parts gets no parse there instead of
   // recursing without end.
-  answers_.emplace(key, nullptr);
+  if (entry->parse == parse_) return entry->answer;
+  entry->parse = parse_;
+  touched_.push_back(entry);
   StatusOr<ParseNodePtr> answer = symbol->Match(span, this);
   if (!answer.ok()) {
-    answers_.erase(key);
+    entry->parse = 0;
     return answer;
   }
-  answers_[key] = answer.value();
+  entry->answer = answer.value();
   return answer;
 }
 
-Grammar::Grammar() {
-  symbols_.push_back(std::make_unique<FailSymbol>());
-  symbols_.push_back(std::make_unique<EmptySymbol>());
+ParseNodePtr ParseChart::Combine(size_t mark) {
+  ParseNodePtr node;
+  const size_t count = answers_.size() - mark;
+  if (count == 1) {
+    node = std::move(answers_.back());
+  } else if (count > 1) {
+    node = MakeAltParseNode(
+        std::vector<ParseNodePtr>(std::make_move_iterator(answers_.begin() + mark),
+                                  std::make_move_iterator(answers_.end())));
+  }
+  answers_.resize(mark);
+  return node;
 }
 
+void ParseChart::Begin(size_t symbols) {
+  if (symbols != symbols_ || parse_ == UINT32_MAX) {
+    spans_.clear();
+    symbols_ = symbols;
+    parse_ = 0;
+  }
+  ++parse_;
+}
+
+void ParseChart::End() {
+  for (Entry* entry : touched_) entry->answer.reset();
+  touched_.clear();
+  answers_.clear();
+  // The tables of queries up to 16 tokens are kept for the next parse.
+  constexpr size_t kKeptSpans = 16 * 17 / 2;
+  if (spans_.size() > kKeptSpans) spans_.resize(kKeptSpans);
+}
+
+Grammar::Grammar() {
+  AddSymbol(std::make_unique<FailSymbol>());
+  AddSymbol(std::make_unique<EmptySymbol>());
+}
+
+Grammar::~Grammar() = default;
+
 SymbolId Grammar::AddSymbol(std::unique_ptr<Symbol> symbol) {
+  symbol->index_ = symbols_.size();
   symbols_.push_back(std::move(symbol));
   return static_cast<SymbolId>(symbols_.size() - 1);
 }
@@ -274,10 +322,13 @@ StatusOr<std::vector<Derivation>> Grammar::Parse(SymbolId start,
   }
   std::vector<Derivation> derivations;
   if (tokens.empty()) return derivations;
-  ParseChart chart;
+  if (chart_ == nullptr) chart_ = std::make_unique<ParseChart>();
+  chart_->Begin(symbols_.size());
   const TokenSpan all{&tokens, 0, static_cast<int32_t>(tokens.size())};
-  ZUD_ASSIGN_OR_RETURN(ParseNodePtr root, chart.Match(symbols_[static_cast<size_t>(start)].get(), all));
-  if (root != nullptr) derivations = root->Expand();
+  StatusOr<ParseNodePtr> root = chart_->Match(symbols_[static_cast<size_t>(start)].get(), all);
+  chart_->End();
+  if (!root.ok()) return std::move(root).status();
+  if (root.value() != nullptr) derivations = root.value()->Expand();
   return derivations;
 }
 

@@ -8,13 +8,11 @@
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_GRAMMAR_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_GRAMMAR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "offline/search/query/parse_forest.h"
@@ -28,6 +26,7 @@ using SymbolId = int32_t;
 constexpr SymbolId kFailSymbol = 0;
 constexpr SymbolId kEmptySymbol = 1;
 
+class Grammar;
 class ParseChart;
 
 class Symbol {
@@ -37,29 +36,57 @@ class Symbol {
   virtual StatusOr<ParseNodePtr> Match(const TokenSpan& span, ParseChart* chart) = 0;
   // Whether the symbol derives the empty token sequence (Match never reports that).
   virtual bool MatchesEmpty() const = 0;
+
+ private:
+  friend class Grammar;
+  friend class ParseChart;
+  size_t index_ = 0;  // the symbol's id in its grammar, set when it is added
 };
 
 // Memoises (symbol, begin, end): every pair is matched at most once per parse. One chart
-// serves one token list.
+// serves one token list; a grammar keeps its chart from parse to parse, so the tables of
+// earlier parses are reused (their answers released at the end of each parse).
 class ParseChart {
  public:
+  ParseChart() = default;
+  ParseChart(const ParseChart&) = delete;
+  ParseChart& operator=(const ParseChart&) = delete;
+
   StatusOr<ParseNodePtr> Match(Symbol* symbol, const TokenSpan& span);
-  // How many pairs were matched.
-  size_t size() const { return answers_.size(); }
+  // How many pairs were matched in this parse.
+  size_t size() const { return touched_.size(); }
+
+  // Scratch for the symbols' Match: a symbol notes Mark(), pushes its answers with Add (null
+  // ones are dropped) and ends with Combine(mark), which pops them into one node (null for
+  // none, the answer itself for one, else an alternatives node in push order). Nested
+  // matches push and pop above the mark.
+  size_t Mark() const { return answers_.size(); }
+  void Add(ParseNodePtr answer) {
+    if (answer != nullptr) answers_.push_back(std::move(answer));
+  }
+  ParseNodePtr Combine(size_t mark);
 
  private:
-  using Key = std::tuple<const Symbol*, int32_t, int32_t>;
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      const uint64_t span = uint64_t{static_cast<uint32_t>(std::get<1>(key))} << 32 |
-                            static_cast<uint32_t>(std::get<2>(key));
-      uint64_t h = reinterpret_cast<uintptr_t>(std::get<0>(key)) * 0x9E3779B97F4A7C15ULL;
-      h ^= span + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
-      return static_cast<size_t>(h ^ (h >> 29));
-    }
+  friend class Grammar;
+
+  struct Entry {
+    uint32_t parse = 0;  // the parse that asked for the pair; another parse's entry is empty
+    ParseNodePtr answer;  // null while the pair is being matched
   };
-  // Looked up for every symbol at every span: hashed rather than ordered.
-  std::unordered_map<Key, ParseNodePtr, KeyHash> answers_;
+
+  // Starts a parse over `symbols` symbols.
+  void Begin(size_t symbols);
+  // Releases the answers of the parse.
+  void End();
+  Entry* At(const Symbol* symbol, const TokenSpan& span);
+
+  uint32_t parse_ = 0;
+  size_t symbols_ = 0;
+  // One table of `symbols_` entries per span, made when the span is first asked for; span
+  // [b, e) has the place e (e - 1) / 2 + b, so the spans of shorter queries come first.
+  std::vector<std::unique_ptr<Entry[]>> spans_;
+  std::vector<Entry*> touched_;
+  std::vector<ParseNodePtr> answers_;
 };
 
 enum class RepeatMode : uint32_t {
@@ -79,6 +106,7 @@ using SpanPredicate = std::function<bool(const TokenSpan&)>;
 class Grammar {
  public:
   Grammar();
+  ~Grammar();
 
   SymbolId AddSymbol(std::unique_ptr<Symbol> symbol);
   // The symbol; an unknown id records "Unknown symbol used: <id>" and gives the fail symbol.
@@ -108,6 +136,7 @@ class Grammar {
  private:
   std::vector<std::unique_ptr<Symbol>> symbols_;
   std::vector<std::string> errors_;
+  std::unique_ptr<ParseChart> chart_;  // made at the first parse
 };
 
 }  // namespace zud

@@ -566,6 +566,95 @@ TEST(GrammarTest, SymbolAskedTwiceForOneSpanIsMatchedOnce) {
   EXPECT_TRUE(g.Parse(both, {}).value().empty());
 }
 
+// Fails the parse at any span holding the text "x".
+class FailingMatcher final : public SpanMatcher {
+ public:
+  StatusOr<QueryTermList> Match(const TokenSpan& span) override {
+    for (int32_t i = span.begin; i < span.end; ++i) {
+      if ((*span.tokens)[static_cast<size_t>(i)].text == "x") return Status(kCodeFailure, 0);
+    }
+    return QueryTermList();
+  }
+};
+
+// Matches single "b" tokens with terms that count how many of them are alive.
+class CountedMatcher final : public SpanMatcher {
+ public:
+  explicit CountedMatcher(int* alive) : alive_(alive) {}
+  StatusOr<QueryTermList> Match(const TokenSpan& span) override {
+    QueryTermList terms;
+    const std::string& text = (*span.tokens)[static_cast<size_t>(span.begin)].text;
+    if (span.end - span.begin == 1 && text == "b") {
+      terms.push_back(std::make_unique<CountedTerm>(alive_));
+    }
+    return terms;
+  }
+
+ private:
+  class CountedTerm final : public QueryTerm {
+   public:
+    explicit CountedTerm(int* alive) : alive_(alive) { ++*alive_; }
+    ~CountedTerm() override { --*alive_; }
+    std::unique_ptr<QueryNode> BuildQueryNode() const override { return MakeEmptyQueryNode(); }
+    StatusOr<std::vector<TermMatchList>> Interpretations(uint64_t) override {
+      return std::vector<TermMatchList>();
+    }
+    std::string DebugString() const override { return "b"; }
+
+   private:
+    int* alive_;
+  };
+  int* alive_;
+};
+
+// A grammar keeps its chart from parse to parse: each parse matches every pair afresh, long
+// and short token lists alike, also after a failed parse, and keeps no term once it returns.
+TEST(GrammarTest, LaterParsesOfOneGrammarStartAfresh) {
+  struct Built {
+    Grammar grammar;
+    int calls = 0;
+    int alive = 0;
+    SymbolId start = 0;
+  };
+  auto build = [](Built* b) {
+    Grammar& g = b->grammar;
+    const SymbolId a = Term(&g, "a", &b->calls);
+    const SymbolId counted = g.Terminal(std::make_unique<CountedMatcher>(&b->alive));
+    const SymbolId fail = g.Terminal(std::make_unique<FailingMatcher>());
+    b->start = g.AnyOrder({{a, RepeatMode::kOneOrMore},
+                           {counted, RepeatMode::kAnyNumber},
+                           {fail, RepeatMode::kOptional}});
+  };
+  Built kept;
+  build(&kept);
+  const std::vector<std::string> long_list = {"b", "a", "a", "b", "a", "a", "a", "b", "a", "a",
+                                              "b", "a", "a", "a", "b", "a", "a", "b", "a", "a"};
+  const std::vector<std::vector<std::string>> lists = {
+      long_list, {"a", "b"}, {"b"}, {"a", "x"}, long_list, {"b", "a"}, {"a"}};
+  for (const auto& texts : lists) {
+    SCOPED_TRACE(::testing::PrintToString(texts));
+    Built fresh;
+    build(&fresh);
+    kept.calls = 0;
+    {
+      auto got = kept.grammar.Parse(kept.start, Tokens(texts));
+      auto expected = fresh.grammar.Parse(fresh.start, Tokens(texts));
+      EXPECT_EQ(kept.calls, fresh.calls);
+      ASSERT_EQ(got.ok(), expected.ok());
+      if (got.ok()) {
+        ASSERT_EQ(got.value().size(), expected.value().size());
+        for (size_t i = 0; i < got.value().size(); ++i) {
+          ASSERT_EQ(got.value()[i].size(), expected.value()[i].size());
+          for (size_t j = 0; j < got.value()[i].size(); ++j) {
+            EXPECT_EQ(got.value()[i][j]->DebugString(), expected.value()[i][j]->DebugString());
+          }
+        }
+      }
+    }
+    EXPECT_EQ(kept.alive, 0);
+  }
+}
+
 TEST(GrammarTest, TwoParsesUnderOneSideOfASequenceGiveOneChoiceTerm) {
   Grammar g;
   const SymbolId street = g.Terminal(std::make_unique<FakeMatcher>("street", "elm", 1, nullptr,

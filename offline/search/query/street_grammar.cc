@@ -105,10 +105,19 @@ StatusOr<QueryTermList> SubPremiseMatcher::Match(const TokenSpan& span) {
 
 StopwordMatcher::StopwordMatcher(const WordDictionary* dictionary, std::string language,
                                  std::string region)
-    : dictionary_(dictionary), language_(std::move(language)),
-      region_(std::move(region)) {
-  if (language_ == "pt-BR") language_ = "pt";
-  if (language_ == "zh-CN") language_ = "zh";
+    : dictionary_(dictionary) {
+  SetCodes(language, region);
+}
+
+void StopwordMatcher::SetCodes(std::string_view language, std::string_view region) {
+  if (language == "pt-BR") {
+    language_ = "pt";
+  } else if (language == "zh-CN") {
+    language_ = "zh";
+  } else {
+    language_.assign(language);
+  }
+  region_.assign(region);
 }
 
 StatusOr<bool> StopwordApplies(const StopwordMatcher& matcher, const std::string& record) {

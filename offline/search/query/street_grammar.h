@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "offline/search/query/grammar.h"
 #include "offline/search/query/span_matcher.h"
@@ -47,6 +48,10 @@ class StopwordMatcher final : public SpanMatcher {
   // read only and shared by the queries of its owner, which must outlive the matcher.
   StopwordMatcher(const WordDictionary* dictionary, std::string language, std::string region);
   StatusOr<QueryTermList> Match(const TokenSpan& span) override;
+
+  // Compares with these codes from now on (mapped as by the constructor): a grammar kept for
+  // many queries sets each query's codes before parsing it.
+  void SetCodes(std::string_view language, std::string_view region);
 
   const std::string& language() const { return language_; }
   const std::string& region() const { return region_; }

@@ -9,6 +9,11 @@ void TermLookupCache::Define(const std::string& name) {
   name_list_.push_back(name);
 }
 
+void TermLookupCache::Clear() {
+  exact_.clear();
+  prefix_.clear();
+}
+
 StatusOr<std::unique_ptr<RestrictNode>> TermLookupCache::Lookup(const std::string& name,
                                                                 const std::string& text,
                                                                 bool prefix) {

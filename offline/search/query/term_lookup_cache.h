@@ -52,6 +52,10 @@ class TermLookupCache {
   virtual StatusOr<std::pair<std::unique_ptr<RestrictNode>, std::unique_ptr<RestrictNode>>>
   LookupBoth(const std::string& name, const std::string& text, const std::string& prefix);
 
+  // Drops every cached answer (and with it every node the cache holds); the defined names
+  // stay. A cache kept with its grammar for many queries starts each query this way.
+  void Clear();
+
   const std::vector<std::string>& names() const { return name_list_; }
 
  private:

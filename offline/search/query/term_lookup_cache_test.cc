@@ -95,6 +95,13 @@ TEST(TermLookupCacheTest, OneSourceCallPerTextForAllNames) {
   cache.Define("cat");
   EXPECT_NE(cache.Lookup("geo", "elm", false).value(), nullptr);
   EXPECT_EQ(source.exact_calls, 3);
+
+  // Clearing drops the answers and keeps the names.
+  cache.Clear();
+  EXPECT_EQ(cache.names(), (std::vector<std::string>{"geo", "num", "cat"}));
+  EXPECT_EQ(Walk(cache.Lookup("num", "elm", false).value().get()), (std::vector<uint64_t>{7}));
+  EXPECT_EQ(source.exact_calls, 4);
+  EXPECT_EQ(source.last_names, (std::vector<std::string>{"geo", "num", "cat"}));
 }
 
 TEST(TermLookupCacheTest, LaterNodeOfARepeatedNameWins) {
