@@ -214,7 +214,6 @@ AddressGrammar::AddressGrammar(TermSource* terms, const WordDictionary* street_n
                     {rel_address, M::kOptional}, {postal_code, M::kOptional}});
     start_ = g.Or({start_, g.Seq({cat, context}), g.Seq({context, cat})});
   }
-
 }
 
 StatusOr<std::vector<Derivation>> AddressGrammar::Parse(const std::vector<QueryToken>& tokens,
