@@ -200,13 +200,20 @@ void SetCamera(double lat, double lng, lumo_shared::geom::Camera* camera) {
   camera->set_field_of_view(30);
 }
 
+// A search or suggest request for `text` with the camera over (lat, lng).
+template <typename Request>
+Request MakeRequest(const std::string& text, double lat, double lng) {
+  Request request;
+  request.set_query(text);
+  SetCamera(lat, lng, request.mutable_camera());
+  return request;
+}
+
 }  // namespace
 
 Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
                      double camera_lng) {
-  VelkinSearchRequestProto request;
-  request.set_query(text);
-  SetCamera(camera_lat, camera_lng, request.mutable_camera());
+  const auto request = MakeRequest<VelkinSearchRequestProto>(text, camera_lat, camera_lng);
   VelkinSearchResponseProto response;
   Answer answer;
   answer.ok = facade->Search(lumo_zud_offline::common::RequestContext(), request, &response).ok();
@@ -216,9 +223,7 @@ Answer CountrySearch(OfflineSearchFacade* facade, const std::string& text, doubl
 
 Answer CountrySuggest(OfflineSearchFacade* facade, const std::string& text, double camera_lat,
                       double camera_lng) {
-  VelkinSuggestRequestProto request;
-  request.set_query(text);
-  SetCamera(camera_lat, camera_lng, request.mutable_camera());
+  const auto request = MakeRequest<VelkinSuggestRequestProto>(text, camera_lat, camera_lng);
   VelkinSuggestResponseProto response;
   Answer answer;
   answer.ok =
@@ -240,18 +245,14 @@ std::string CountryResponseBytes(OfflineSearchFacade* facade, const std::string&
   Status status;
   std::string bytes;
   if (suggest) {
-    VelkinSuggestRequestProto request;
-    request.set_query(text);
-    SetCamera(camera_lat, camera_lng, request.mutable_camera());
     VelkinSuggestResponseProto response;
-    status = facade->Suggest(context, request, &response);
+    status = facade->Suggest(
+        context, MakeRequest<VelkinSuggestRequestProto>(text, camera_lat, camera_lng), &response);
     bytes = response.SerializeAsString();
   } else {
-    VelkinSearchRequestProto request;
-    request.set_query(text);
-    SetCamera(camera_lat, camera_lng, request.mutable_camera());
     VelkinSearchResponseProto response;
-    status = facade->Search(context, request, &response);
+    status = facade->Search(
+        context, MakeRequest<VelkinSearchRequestProto>(text, camera_lat, camera_lng), &response);
     bytes = response.SerializeAsString();
   }
   return status.ToString() + "\n" + bytes;

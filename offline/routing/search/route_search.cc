@@ -317,22 +317,12 @@ bool RouteSearch::Search() {
         RoadGraphTile* ntile = tile;
         uint32_t nindex = target;
         if (target < local_count) {
-          if (target == parent_local) {
-            n = parent;
-          } else {
-            const SegmentLabels* labels = local_labels(target);
-            n = labels == nullptr ? -1 : labels->same[side];
-          }
+          n = target == parent_local ? parent : SameSideOf(local_labels(target), side);
           if (n == -1) return true;
         } else {
           RoadSegmentId nid;
           if (!tile->ResolveSegment(target, &nid)) return true;
-          if (nid == parent_segment) {
-            n = parent;
-          } else {
-            const SegmentLabels* labels = FindLabels(nid);
-            n = labels == nullptr ? -1 : labels->same[side];
-          }
+          n = nid == parent_segment ? parent : SameSideLabel(nid, side);
           if (n == -1) return true;
           // nid is resolved already: only its tile is left to find.
           ntile = LookupExternal(tile, nid, &nindex);
@@ -393,7 +383,7 @@ bool RouteSearch::Search() {
       RoadSegmentId tid;
       SegmentLabels* target_labels;
       if (target < local_size) {
-        tid = 0;  // made below when a label is (the same id: the target is local)
+        tid = 0;  // a local target's id is made below, once it gets a new label
         target_labels = local_data + target;
         if (target_labels->epoch != epoch) *target_labels = {-1, {-1, -1}, epoch};
       } else {

@@ -166,8 +166,9 @@ class RouteSearch : public RoadGraphSearch {
   // The slot of a tile key in either tile cache (both have 1024 entries).
   static uint32_t TileCacheSlot(TileKey key) { return (key * 0x9E3779B1u) >> 22; }
   // The segment's label of `side` that is not an origin label, -1 when none.
-  int32_t SameSideLabel(RoadSegmentId id, int side) {
-    const SegmentLabels* entry = FindLabels(id);
+  int32_t SameSideLabel(RoadSegmentId id, int side) { return SameSideOf(FindLabels(id), side); }
+  // The label of `side` in a segment's entry (null: none), or -1.
+  static int32_t SameSideOf(const SegmentLabels* entry, int side) {
     return entry == nullptr ? -1 : entry->same[side];
   }
   // Whether label p may take the arc whose record's view is `view` (owner as ArcIterator
