@@ -22,17 +22,17 @@ PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area) {
 AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
 
 void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
-  // Only the callbacks, serialised by the mutex, finish a page.
-  const int32_t seen = state;
-  if (seen != kRequestNone && seen != kRequestScheduled) return;
+  MoveIfPending(state, [&] { return TakeAnswer(data, length); });
+}
+
+int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   // The parser takes an int length: a longer answer is refused, never narrowed.
   auto parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
       !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
     vertexIndex.clear();
     response.reset();
-    state = kRequestFailed;
-    return;
+    return kRequestFailed;
   }
   std::vector<std::pair<const std::string*, int32_t>> index;
   const geo_photo_service::AreaConnectivityResponse::ConnectivityGraph& graph = parsed->graph();
@@ -46,7 +46,7 @@ void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
   });
   vertexIndex = std::move(index);
   response = std::move(parsed);
-  state = kRequestAnswered;
+  return kRequestAnswered;
 }
 
 int32_t AreaPageRequest::FindVertex(const api::PhotoId& id) const {

@@ -122,9 +122,9 @@ class RoadLabelRequest : public api::TextRequest {
   ~RoadLabelRequest() override;
 
   // Answers to a label already rendered or failed are ignored.
-  void OnRequestScheduled() override { MarkRequestScheduled(state); }
-  void OnFailure(int code) override { FinishRequestState(state, kRequestFailed); }
-  void OnRenderComplete() override { FinishRequestState(state, kRequestAnswered); }
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
+  void OnRenderComplete() override { MoveIfPending(state, kRequestAnswered); }
   // Takes the request out of its container and drops its image: state 0 (a label whose
   // texture could not be made; it is not asked for again until the labels are rebuilt).
   void Retry();

@@ -44,49 +44,40 @@ PhotoMetadataRequest::PhotoMetadataRequest(const std::string& url, bool swipeNav
 PhotoMetadataRequest::PhotoMetadataRequest(
     std::unique_ptr<geo_photo_service::PhotoMetadata> metadata, bool swipeNavigation)
     : api::NetworkRequest(std::string()), swipeNavigation(swipeNavigation) {
-  if (metadata == nullptr) {
-    state = kRequestFailed;
-    return;
-  }
-  Accept(std::move(metadata));
+  state = metadata == nullptr ? kRequestFailed : Accept(std::move(metadata));
 }
 
 PhotoMetadataRequest::~PhotoMetadataRequest() { DetachFromContainer(); }
 
-void PhotoMetadataRequest::OnRequestScheduled() { MarkRequestScheduled(state); }
+void PhotoMetadataRequest::OnRequestScheduled() { MoveIfPending(state, kRequestScheduled); }
 
-void PhotoMetadataRequest::OnFailure(int code) { FinishRequestState(state, kRequestFailed); }
+void PhotoMetadataRequest::OnFailure(int code) { MoveIfPending(state, kRequestFailed); }
 
 void PhotoMetadataRequest::OnSuccess(const char* data, int64_t length) {
-  // Only the callbacks, serialised by the mutex, finish the request, so the test holds until
-  // Accept publishes.
-  const int32_t seen = state;
-  if (seen != kRequestNone && seen != kRequestScheduled) return;
+  MoveIfPending(state, [&] { return TakeAnswer(data, length); });
+}
+
+int32_t PhotoMetadataRequest::TakeAnswer(const char* data, int64_t length) {
   // The parser takes an int length: a longer answer is refused, never narrowed.
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max()) {
-    state = kRequestFailed;
-    return;
+    return kRequestFailed;
   }
   geo_photo_service::MetadataResponse response;
   if (!response.ParseFromArray(data, static_cast<int>(length)) ||
       response.photo_metadata_size() != 1 || ChooseChannel(response.photo_metadata(0)) == -1) {
-    state = kRequestFailed;
-    return;
+    return kRequestFailed;
   }
-  Accept(std::unique_ptr<geo_photo_service::PhotoMetadata>(
+  return Accept(std::unique_ptr<geo_photo_service::PhotoMetadata>(
       response.mutable_photo_metadata()->ReleaseLast()));
 }
 
-void PhotoMetadataRequest::Accept(std::unique_ptr<geo_photo_service::PhotoMetadata> taken) {
+int32_t PhotoMetadataRequest::Accept(std::unique_ptr<geo_photo_service::PhotoMetadata> taken) {
   metadata = std::move(taken);
   channelIndex = ChooseChannel(*metadata);
-  if (channelIndex == -1) {
-    state = kRequestFailed;
-    return;
-  }
+  if (channelIndex == -1) return kRequestFailed;
   DerivePose();
   DeriveNeighbors();
-  state = kRequestAnswered;
+  return kRequestAnswered;
 }
 
 void PhotoMetadataRequest::DerivePose() {

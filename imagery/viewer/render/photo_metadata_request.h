@@ -81,8 +81,10 @@ class PhotoMetadataRequest : public api::NetworkRequest {
   std::vector<NeighborLink> neighbors;
 
  private:
-  // Takes `taken`, chooses its channel and derives; the state becomes 3, or 2 without channel.
-  void Accept(std::unique_ptr<geo_photo_service::PhotoMetadata> taken);
+  // Reads an answer into the request; the state it reaches (see OnSuccess).
+  int32_t TakeAnswer(const char* data, int64_t length);
+  // Takes `taken`, chooses its channel and derives; state 3, or 2 without a channel.
+  int32_t Accept(std::unique_ptr<geo_photo_service::PhotoMetadata> taken);
 };
 
 }  // namespace geo_imagery_viewer_lib_render

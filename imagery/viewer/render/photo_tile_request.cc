@@ -19,10 +19,10 @@ void PhotoTileRequest::Retry() {
 void PhotoTileRequest::Withdraw() {
   ReleaseForRetry();
   // Detached, the request is no longer written by any Java thread.
-  const int32_t seen = state;
-  if (seen != kRequestNone && seen != kRequestScheduled) return;
-  DropDecodedImage();
-  state = kRequestNone;
+  MoveIfPending(state, [this] {
+    DropDecodedImage();
+    return kRequestNone;
+  });
 }
 
 void DropUploadedTexture(PhotoTileRequest& request) {

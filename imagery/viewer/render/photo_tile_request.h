@@ -24,9 +24,9 @@ class PhotoTileRequest : public api::ImageRequest {
   ~PhotoTileRequest() override;
 
   // Answers to a request already decoded, uploaded or failed are ignored.
-  void OnRequestScheduled() override { MarkRequestScheduled(state); }
-  void OnFailure(int code) override { FinishRequestState(state, kRequestFailed); }
-  void OnDecodeComplete() override { FinishRequestState(state, kRequestAnswered); }
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
+  void OnDecodeComplete() override { MoveIfPending(state, kRequestAnswered); }
   bool IsRootTileRequest() override { return x == 0 && y == 0 && zoom == 0; }
 
   // GL thread: takes the request out of its container, drops its image and texture and puts

@@ -179,29 +179,19 @@ QuillmeshNode::QuillmeshNode(const std::string& url) : api::NetworkRequest(url) 
 
 QuillmeshNode::~QuillmeshNode() { DetachFromContainer(); }
 
-void QuillmeshNode::OnRequestScheduled() {
-  int32_t expected = kNew;
-  state.compare_exchange_strong(expected, kScheduled);
-}
+void QuillmeshNode::OnRequestScheduled() { MoveIfPending(state, kScheduled); }
 
 void QuillmeshNode::OnSuccess(const char* bytes, int64_t length) {
-  const int32_t current = state.load(std::memory_order_acquire);
-  if (current == kDecoded || current == kFailed) return;
-  if (bytes == nullptr || length <= 0 || length > INT_MAX) {
-    state = kFailed;
-    return;
-  }
+  MoveIfPending(state, [&] { return TakeAnswer(bytes, length); });
+}
+
+int32_t QuillmeshNode::TakeAnswer(const char* bytes, int64_t length) {
+  if (bytes == nullptr || length <= 0 || length > INT_MAX) return kFailed;
   NodeData node;
-  if (!node.ParseFromArray(bytes, static_cast<int>(length))) {
-    state = kFailed;
-    return;
-  }
+  if (!node.ParseFromArray(bytes, static_cast<int>(length))) return kFailed;
   if (node.meshes_size() > 0) {
     // The node's transform needs all sixteen values; a shorter one cannot place its meshes.
-    if (node.mesh_transform_size() < 16) {
-      state = kFailed;
-      return;
-    }
+    if (node.mesh_transform_size() < 16) return kFailed;
     for (int k = 0; k < 16; ++k) matrix[k] = node.mesh_transform(k);
   }
   const std::string& url = GetUrl();
@@ -209,7 +199,7 @@ void QuillmeshNode::OnSuccess(const char* bytes, int64_t length) {
     std::unique_ptr<QuillmeshMesh> mesh = DecodeQuillmeshMesh(node.mutable_meshes(i), url, i);
     if (mesh != nullptr) meshes.push_back(std::move(mesh));
   }
-  state.store(kDecoded, std::memory_order_release);
+  return kDecoded;
 }
 
 }  // namespace geo_imagery_viewer_lib_render

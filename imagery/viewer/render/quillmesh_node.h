@@ -40,9 +40,9 @@ class QuillmeshTextureRequest : public api::ImageRequest {
   ~QuillmeshTextureRequest() override;
 
   // Answers to a texture already decoded, uploaded or failed are ignored.
-  void OnRequestScheduled() override { MarkRequestScheduled(state); }
-  void OnFailure(int code) override { FinishRequestState(state, kFailed); }
-  void OnDecodeComplete() override { FinishRequestState(state, kDecoded); }
+  void OnRequestScheduled() override { MoveIfPending(state, kScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
+  void OnDecodeComplete() override { MoveIfPending(state, kDecoded); }
 
   // GL thread: takes the request out of its container, drops its image and puts it back to
   // state 0, so that it can be handed to the service afresh.
@@ -94,7 +94,7 @@ class QuillmeshNode : public api::NetworkRequest {
   // node becomes decoded (state 3), also when none was usable. An answer to a node already
   // decoded or failed is ignored.
   void OnSuccess(const char* bytes, int64_t length) override;
-  void OnFailure(int code) override { FinishRequestState(state, kFailed); }
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
 
   static constexpr int32_t kNew = kRequestNone;
   static constexpr int32_t kScheduled = kRequestScheduled;
@@ -104,6 +104,10 @@ class QuillmeshNode : public api::NetworkRequest {
   std::atomic<int32_t> state{kNew};
   Matrix4d matrix;  // mesh coordinates to world
   std::vector<std::unique_ptr<QuillmeshMesh>> meshes;
+
+ private:
+  // Decodes an answer into the node; the state it reaches (see OnSuccess).
+  int32_t TakeAnswer(const char* bytes, int64_t length);
 };
 
 }  // namespace geo_imagery_viewer_lib_render

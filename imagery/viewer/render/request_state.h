@@ -1,11 +1,12 @@
-// The states of the viewer's requests (metadata, tiles, road labels, area pages, mesh nodes
-// and textures), one numbering for all, and the moves the Java threads' callbacks make. The
+// The states of the viewer's requests (metadata, searches, tiles, road labels, area pages,
+// mesh nodes and textures), one numbering for all, and the one rule by which they move. The
 // states are atomic: Java threads write them in the callbacks, under the request's mutex, and
 // the GL thread reads them (and makes its own moves) without a lock.
 #ifndef ZUD_IMAGERY_VIEWER_RENDER_REQUEST_STATE_H_
 #define ZUD_IMAGERY_VIEWER_RENDER_REQUEST_STATE_H_
 
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 
 namespace geo_imagery_viewer_lib_render {
@@ -17,21 +18,28 @@ inline constexpr int32_t kRequestFailed = 2;
 inline constexpr int32_t kRequestAnswered = 3;
 inline constexpr int32_t kRequestUploaded = 4;
 
-// Java threads, in a request's callbacks: moves `state` to `to` only while the request is
-// unfinished (none or scheduled), so that a late or repeated answer to a finished request is
-// ignored; true when it moved. The GL thread's own moves (3 to 4, 4 to 3, and back to 0 after
-// detaching the request) never meet a callback that would undo them.
-inline bool FinishRequestState(std::atomic<int32_t>& state, int32_t to) {
-  int32_t seen = state.load();
-  while (seen == kRequestNone || seen == kRequestScheduled) {
-    if (state.compare_exchange_weak(seen, to)) return true;
-  }
-  return false;
+// The rule of every request: only a pending request (none or scheduled) moves, so that a late
+// or repeated callback to a finished request is ignored and what the first answer made (which
+// the GL thread may be reading or moving out) is never written again. When `state` is
+// pending, runs `move()`, which may write what the request holds and returns the state it
+// reached, then stores that state after those writes; true when it ran.
+//
+// Callers are serialised, so nothing moves the state between the check and the store: the
+// callbacks run under the request's mutex (request_containers.h), and the GL thread moves a
+// pending request only once no container reaches it (after ReleaseForRetry). The GL thread's
+// moves of finished requests (3 to 4, 4 to 3) are outside the rule.
+template <typename Move>
+  requires std::invocable<Move&>
+bool MoveIfPending(std::atomic<int32_t>& state, Move&& move) {
+  const int32_t seen = state.load();
+  if (seen != kRequestNone && seen != kRequestScheduled) return false;
+  state.store(move());
+  return true;
 }
-// Java threads: none becomes scheduled; any other state stays.
-inline void MarkRequestScheduled(std::atomic<int32_t>& state) {
-  int32_t none = kRequestNone;
-  state.compare_exchange_strong(none, kRequestScheduled);
+// The same for a move that writes nothing but the state (a schedule report, a failure, a
+// completed decode); scheduled stays scheduled.
+inline bool MoveIfPending(std::atomic<int32_t>& state, int32_t to) {
+  return MoveIfPending(state, [to] { return to; });
 }
 
 }  // namespace geo_imagery_viewer_lib_render
