@@ -1,21 +1,30 @@
 #include "imagery/viewer/render/photo_search_request.h"
 
 #include <limits>
+#include <utility>
 
 namespace geo_imagery_viewer_lib_render {
 
 PhotoSearchRequest::~PhotoSearchRequest() { DetachFromContainer(); }
 
 void PhotoSearchRequest::OnSuccess(const char* data, int64_t length) {
+  MoveIfPending(state, [&] { return TakeAnswer(data, length); });
+}
+
+int32_t PhotoSearchRequest::TakeAnswer(const char* data, int64_t length) {
   // The parser takes an int length: a longer answer is refused, never narrowed.
   geo_photo_service::SingleImageSearchResponse response;
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
       !response.ParseFromArray(data, static_cast<int>(length)) || !response.has_photo_metadata()) {
-    state = kRequestFailed;
-    return;
+    return kRequestFailed;
   }
   metadata.reset(response.release_photo_metadata());
-  state = kRequestAnswered;
+  return kRequestAnswered;
+}
+
+std::unique_ptr<geo_photo_service::PhotoMetadata> PhotoSearchRequest::TakeMetadata() {
+  zud::MutexLock lock(mutex());
+  return std::move(metadata);
 }
 
 }  // namespace geo_imagery_viewer_lib_render

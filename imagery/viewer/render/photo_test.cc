@@ -21,6 +21,7 @@
 namespace geo_imagery_viewer_lib_render {
 namespace {
 
+using testing::HoldingNetworkService;
 using testing::MakePanoramaMetadata;
 using testing::PanoramaId;
 
@@ -50,15 +51,6 @@ class HoldingImageService : public api::ImageService {
   }
   void CancelImageRequest(api::ImageRequest* request) override {}
   std::vector<std::unique_ptr<api::ImageRequestContainer>> held;
-};
-
-// Keeps every network request's container unanswered until told.
-class HoldingNetworkService : public api::NetworkService {
- public:
-  void PerformRequest(api::NetworkRequest* request) override {
-    held.push_back(std::make_unique<api::NetworkRequestContainer>(request));
-  }
-  std::vector<std::unique_ptr<api::NetworkRequestContainer>> held;
 };
 
 // A 1 x 1 image that counts the textures made from it.

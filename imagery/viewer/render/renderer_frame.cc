@@ -82,8 +82,9 @@ void RendererImpl::TakeSearchAnswers() {
     // The entry leaves the map before its callback runs: a callback may search again.
     std::unique_ptr<PhotoSearchRequest> request = std::move(it->second);
     searchRequests.erase(it);
-    if (state == kRequestAnswered && request->metadata != nullptr) {
-      std::unique_ptr<geo_photo_service::PhotoMetadata> metadata = std::move(request->metadata);
+    std::unique_ptr<geo_photo_service::PhotoMetadata> metadata;
+    if (state == kRequestAnswered) metadata = request->TakeMetadata();
+    if (metadata != nullptr) {
       const api::PhotoId id = api::PhotoId::FromImageKey(metadata->image_key());
       photoCache.PreparePhoto(id, request->callback, &metadata);
     } else if (request->callback != nullptr) {

@@ -2,13 +2,17 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -192,6 +196,111 @@ TEST_F(RendererTest, BadSearchAnswersCompleteWithCode3) {
     renderer_->OnDrawFrame(CameraAt(10, 20, false), api::RenderOptions());
     EXPECT_EQ(callback.calls, (Calls{{kPhotoFailed, "", false}})) << radius;
   }
+}
+
+// The bytes of a search that finds the panorama `name`.
+std::string SearchAnswer(const std::string& name) {
+  geo_photo_service::SingleImageSearchResponse response;
+  *response.mutable_photo_metadata() = testing::MakePanoramaMetadata(name, 10, 20, 0);
+  return response.SerializeAsString();
+}
+
+// The callbacks of one search, each on a service thread of its own and in the order listed
+// (each thread joined before the next starts), then frames: the caller hears the first answer
+// or failure, whatever follows it. A late schedule report must not hide an answer from the
+// frame, nor a later answer or failure replace it.
+TEST_F(RendererTest, SearchCallerHearsTheFirstAnswerOnly) {
+  Serve("a");
+  Serve("b");
+  using Step = std::function<void(api::NetworkRequestContainer&)>;
+  const Step scheduled = [](api::NetworkRequestContainer& c) { c.OnRequestScheduled(); };
+  const Step failure = [](api::NetworkRequestContainer& c) { c.OnFailure(500); };
+  const auto answer = [](std::string bytes) -> Step {
+    return [bytes](api::NetworkRequestContainer& c) {
+      c.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    };
+  };
+  const Step foundA = answer(SearchAnswer("a")), foundB = answer(SearchAnswer("b"));
+  const Step refused = answer("\xff");
+  const Calls readyA = {{kPhotoReady, "a", true}}, failed = {{kPhotoFailed, "", false}};
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    Calls heard;
+  } cases[] = {
+      {"scheduled, found", {scheduled, foundA}, readyA},
+      {"found, late schedule report", {foundA, scheduled}, readyA},
+      {"found twice", {scheduled, foundA, foundB}, readyA},
+      {"found, then refused", {scheduled, foundA, refused}, readyA},
+      {"found, then failed", {scheduled, foundA, failure}, readyA},
+      {"failed, then found", {scheduled, failure, foundA}, failed},
+      {"refused, late schedule report, found", {refused, scheduled, foundA}, failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::HoldingNetworkService network;
+    platform_.SetNetworkService(&network);
+    Make(8);
+    RecordingCallback callback;
+    renderer_->Search(PanoramaId("q"), &callback, 10, 20, 50);
+    ASSERT_EQ(network.held.size(), 1u);
+    for (const Step& step : c.steps) std::thread(step, std::ref(*network.held[0])).join();
+    for (int i = 0; i < 4 && callback.calls.empty(); ++i) {
+      renderer_->OnDrawFrame(CameraAt(10, 20, false), api::RenderOptions());
+      scheduler_.RunAll();
+    }
+    EXPECT_EQ(callback.calls, c.heard);
+    EXPECT_TRUE(renderer_->search_requests().empty());
+    renderer_.reset();
+  }
+}
+
+// A RecordingCallback that runs `hook` after recording each call.
+class HookedCallback : public RecordingCallback {
+ public:
+  explicit HookedCallback(std::function<void()> hook) : hook_(std::move(hook)) {}
+  void OnComplete(int status, const api::PhotoId& id,
+                  const geo_photo_service::PhotoMetadata* metadata) override {
+    RecordingCallback::OnComplete(status, id, metadata);
+    hook_();
+  }
+
+ private:
+  std::function<void()> hook_;
+};
+
+// A second answer comes on a service thread while the frame takes the first one (while the
+// caller hears it, the search taken but not yet destroyed): it neither writes the search nor
+// races with the frame. The two threads hand over through relaxed atomics only, so that
+// ThreadSanitizer sees no ordering between them but what the request itself provides.
+TEST_F(RendererTest, SecondSearchAnswerDuringTheFrameTouchesNothing) {
+  testing::HoldingNetworkService network;
+  platform_.SetNetworkService(&network);
+  Make(0);  // the found photo is refused at once: the caller hears code 2 inside the frame
+  const std::string first = SearchAnswer("a"), second = SearchAnswer("b");
+  std::atomic<bool> go{false}, done{false};
+  HookedCallback callback([&] {
+    go.store(true, std::memory_order_relaxed);
+    while (!done.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  renderer_->Search(PanoramaId("q"), &callback, 10, 20, 50);
+  ASSERT_EQ(network.held.size(), 1u);
+  api::NetworkRequestContainer& search = *network.held[0];
+  std::thread([&] {
+    search.OnRequestScheduled();
+    search.OnSuccess(first.data(), static_cast<int64_t>(first.size()));
+  }).join();
+  std::thread late([&] {
+    while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
+    search.OnSuccess(second.data(), static_cast<int64_t>(second.size()));
+    done.store(true, std::memory_order_relaxed);
+  });
+  renderer_->OnDrawFrame(CameraAt(10, 20, false), api::RenderOptions());
+  go.store(true, std::memory_order_relaxed);  // the thread ends even when nothing was heard
+  late.join();
+  EXPECT_EQ(callback.calls, (Calls{{kTooManyPending, "a", false}}));
+  EXPECT_TRUE(renderer_->search_requests().empty());
+  renderer_.reset();
 }
 
 TEST_F(RendererTest, AbandonedCallbacksHearCode4Once) {

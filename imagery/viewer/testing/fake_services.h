@@ -79,6 +79,17 @@ class FakeNetworkService : public api::NetworkService {
   Answerer answerer_;
 };
 
+// Keeps every request's container unanswered until the test answers through it; the
+// containers live as long as the service. A container may be used from any thread, `held`
+// only from the thread that hands the requests out.
+class HoldingNetworkService : public api::NetworkService {
+ public:
+  void PerformRequest(api::NetworkRequest* request) override {
+    held.push_back(std::make_unique<api::NetworkRequestContainer>(request));
+  }
+  std::vector<std::unique_ptr<api::NetworkRequestContainer>> held;
+};
+
 // The Android image path: a fixture URL (or encoded bytes) names a Java-side image, handed to
 // the request with SetAndroidImageForRequest and uploaded by UploadImage. With `pixel_images`
 // the answer is instead a plain Image holding the fixture's RGBA pixels.
