@@ -111,11 +111,11 @@ bool QuillmeshImpl::DrawNode(QuillmeshNode& node, AndroidImageDecoder* decoder,
       allDeferred = false;
       continue;
     }
+    // Only a texture not yet handed out is deferred by the budget.
     if (decoder != nullptr && texture->state == Texture::kNew && !texture->handed_out()) {
       if (budgetMs > kQuillmeshFrameBudgetMs) continue;  // deferred
       const int64_t start = clock_->NowNanoseconds();
-      texture->MarkHandedOut();
-      decoder->PerformDecodeRequest(texture, texture->encodedBytes);
+      if (texture->MarkHandedOut()) decoder->PerformDecodeRequest(texture, texture->encodedBytes);
       budgetMs += ElapsedMs(start);
     }
     if (texture->state == Texture::kDecoded) {
