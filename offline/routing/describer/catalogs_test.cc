@@ -1,7 +1,8 @@
 // Checks every shipped catalog, read back through the library's resource table, against the
 // English wording: the same ids (less those that stay English everywhere), texts that ICU's
-// MessageFormat accepts, the same arguments and markup, and plural patterns that cover every
-// count from 1 to 100 in the catalog's language.
+// MessageFormat accepts, the same arguments and markup, plural patterns that cover every
+// count from 1 to 100 in the catalog's language, and no Latin letter in the wording of a
+// Cyrillic or Greek catalog.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -81,6 +82,76 @@ std::multiset<std::string> Markup(const std::string& text) {
   return found;
 }
 
+// The literal text of an ICU pattern: what it shows outside argument syntax, the branches of
+// plural arguments included but for the "=0" branch, which no count reaches
+// ("{n, plural, =0{none} one{# mile} other{# miles}}" -> " mile miles").
+std::string LiteralText(const std::string& text) {
+  icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::MessagePattern parsed(pattern, nullptr, status);
+  if (U_FAILURE(status)) return text;
+  icu::UnicodeString literal;
+  // Appends the literal runs of the message whose MSG_START part is `start`.
+  auto message = [&](auto& self, int start) -> void {
+    const int limit = parsed.getLimitPartIndex(start);
+    int32_t cursor = parsed.getPart(start).getLimit();
+    for (int i = start + 1; i <= limit; ++i) {
+      const icu::MessagePattern::Part& part = parsed.getPart(i);
+      literal.append(pattern, cursor, part.getIndex() - cursor).append(u' ');
+      if (part.getType() == UMSGPAT_PART_TYPE_ARG_START) {
+        const int arg_limit = parsed.getLimitPartIndex(i);
+        icu::UnicodeString selector;
+        for (int j = i + 1; j < arg_limit; ++j) {
+          const icu::MessagePattern::Part& inner = parsed.getPart(j);
+          if (inner.getType() == UMSGPAT_PART_TYPE_ARG_SELECTOR) {
+            selector = parsed.getSubstring(inner);
+          } else if (inner.getType() == UMSGPAT_PART_TYPE_MSG_START) {
+            if (selector != u"=0") self(self, j);  // never shown: counts start at 1
+            j = parsed.getLimitPartIndex(j);
+          }
+        }
+        i = arg_limit;
+      }
+      cursor = parsed.getPart(i).getLimit();
+    }
+  };
+  message(message, 0);
+  std::string out;
+  literal.toUTF8String(out);
+  return out;
+}
+
+// The ASCII letters of a text outside its markup and its "%N$s" placeholders.
+std::string LatinLetters(const std::string& text) {
+  std::string letters;
+  bool in_tag = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') in_tag = true;
+    if (in_tag) {
+      in_tag = c != '>';
+      continue;
+    }
+    if (c == '%') {
+      while (i + 1 < text.size() && text[i + 1] != 's') ++i;
+      ++i;
+      continue;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
+  }
+  return letters;
+}
+
+// True for a catalog written in Cyrillic or Greek: scripts whose words, unit abbreviations
+// included, take no Latin letter, and where a Latin look-alike hides in plain sight.
+bool WritesCyrillicOrGreek(const icu::Locale& locale) {
+  icu::Locale likely = locale;
+  UErrorCode status = U_ZERO_ERROR;
+  likely.addLikelySubtags(status);
+  const std::string script = likely.getScript();
+  return U_SUCCESS(status) && (script == "Cyrl" || script == "Grek");
+}
+
 struct IcuPattern {
   bool ok = false;
   std::set<std::string> argument_names;
@@ -157,6 +228,16 @@ TEST(CatalogCheckTest, PluralCoverageIsJudgedByTheLanguagesCategories) {
             (std::multiset<std::string>{"exit", "number=FIRST", "/exit"}));
 }
 
+// Markup, placeholders, argument syntax and the unreachable "=0" branch are no wording.
+TEST(CatalogCheckTest, LatinLettersAreLookedForInTheShownWordingOnly) {
+  EXPECT_EQ(LatinLetters(LiteralText("{n, plural, =0{no} one{# <b>км</b> %1$s} other{# mi}}")),
+            "mi");
+  EXPECT_EQ(LatinLetters(LiteralText("<exit number='FIRST'>1-й</exit> %2$s")), "");
+  EXPECT_TRUE(WritesCyrillicOrGreek(IcuLocale("el_ALL")));
+  EXPECT_TRUE(WritesCyrillicOrGreek(IcuLocale("sr_ALL")));
+  EXPECT_FALSE(WritesCyrillicOrGreek(IcuLocale("sr_ME")));
+}
+
 TEST(CatalogCheckTest, EveryShippedCatalogMatchesTheEnglishWording) {
   std::span<const EmbeddedResource> table = BuiltInResources();
   ASSERT_FALSE(table.empty());
@@ -192,6 +273,9 @@ TEST(CatalogCheckTest, EveryShippedCatalogMatchesTheEnglishWording) {
       EXPECT_EQ(Placeholders(text), Placeholders(message.english)) << where;
       EXPECT_FALSE(Placeholders(text).count("")) << where << ": a stray % directive";
       EXPECT_EQ(Markup(text), Markup(message.english)) << where;
+      if (WritesCyrillicOrGreek(icu_locale)) {
+        EXPECT_EQ(LatinLetters(LiteralText(text)), "") << where << ": Latin letters in " << text;
+      }
       for (const std::set<std::string>& selectors : translated.plurals) {
         EXPECT_THAT(UncoveredCounts(selectors, icu_locale), testing::IsEmpty()) << where;
       }
