@@ -61,15 +61,15 @@ TEST(ApplyLanguageRulesTest, ExtendRunsOnlyWhenAsked) {
 
 TEST(CountryWordingTest, GermanPrepositionsAndEnglishArticles) {
   const std::vector<std::pair<std::string, std::string>> german = {
-      {"Einfahrt in Schweiz", "Einfahrt in der Schweiz"},
-      {"Einfahrt in USA", "Einfahrt in den USA"},
-      {"Einfahrt in Niederlande", "Einfahrt in den Niederlanden"},
-      {"Einfahrt in Iran", "Einfahrt im Iran"},
-      {"Einfahrt in Malediven", "Einfahrt auf den Malediven"},
-      {"Einfahrt in Vereinigtes Königreich", "Einfahrt im Vereinigten Königreich"},
+      {"Willkommen in Schweiz", "Willkommen in der Schweiz"},
+      {"Willkommen in USA", "Willkommen in den USA"},
+      {"Willkommen in Niederlande", "Willkommen in den Niederlanden"},
+      {"Willkommen in Iran", "Willkommen im Iran"},
+      {"Willkommen in Malediven", "Willkommen auf den Malediven"},
+      {"Willkommen in Vereinigtes Königreich", "Willkommen im Vereinigten Königreich"},
       // Not anchored at word starts.
       {"Berlin Iran", "Berlim Iran"},
-      {"Einfahrt in Frankreich", "Einfahrt in Frankreich"},
+      {"Willkommen in Frankreich", "Willkommen in Frankreich"},
   };
   for (const auto& [text, expected] : german) {
     std::string edited = text;

@@ -339,7 +339,7 @@ TEST_F(StepNotesTest, CountriesAndRegions) {
 }
 
 TEST_F(StepNotesTest, GermanPrepositions) {
-  const std::string catalog = std::string("47 Einfahrt in %1$s") + '\0';
+  const std::string catalog = std::string("47 Willkommen in %1$s") + '\0';
   const std::unique_ptr<Localizer> german = TestCatalogLocalizer("de", "DE", catalog);
   path_.Add(100);
   context_.localizer = german.get();
@@ -353,7 +353,7 @@ TEST_F(StepNotesTest, GermanPrepositions) {
   ArrivalPhrase phrase(german.get(), SignSet());
   AddStepNotes(&context_, step, &phrase);
   EXPECT_EQ(Markup(phrase),
-            "<note type='COUNTRY_BORDER' important='1'>Einfahrt in den Niederlanden</note>");
+            "<note type='COUNTRY_BORDER' important='1'>Willkommen in den Niederlanden</note>");
 }
 
 TEST_F(StepNotesTest, LocalizedBorderNameScores) {
@@ -381,7 +381,7 @@ TEST_F(StepNotesTest, LocalizedBorderNameScores) {
     for (const corvid::PDataName& n : c.names) list.push_back(&n);
     EXPECT_EQ(LocalizedBorderName(&english_, list), c.expected) << c.name;
   }
-  const std::string catalog = std::string("47 Einfahrt in %1$s") + '\0';
+  const std::string catalog = std::string("47 Willkommen in %1$s") + '\0';
   const std::unique_ptr<Localizer> german = TestCatalogLocalizer("de", "DE", catalog);
   corvid::PDataName us = Name("United States", "en", 1);
   EXPECT_EQ(LocalizedBorderName(german.get(), {&us}), "United States");
