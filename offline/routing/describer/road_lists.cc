@@ -323,6 +323,33 @@ int ExitDirection(std::string_view text) {
   return -1;
 }
 
+int LeadingDirection(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t size = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < size) {
+    UChar32 c;
+    U8_NEXT(bytes, i, size, c);
+    if (c < 0) continue;
+    switch (u_charDirection(c)) {
+      case U_LEFT_TO_RIGHT:
+        return 0;
+      case U_RIGHT_TO_LEFT:
+      case U_RIGHT_TO_LEFT_ARABIC:
+        return 1;
+      default:
+        break;
+    }
+  }
+  return -1;
+}
+
+std::string BidiWrapPlainText(const Localizer* localizer, std::string_view text) {
+  const int context = NameListOptions(localizer).direction_context;
+  const int direction = LeadingDirection(text);
+  return BidiWrapText(context, text, direction < 0 ? context : direction);
+}
+
 std::string BidiWrapText(int context, std::string_view text, int direction) {
   std::string out;
   const bool known_context = context == 0 || context == 1;

@@ -108,6 +108,13 @@ std::string BidiWrapText(int context, std::string_view text, int direction);
 // The direction of the last strongly directed character outside embeddings: 0 left-to-right,
 // 1 right-to-left, -1 none.
 int ExitDirection(std::string_view text);
+// The direction of the first strongly directed character (L; R or AL), the direction a text
+// without a language tag is written in: 0 left-to-right, 1 right-to-left, -1 none.
+int LeadingDirection(std::string_view text);
+// A plain map text (no language tag) wrapped with BidiWrapText for a sentence in the
+// localizer's language, by its leading direction; a text with no strong character takes the
+// sentence's direction.
+std::string BidiWrapPlainText(const Localizer* localizer, std::string_view text);
 // The Unicode bidirectional class of a code point, as Unicode abbreviates it ("L", "AL", ...).
 const char* BidiClassName(uint32_t code_point);
 bool IsRtlScript(uint32_t script);

@@ -227,6 +227,11 @@ TEST(BidiTest, WrapsNamesOfTheOtherDirection) {
   EXPECT_EQ(ExitDirection("abc " + kRle + "x" + kPdf), 1);
   EXPECT_EQ(ExitDirection("רחוב " + kLre + kPdf), 1);
   EXPECT_EQ(ExitDirection("\xFF\xFE"), -1);
+  EXPECT_EQ(LeadingDirection(""), -1);
+  EXPECT_EQ(LeadingDirection("12 - "), -1);
+  EXPECT_EQ(LeadingDirection("12 Main רחוב"), 0);
+  EXPECT_EQ(LeadingDirection("١٢ شارع Main"), 1);  // Arabic-Indic digits are not strong
+  EXPECT_EQ(LeadingDirection("\xFF" + kLre + "רחוב"), 1);
 }
 
 TEST(BidiTest, LatinNameInAHebrewResponse) {

@@ -30,7 +30,9 @@ constexpr int32_t kTollZoneNoDistance[2] = {12322, 12325};
 
 void FerryPhrase::LongText(const RenderRequest& request, std::string* out) {
   const std::string name = RoadList(request, line_names);
-  const std::string dest = EscapeMarkupText(destination);
+  // The landing place can stand first in the sentence (in Urdu, say), so it gets the same
+  // direction marks as a road name of the other writing direction.
+  const std::string dest = EscapeMarkupText(BidiWrapPlainText(localizer, destination));
   const bool to = !dest.empty();
   if (!name.empty() && name_says_ferry) {
     return to ? AppendMessage(kTakeTheNamedTo, {name, dest}, out)

@@ -102,6 +102,30 @@ TEST_F(TravelPhraseTest, FerrySentences) {
   }
 }
 
+// In a right-to-left response a landing place of the other direction is wrapped as a road name
+// is; the Urdu sentence starts with it.
+TEST_F(TravelPhraseTest, FerryDestinationGetsTheDirectionMarksOfARoadName) {
+  Localizer urdu;
+  urdu.SetLocale("ur", "ALL");
+  const std::string lre = "\xE2\x80\xAA";
+  const std::string pdf = "\xE2\x80\xAC";
+  const std::string rlm = "\xE2\x80\x8F";
+  struct Case {
+    const char* destination;
+    std::string start;
+  } cases[] = {
+      {"Harlingen", lre + "Harlingen" + pdf + rlm + " "},
+      {"A&B", lre + "A&amp;B" + pdf + rlm + " "},
+      {"کراچی", "کراچی "},
+      {"12", "12 "},
+  };
+  for (const Case& c : cases) {
+    FerryPhrase phrase(&urdu, SignSet());
+    phrase.ferry = true;
+    phrase.destination = c.destination;
+    EXPECT_EQ(Sentence(phrase, 0).substr(0, c.start.size()), c.start) << c.destination;
+  }
+}
 
 TEST_F(TravelPhraseTest, ArrivalTexts) {
   ArrivalPhrase arrival(&english_, SignSet());
