@@ -67,8 +67,9 @@ class PaintTileStore {
   // Stores the frustum that `reader` delivers as the file named after `resource_id`, and
   // returns its resource (encrypted under a fresh key when the store encrypts). With a
   // `base`, the download is a delta against that stored frustum, whose payload is re-created
-  // for the reader; the reader keeps a pointer to that stream only for this call. The file
-  // goes through "<name>.tmp", synced and renamed (tried twice), then the directory is synced.
+  // for the reader: the reader reads that stream only during this call and is not to be read
+  // after it (it may be destroyed at any time). The file goes through "<name>.tmp", synced
+  // and renamed (tried twice), then the directory is synced.
   // Errors: the reader's own failure; 1013 when the base file cannot be opened (and the base's
   // metadata and decryption failures); 1010/1011 from the name; 1015 when the ".tmp" file
   // cannot be opened; 1016 when the payload was refused, incomplete (no last_group) or could
