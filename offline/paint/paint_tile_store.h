@@ -51,8 +51,9 @@ class PaintTileStore {
   //   1021  a file name that is not a bare name, or no such file;
   //   1025  the file's size is unknown;
   //   1020  the trailer or the metadata is broken (see ReadFrustumMetadata), the grouping is
-  //         refused by PaintIndexTable::Build, or the group's range is negative or ends past
-  //         the file;
+  //         refused by PaintIndexTable::Build (a group of more than 400 tiles among its
+  //         refusals, so at most 400 tiles are listed), or the group's range is negative or
+  //         ends past the file;
   //   1019  the key lies outside the frustum or its groups;
   //   1059  the record lacks its two length varints;
   //   1022  the record does not inflate to its stated length, or states more than its bytes
