@@ -46,7 +46,8 @@ StatusOr<PaintIndexTable> PaintIndexTable::BuildUniform(const TileFrustumId& id,
     const int64_t tiles = TilesOfDepth(block.depth);
     block.first_group = groups;
     groups += (tiles + tiles_per_group - 1) / tiles_per_group;
-    table.largest_group_ = std::max(table.largest_group_, std::min<int64_t>(tiles, tiles_per_group));
+    table.largest_group_ =
+        std::max(table.largest_group_, std::min<int64_t>(tiles, tiles_per_group));
   }
   table.group_count_ = static_cast<int>(groups);
   return table;
