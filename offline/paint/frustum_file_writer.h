@@ -27,7 +27,8 @@ namespace zud {
 
 class FrustumFileWriter : public CopyingOutputStream, public PaintRecordSink {
  public:
-  static constexpr int32_t kMaxGroupTiles = 400;
+  // The reading side refuses a stored group of more tiles.
+  static constexpr int32_t kMaxGroupTiles = PaintIndexTable::kMaxStoredGroupTiles;
   static constexpr int64_t kMaxGroupBytes = 262144;
 
   // Writes to `file`, which must outlive the writer.

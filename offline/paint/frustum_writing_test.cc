@@ -476,6 +476,61 @@ TEST_F(FrustumWritingTest, DeltaBaseRecreatesTheStoredPayload) {
   }
 }
 
+TEST_F(FrustumWritingTest, DeltasOverPartOfALargeBase) {
+  // A base whose re-created payload spans several blocks of the base stream, and deltas whose
+  // only window covers its first 1000 bytes.
+  const TileFrustumId id = MakeFrustumId(6, 2, 3, {6, 7, 8, 9});
+  FrustumPayloadSpec spec;
+  spec.id = id;
+  spec.tile_bytes = Sized(600);
+  StatusOr<OfflinePaintFrustumResource> base = Write("base", id, BuildFrustumPayload(spec));
+  ASSERT_TRUE(base.ok());
+  OfflineTileFrustumMetadata metadata;
+  ASSERT_TRUE(store_->ReadFrustumMetadata(base.value(), &metadata).ok());
+  StatusOr<std::unique_ptr<ByteSource>> file = store_->OpenFrustumFile(base.value());
+  ASSERT_TRUE(file.ok());
+  int result = 0;
+  const std::string recreated = Drain(
+      FrustumDeltaBaseStream::Create(std::move(file.value()), metadata).value().get(), &result);
+  ASSERT_EQ(result, 0);
+  ASSERT_GT(recreated.size(), 40000u);
+  const size_t header_size = static_cast<uint8_t>(recreated[0]) + 1u;
+
+  FrustumPayloadSpec next = spec;
+  next.tile_bytes = [](const TileCoordinateProto& tile) { return "new " + TileName(tile); };
+  const struct {
+    const char* name;
+    std::string target;
+    bool stored;
+  } cases[] = {
+      {"stored", BuildFrustumPayload(next), true},
+      // A chunk that is no TileGroup: the writer refuses it while most of the delta is unread.
+      {"refused part-way",
+       recreated.substr(0, header_size) + Chunk("\xff\xff\xff") + std::string(30000, 'z'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EncodedDelta delta = EncodeDelta(
+        recreated, {DeltaWindowSpec(0, 1000,
+                                    {DeltaInstruction::Copy(0, static_cast<uint32_t>(header_size)),
+                                     DeltaInstruction::Add(c.target.substr(header_size))})});
+    ASSERT_EQ(delta.target, c.target);
+    ResourceFileSpec delta_spec;
+    delta_spec.delta_base_name = base.value().resource_id();
+    const std::set<std::string> before = Files();
+    // The download's reader outlives the base streams that the write made for it.
+    StatusOr<OfflinePaintFrustumResource> updated =
+        Write(c.name, id, delta.delta, &base.value(), delta_spec);
+    if (c.stored) {
+      ASSERT_TRUE(updated.ok()) << updated.logged_code();
+      ExpectTiles(updated.value(), id, next.tile_bytes);
+    } else {
+      EXPECT_EQ(updated.logged_code(), kPaintFrustumWriteFailed);
+      EXPECT_EQ(Files(), before);
+    }
+  }
+}
+
 TEST_F(FrustumWritingTest, ABrokenBaseFailsTheStream) {
   const TileFrustumId id = MakeFrustumId(6, 2, 3, {6, 7});
   FrustumPayloadSpec spec;

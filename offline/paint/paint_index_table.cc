@@ -43,17 +43,17 @@ StatusOr<PaintIndexTable> PaintIndexTable::BuildUniform(const TileFrustumId& id,
   table.tiles_per_group_ = tiles_per_group;
   int64_t groups = 0;
   for (Block& block : table.blocks_) {
+    const int64_t tiles = TilesOfDepth(block.depth);
     block.first_group = groups;
-    groups += (TilesOfDepth(block.depth) + tiles_per_group - 1) / tiles_per_group;
+    groups += (tiles + tiles_per_group - 1) / tiles_per_group;
+    table.largest_group_ =
+        std::max(table.largest_group_, std::min<int64_t>(tiles, tiles_per_group));
   }
   table.group_count_ = static_cast<int>(groups);
   return table;
 }
 
-StatusOr<PaintIndexTable> PaintIndexTable::Build(const OfflineTileFrustumMetadata& metadata) {
-  if (metadata.group_sizes_size() == 0 || metadata.group_sizes(0) < 1) {
-    return BuildUniform(metadata.frustum_id(), metadata.tiles_per_group());
-  }
+StatusOr<PaintIndexTable> PaintIndexTable::BuildListed(const OfflineTileFrustumMetadata& metadata) {
   ZUD_ASSIGN_OR_RETURN(PaintIndexTable table, BuildBlocks(metadata.frustum_id()));
   int64_t sum = 0;
   table.group_starts_.push_back(0);
@@ -63,9 +63,23 @@ StatusOr<PaintIndexTable> PaintIndexTable::Build(const OfflineTileFrustumMetadat
     // Sizes past the frustum would make the starts run beyond the total and out of order.
     if (sum > table.total_) return BadMetadata();
     table.group_starts_.push_back(sum);
+    table.largest_group_ = std::max<int64_t>(table.largest_group_, size);
   }
+  // The tiles after the listed groups form one more group.
   table.group_starts_.push_back(table.total_);
+  table.largest_group_ = std::max(table.largest_group_, table.total_ - sum);
   table.group_count_ = static_cast<int>(table.group_starts_.size() - 1);
+  return table;
+}
+
+StatusOr<PaintIndexTable> PaintIndexTable::Build(const OfflineTileFrustumMetadata& metadata) {
+  const bool listed = metadata.group_sizes_size() > 0 && metadata.group_sizes(0) >= 1;
+  ZUD_ASSIGN_OR_RETURN(PaintIndexTable table,
+                       listed ? BuildListed(metadata)
+                              : BuildUniform(metadata.frustum_id(), metadata.tiles_per_group()));
+  // A larger group is no group the store wrote, and reading it would list every one of its
+  // tiles: a few bytes of metadata could declare millions.
+  if (table.largest_group_ > kMaxStoredGroupTiles) return BadMetadata();
   return table;
 }
 

@@ -28,14 +28,19 @@ class PaintIndexTable {
  public:
   // The most tiles a frustum may hold: ordinals are 32-bit.
   static constexpr int64_t kMaxTiles = (int64_t{1} << 31) - 1;
+  // The most tiles a group of a stored file holds: the store writes no larger group, so a
+  // read of one group lists at most this many tiles.
+  static constexpr int32_t kMaxStoredGroupTiles = 400;
 
   // The table of a stored file. Status(kCodeFailure, kPaintBadMetadata) when the frustum holds
-  // more than kMaxTiles tiles, when tiles_per_group is below 1 and group_sizes is empty, or
-  // when the group sizes add up to more tiles than the frustum holds.
+  // more than kMaxTiles tiles, when tiles_per_group is below 1 and group_sizes is empty, when
+  // the group sizes add up to more tiles than the frustum holds, or when a group would hold
+  // more than kMaxStoredGroupTiles tiles: a listed size, the tiles of the level blocks that
+  // the listed sizes leave over, or tiles_per_group where a level block is larger.
   static StatusOr<PaintIndexTable> Build(
       const lumo_zud_offline::paint::OfflineTileFrustumMetadata& metadata);
-  // The table of a frustum under uniform grouping (the grouping of a frustum stream); the same
-  // refusals.
+  // The table of a frustum under uniform grouping (the grouping of a frustum stream, whose
+  // groups may be of any size); the refusals of Build but the last.
   static StatusOr<PaintIndexTable> BuildUniform(const lumo_zud_offline::paint::TileFrustumId& id,
                                                 int32_t tiles_per_group);
 
@@ -72,6 +77,9 @@ class PaintIndexTable {
   };
 
   static StatusOr<PaintIndexTable> BuildBlocks(const lumo_zud_offline::paint::TileFrustumId& id);
+  // The grouping of group_sizes; the refusals of Build.
+  static StatusOr<PaintIndexTable> BuildListed(
+      const lumo_zud_offline::paint::OfflineTileFrustumMetadata& metadata);
   static int64_t TilesOfDepth(int32_t depth) { return int64_t{1} << (2 * depth); }
 
   int64_t root_x_ = 0;
@@ -82,6 +90,7 @@ class PaintIndexTable {
   int32_t tiles_per_group_ = 0;
   std::vector<int64_t> group_starts_;
   int group_count_ = 0;
+  int64_t largest_group_ = 0;  // tiles of the largest group
 };
 
 }  // namespace zud

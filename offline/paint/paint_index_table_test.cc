@@ -58,8 +58,10 @@ TEST(PaintIndexTableTest, BlocksAndGroupsOfTheFrustum) {
       {"sizes replace a refused tiles_per_group", MakeFrustumId(3, 1, 1, {4}), 0, {4}, {0, 4},
        {0, 4, 4}},
       {"no levels", MakeFrustumId(3, 1, 1, {}), 4, {}, {0}, {0}},
-      {"largest depth", MakeFrustumId(0, 0, 0, {15}), 1 << 29, {}, {0, 1 << 30},
-       {0, 1 << 29, 1 << 30}},
+      {"sizes of 400 and the 400 tiles they leave", MakeFrustumId(3, 1, 1, {8}), 4, {400, 224},
+       {0, 1024}, {0, 400, 624, 1024}},
+      {"a grouping above 400 cut by blocks of at most 256", MakeFrustumId(3, 1, 1, {3, 4, 7}),
+       1000, {}, {0, 1, 5, 261}, {0, 1, 5, 261}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +71,12 @@ TEST(PaintIndexTableTest, BlocksAndGroupsOfTheFrustum) {
     EXPECT_EQ(BlockStarts(table.value()), c.block_starts);
     EXPECT_EQ(GroupStarts(table.value()), c.group_starts);
   }
+  // A stream's grouping has no limit on a group's tiles: the deepest block in two groups.
+  StatusOr<PaintIndexTable> deepest =
+      PaintIndexTable::BuildUniform(MakeFrustumId(0, 0, 0, {15}), 1 << 29);
+  ASSERT_TRUE(deepest.ok());
+  EXPECT_EQ(BlockStarts(deepest.value()), (std::vector<int32_t>{0, 1 << 30}));
+  EXPECT_EQ(GroupStarts(deepest.value()), (std::vector<int32_t>{0, 1 << 29, 1 << 30}));
 }
 
 TEST(PaintIndexTableTest, OrdinalsOfTiles) {
@@ -111,7 +119,7 @@ TEST(PaintIndexTableTest, LookupsOutsideTheTable) {
   EXPECT_FALSE(t.GetItem(0, -1, &tile));
 }
 
-TEST(PaintIndexTableTest, RefusesGroupingsThatNeverEndOrOverflow) {
+TEST(PaintIndexTableTest, RefusesGroupingsThatNeverEndOverflowOrExceedAStoredGroup) {
   const struct {
     const char* name;
     OfflineTileFrustumMetadata metadata;
@@ -122,6 +130,12 @@ TEST(PaintIndexTableTest, RefusesGroupingsThatNeverEndOrOverflow) {
       {"a block of 4^16 tiles", Metadata(MakeFrustumId(0, 0, 0, {16}), 4, {})},
       {"blocks adding past 2^31 - 1", Metadata(MakeFrustumId(0, 0, 0, {15, 15}), 4, {})},
       {"sizes past the total", Metadata(MakeFrustumId(3, 1, 1, {4}), 4, {4, 1})},
+      // Groups no stored file has, each of which a read would list whole.
+      {"a size of 401", Metadata(MakeFrustumId(3, 1, 1, {8}), 4, {401})},
+      {"sizes leaving 401 tiles", Metadata(MakeFrustumId(3, 1, 1, {8}), 4, {400, 223})},
+      {"one size for a block of 4^12 tiles", Metadata(MakeFrustumId(3, 1, 1, {15}), 4, {1})},
+      {"tiles_per_group 401 over a block of 1024", Metadata(MakeFrustumId(3, 1, 1, {8}), 401, {})},
+      {"the deepest block in two groups", Metadata(MakeFrustumId(0, 0, 0, {15}), 1 << 29, {})},
   };
   for (const auto& c : cases) {
     StatusOr<PaintIndexTable> table = PaintIndexTable::Build(c.metadata);

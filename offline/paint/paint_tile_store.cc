@@ -184,7 +184,10 @@ Status PaintTileStore::ReadTileGroup(const OfflinePaintFrustumResource& resource
     present = true;
   }
 
+  // The table refuses larger groups; the list is bounded here as well, where it is made.
   const int32_t count = table.BlockItemCount(g);
+  if (count > PaintIndexTable::kMaxStoredGroupTiles) return Failure(kPaintBadMetadata);
+  tiles->reserve(static_cast<size_t>(std::max(count, 0)));
   for (int32_t j = 0; j < count; ++j) {
     TileCoordinateProto tile;
     if (!table.GetItem(g, j, &tile)) break;

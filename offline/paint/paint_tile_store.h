@@ -51,8 +51,9 @@ class PaintTileStore {
   //   1021  a file name that is not a bare name, or no such file;
   //   1025  the file's size is unknown;
   //   1020  the trailer or the metadata is broken (see ReadFrustumMetadata), the grouping is
-  //         refused by PaintIndexTable::Build, or the group's range is negative or ends past
-  //         the file;
+  //         refused by PaintIndexTable::Build (a group of more than 400 tiles among its
+  //         refusals, so at most 400 tiles are listed), or the group's range is negative or
+  //         ends past the file;
   //   1019  the key lies outside the frustum or its groups;
   //   1059  the record lacks its two length varints;
   //   1022  the record does not inflate to its stated length, or states more than its bytes
@@ -67,8 +68,9 @@ class PaintTileStore {
   // Stores the frustum that `reader` delivers as the file named after `resource_id`, and
   // returns its resource (encrypted under a fresh key when the store encrypts). With a
   // `base`, the download is a delta against that stored frustum, whose payload is re-created
-  // for the reader; the reader keeps a pointer to that stream only for this call. The file
-  // goes through "<name>.tmp", synced and renamed (tried twice), then the directory is synced.
+  // for the reader: the reader reads that stream only during this call and is not to be read
+  // after it (it may be destroyed at any time). The file goes through "<name>.tmp", synced
+  // and renamed (tried twice), then the directory is synced.
   // Errors: the reader's own failure; 1013 when the base file cannot be opened (and the base's
   // metadata and decryption failures); 1010/1011 from the name; 1015 when the ".tmp" file
   // cannot be opened; 1016 when the payload was refused, incomplete (no last_group) or could

@@ -22,6 +22,7 @@ namespace {
 
 using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
+using ::lumo_zud_offline::paint::OfflineTileFrustumMetadata;
 using ::lumo_zud_offline::paint::TileFrustumId;
 
 class PaintTileStoreTest : public ::testing::Test {
@@ -195,6 +196,40 @@ TEST_F(PaintTileStoreTest, BrokenFilesFailWithTheirCode) {
     EXPECT_EQ(store_->IsMetadataCached(resource.file_name()), c.metadata_cached);
     EXPECT_TRUE(store_->IsMetadataCached(good.file_name()));
     store_->DeleteFrustum(resource.resource_id());
+  }
+}
+
+TEST_F(PaintTileStoreTest, SmallFilesDeclaringHugeGroupsAreRefused) {
+  // No records, only metadata over a level block of 4^10 tiles and its trailer: every tile
+  // lies in a group without a record, which a read would list whole.
+  const TileFrustumId id = MakeFrustumId(10, 5, 7, {20});
+  const struct {
+    const char* name;
+    int32_t tiles_per_group;
+    std::vector<int32_t> group_sizes;
+  } cases[] = {
+      {"one listed tile leaving the block's other tiles", 4, {1}},
+      {"a listed group of the whole block", 4, {1 << 20}},
+      {"tiles_per_group of the whole block", 1 << 20, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineTileFrustumMetadata metadata;
+    metadata.set_tiles_per_group(c.tiles_per_group);
+    *metadata.mutable_frustum_id() = id;
+    for (int32_t size : c.group_sizes) metadata.add_group_sizes(size);
+    std::string bytes = metadata.SerializeAsString();
+    const uint32_t length = static_cast<uint32_t>(bytes.size());
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(length >> shift));
+    ASSERT_LT(bytes.size(), 40u);
+    const OfflinePaintFrustumResource resource = Store("huge " + std::to_string(n++), bytes);
+    PaintTileList tiles;
+    const Status status =
+        store_->ReadTileGroup(resource, MakeTile(20, (5 << 10) + 1023, (7 << 10) + 1023), &tiles);
+    EXPECT_EQ(status.logged_code(), kPaintBadMetadata) << status.ToString();
+    EXPECT_TRUE(tiles.empty());
+    EXPECT_FALSE(store_->IsMetadataCached(resource.file_name()));
   }
 }
 

@@ -67,7 +67,9 @@ class StoredResourceWriter {
                                           LocalDirectory* bulk) const;
 
   // Rebuilds base.name from its stored copy (deciphered with `base_cipher`), gives it to
-  // `reader` as the delta's base and writes the result as WriteResource does. Details: 3017
+  // `reader` as the delta's base and writes the result as WriteResource does. The reader
+  // reads that base only during this call and is not to be read after it (it may be
+  // destroyed at any time). Details: 3017
   // when the base does not open (or is no safe name), 3018 when the reader refuses it, 0 for
   // an unknown base mode; the decipherer's failure passes unchanged.
   virtual StatusOr<ResourceKeyInfo> WriteResourceFromBase(const StoredBaseSpec& base,

@@ -188,5 +188,52 @@ TEST(StoredResourceWriterTest, DeltasAgainstEachBaseMode) {
   EXPECT_TRUE(bulk.Exists("target"));
 }
 
+TEST(StoredResourceWriterTest, DeltasOverPartOfALargeBase) {
+  TempDirectory dir;
+  LocalDirectory bulk(dir.path(), SystemCalls::Default());
+  StoredResourceSpec base_spec;
+  base_spec.name = "base";
+  base_spec.cipher_kind = 2;
+  const std::string base_content = Payload(200000);
+  auto base_cipher = Write(base_spec, base_content, &bulk);
+  ASSERT_TRUE(base_cipher.ok());
+  // The only window covers the base's first 1000 bytes; the target runs on well past what
+  // the writer takes in before it can refuse a payload.
+  const EncodedDelta delta =
+      EncodeDelta(base_content, {{0, 1000,
+                                  {DeltaInstruction::Copy(0, 40),
+                                   DeltaInstruction::Add(std::string(100000, 'n'))}}});
+  struct Case {
+    const char* what;
+    int32_t conversion_mode;
+    int detail;  // 0: stored
+  };
+  const Case cases[] = {
+      {"stored as downloaded", StoredResourceSpec::kAsDownloaded, 0},
+      {"refused by the grouper part-way", StoredResourceSpec::kGroupStringSource,
+       kSearchGrouperFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The reader outlives the base streams that the write made for it.
+    std::unique_ptr<ResourceReader> reader = DeltaReader(dir, delta.delta, "base");
+    ASSERT_TRUE(reader->status().ok());
+    StoredResourceSpec spec;
+    spec.name = "target";
+    spec.conversion_mode = c.conversion_mode;
+    spec.compression = lumo_zud_offline::search::ZLIB;
+    auto cipher = StoredResourceWriter().WriteResourceFromBase(
+        {"base", StoredBaseSpec::kAsStored}, base_cipher.value(), spec, reader.get(), &bulk);
+    if (c.detail == 0) {
+      ASSERT_TRUE(cipher.ok());
+      EXPECT_EQ(ReadStored(&bulk, "target", cipher.value()), delta.target);
+    } else {
+      ASSERT_FALSE(cipher.ok());
+      EXPECT_EQ(std::move(cipher).status().logged_code(), c.detail);
+      EXPECT_FALSE(bulk.Exists("target"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zud

@@ -21,7 +21,6 @@ constexpr size_t kMinReadStep = 1 << 16;
 
 DeltaDecoder::DeltaDecoder(ZeroCopyInputStream* source, ZeroCopyInputStream* delta)
     : source_(source), delta_(delta) {
-  source_.SetTotalBytesLimit(kTotalBytesLimit, -1);
   delta_.SetTotalBytesLimit(kTotalBytesLimit, -1);
   ResetCaches();
   uint32_t version;
@@ -53,6 +52,19 @@ bool DeltaDecoder::ReadBytes(CodedInputStream* stream, uint32_t n, std::vector<c
   return true;
 }
 
+bool DeltaDecoder::ReadSegment(uint32_t skip, uint32_t length) {
+  if (skip > static_cast<uint32_t>(INT_MAX)) return false;
+  // The coded stream lives only while the segment is read: its end gives back what it
+  // buffered beyond the segment, so that no byte of the source is held between calls and
+  // nothing is left to give back when the decoder is destroyed.
+  CodedInputStream source(source_);
+  source.SetTotalBytesLimit(static_cast<int>(kTotalBytesLimit - source_consumed_), -1);
+  const bool read =
+      source.Skip(static_cast<int>(skip)) && ReadBytes(&source, length, &segment_);
+  source_consumed_ += source.CurrentPosition();
+  return read;
+}
+
 bool DeltaDecoder::StartWindow() {
   if (running_adler_ != expected_adler_) return Fail();
   data_position_ = 0;
@@ -71,10 +83,7 @@ bool DeltaDecoder::StartWindow() {
       !delta_.ReadVarint32(&count)) {
     return Fail();
   }
-  if (skip > static_cast<uint32_t>(INT_MAX) || !source_.Skip(static_cast<int>(skip))) {
-    return Fail();
-  }
-  if (!ReadBytes(&source_, segment_length, &segment_)) return Fail();
+  if (!ReadSegment(skip, segment_length)) return Fail();
   if (!ReadBytes(&delta_, data_length, &data_)) return Fail();
   segment_length_ = segment_length;
   data_length_ = data_length;

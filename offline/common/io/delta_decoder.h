@@ -41,7 +41,12 @@ class DeltaDecoder : public ZeroCopyInputStream {
   // The largest chunk a RUN is handed out in.
   static constexpr int kRunChunk = 1024;
 
-  // Neither stream is owned; both must outlive the decoder. Reads the version at once.
+  // Neither stream is owned. Reads the version from `delta` at once; `delta` must outlive
+  // the decoder, which gives back to it what it buffered when it is destroyed. `source` is
+  // read only while Next or Skip starts a window, which reads the window's skip and segment
+  // and leaves `source` just after them: the decoder keeps no byte of it between calls and
+  // never touches it once the delta has ended or failed, nor when it is destroyed, so
+  // `source` need only stay valid while the decoder is read and may go before it.
   DeltaDecoder(ZeroCopyInputStream* source, ZeroCopyInputStream* delta);
   DeltaDecoder(const DeltaDecoder&) = delete;
   DeltaDecoder& operator=(const DeltaDecoder&) = delete;
@@ -68,6 +73,8 @@ class DeltaDecoder : public ZeroCopyInputStream {
   bool Fail();
   // Checks the finished window and reads the next one; false at the clean end or on failure.
   bool StartWindow();
+  // Passes over `skip` source bytes and reads the next `length` into the segment buffer.
+  bool ReadSegment(uint32_t skip, uint32_t length);
   // Reads n bytes from `stream` into `buffer`, growing it with what actually arrives.
   bool ReadBytes(CodedInputStream* stream, uint32_t n, std::vector<char>* buffer);
   bool DecodeAddress(uint8_t mode, uint32_t size, uint32_t* address);
@@ -75,7 +82,8 @@ class DeltaDecoder : public ZeroCopyInputStream {
   bool Execute(const char** chunk, int* length);
   void ResetCaches();
 
-  CodedInputStream source_;
+  ZeroCopyInputStream* const source_;
+  int64_t source_consumed_ = 0;  // source bytes skipped or read by all windows so far
   CodedInputStream delta_;
 
   std::vector<char> segment_;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,38 @@ TEST(DeltaDecoderTest, BackUpSkipAndByteCount) {
   EXPECT_FALSE(decoder.failed());
   EXPECT_EQ(rest, std::string(500, 'x') + "tail");
   EXPECT_FALSE(decoder.Skip(1));
+}
+
+TEST(DeltaDecoderTest, HoldsNoSourceBytesBetweenCalls) {
+  // Two windows over the start of a large source, handed out in blocks of 4096 bytes: the
+  // first window's segment ends at 1500, the second's at 6500.
+  const std::string source = Source(100000);
+  const EncodedDelta e = EncodeDelta(source, {{500, 1000, {I::Copy(0, 10), I::Add("x")}},
+                                              {2000, 3000, {I::Copy(5, 20), I::Run('r', 3)}}});
+  for (const bool abandoned : {false, true}) {
+    SCOPED_TRACE(abandoned ? "abandoned in the second window" : "read to the end");
+    auto source_stream =
+        std::make_unique<ArrayInputStream>(source.data(), static_cast<int>(source.size()), 4096);
+    ArrayInputStream delta_stream(e.delta.data(), static_cast<int>(e.delta.size()));
+    DeltaDecoder decoder(source_stream.get(), &delta_stream);
+    EXPECT_EQ(source_stream->ByteCount(), 0);
+    std::vector<int64_t> positions;
+    const void* data;
+    int size;
+    while (decoder.Next(&data, &size)) {
+      positions.push_back(source_stream->ByteCount());
+      if (abandoned && positions.size() == 3) break;
+    }
+    if (abandoned) {
+      EXPECT_THAT(positions, testing::ElementsAre(1500, 1500, 6500));
+      // The source may go first: the decoder's destruction must not touch it.
+      source_stream.reset();
+    } else {
+      EXPECT_FALSE(decoder.failed());
+      EXPECT_THAT(positions, testing::ElementsAre(1500, 1500, 6500, 6500));
+      EXPECT_EQ(source_stream->ByteCount(), 6500);
+    }
+  }
 }
 
 TEST(DeltaDecoderTest, BadBackUpFailsTheStream) {

@@ -68,8 +68,12 @@ class ResourceReader : public ZeroCopyInputStream {
   const lumo_zud_offline::ResourceResponseHeader& header() const { return header_; }
   // Whether the content is a delta still waiting for SetBaseStream.
   bool delta_pending() const { return delta_pending_; }
-  // Makes the content the delta applied to `base` (not owned; it must outlive the reader).
-  // Only while a delta is pending; otherwise records 212 and answers false.
+  // Makes the content the delta applied to `base` (not owned). Only while a delta is
+  // pending; otherwise records 212 and answers false. `base` is read only inside Next and
+  // Skip while the delta lasts, and none of its bytes are held between calls: it need only
+  // stay valid while the reader is read, may be destroyed before the reader (a caller that
+  // stops reading part-way included), and once the content has ended it stands just after
+  // the delta's last window.
   bool SetBaseStream(ZeroCopyInputStream* base);
 
  private:

@@ -19,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t block_size = 1 << (flags & 0x0F);
   const std::string key = (flags & 0x10) ? "0123456789abcdef" : "";
   const std::string verification = zud::VerificationFor(file, block_size);
+  // Declared before the reader, so that the base is destroyed after it.
+  const std::string base(300, 'b');
+  zud::ArrayInputStream base_stream(base.data(), static_cast<int>(base.size()));
   auto stream = std::make_unique<zud::ArrayInputStream>(file.data(), static_cast<int>(file.size()),
                                                         (flags >> 5) + 1);
   std::unique_ptr<zud::ResourceReader> reader =
       zud::ResourceReader::CreateFromStream(std::move(stream), key, verification);
-  const std::string base(300, 'b');
-  zud::ArrayInputStream base_stream(base.data(), static_cast<int>(base.size()));
   if (reader->delta_pending()) reader->SetBaseStream(&base_stream);
   const void* chunk;
   int length;
