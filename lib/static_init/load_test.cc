@@ -152,4 +152,16 @@ TEST_F(StaticInitTestBuildTest, BuiltTheFoldingMap) {
   EXPECT_EQ(buckets, 193u);
 }
 
+// The AArch64 test leg names the word that the library's own probe must find in each of its
+// runs: the emulated processor's instructions, then a processor reported without them. So a run
+// whose programs did not get the processor it meant fails here instead of quietly testing the
+// other run's paths again.
+TEST_F(StaticInitTestBuildTest, ProbeFoundTheCapabilityWordTheRunNames) {
+  const char* expected = std::getenv("ZUD_TEST_LIBRARY_CRYPTO_CAPS");
+  if (expected == nullptr) GTEST_SKIP() << "ZUD_TEST_LIBRARY_CRYPTO_CAPS is not set";
+  auto caps = Query<ZudTestingCryptoCapsFn>("ZudTestingCryptoCaps");
+  ASSERT_NE(caps, nullptr);
+  EXPECT_EQ(caps(), static_cast<uint32_t>(std::strtoul(expected, nullptr, 0)));
+}
+
 }  // namespace

@@ -154,3 +154,5 @@ extern "C" void ZudTestingCharFoldShape(size_t* entries, size_t* buckets) {
   *entries = map.size();
   *buckets = map.bucket_count();
 }
+
+extern "C" uint32_t ZudTestingCryptoCaps() { return zud::crypto_cpu_caps; }

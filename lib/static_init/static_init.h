@@ -30,6 +30,11 @@ __attribute__((visibility("default"))) void ZudTestingCharFoldShape(size_t* entr
                                                                     size_t* buckets);
 using ZudTestingCharFoldShapeFn = void (*)(size_t* entries, size_t* buckets);
 
+// The cryptography capability word as the load's probe left it (the processor's instruction
+// paths that the library takes).
+__attribute__((visibility("default"))) uint32_t ZudTestingCryptoCaps();
+using ZudTestingCryptoCapsFn = uint32_t (*)();
+
 }  // extern "C"
 
 #endif  // ZUD_LIB_STATIC_INIT_STATIC_INIT_H_

@@ -4,7 +4,7 @@
 
 #include "offline/search/offline_searcher.h"
 #include "offline/search/unavailable_searcher.h"
-#include "offline/search/tracking_annotation.h"
+#include "proto/client/tracking_annotation.h"
 #include "proto/client/click_tracking.h"
 #include "serialization/coded_input_stream.h"
 #include "serialization/wire_format_lite.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "offline/search/tracking_annotation.h"
+#include "proto/client/tracking_annotation.h"
 #include "offline/search/unavailable_searcher.h"
 #include "proto/client/click_tracking.h"
 

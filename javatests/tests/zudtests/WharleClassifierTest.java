@@ -57,6 +57,21 @@ public final class WharleClassifierTest {
         maxResults);
   }
 
+  /**
+   * A case that initialises the process-wide classifier: finalised however the case ends, so
+   * that a failing case leaves no model behind for the cases after it (a second init would only
+   * change the result count).
+   */
+  static TestRunner.Case finalizing(TestRunner.Case body) {
+    return () -> {
+      try {
+        body.run();
+      } finally {
+        WharleClassifier.nativeFinalizeWharle();
+      }
+    };
+  }
+
   public static void main(String[] args) throws IOException {
     TestRunner runner = new TestRunner();
     TestRunner.loadLibrary();
@@ -74,7 +89,8 @@ public final class WharleClassifierTest {
       checkEquals("", classifySolid("red"), "text");
     });
 
-    runner.test("solid photos rank their colour as the numpy model does, both models", () -> {
+    runner.test("solid photos rank their colour as the numpy model does, both models",
+        finalizing(() -> {
       for (Path model : List.of(embedded, packed)) {
         check(init(model, labels, 8, -1), "init " + model);
         for (String colour : List.of("red", "green", "blue")) {
@@ -89,9 +105,9 @@ public final class WharleClassifierTest {
         }
         WharleClassifier.nativeFinalizeWharle();
       }
-    });
+    }));
 
-    runner.test("noisy photos keep their colour first", () -> {
+    runner.test("noisy photos keep their colour first", finalizing(() -> {
       check(init(embedded, labels, 8, 1), "init");
       Random random = new Random(104);
       String[] names = {"red", "green", "blue"};
@@ -108,10 +124,10 @@ public final class WharleClassifierTest {
         check(text.startsWith(c + " ") && text.endsWith(" " + names[c] + "\n")
             && text.indexOf('\n') == text.length() - 1, names[c] + ": " + text);
       }
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("result counts 0, 1 and -1; a second init changes only the count", () -> {
+    runner.test("result counts 0, 1 and -1; a second init changes only the count",
+        finalizing(() -> {
       Bitmap red = solid(16, 12, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
       String all = read(dir.resolve("expected_red.txt"));
       check(init(embedded, labels, 8, 0), "init");
@@ -122,10 +138,9 @@ public final class WharleClassifierTest {
           WharleClassifier.nativeClassifyImageBmp(red), "count 1");
       check(init(embedded, labels, 8, -1), "third init");
       checkEquals(all, WharleClassifier.nativeClassifyImageBmp(red), "count -1");
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("without labels: calibrated 0 and empty labels", () -> {
+    runner.test("without labels: calibrated 0 and empty labels", finalizing(() -> {
       check(init(embedded, null, 8, -1), "init");
       String text = classifySolid("blue");
       String[] lines = text.split("\n");
@@ -133,10 +148,9 @@ public final class WharleClassifierTest {
       for (String line : lines) {
         check(line.matches("[0-2] 0 [0-9.e-]+ "), "line <" + line + ">");
       }
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("RGB_565, a failing lock and finalisation give the empty text", () -> {
+    runner.test("RGB_565, a failing lock and finalisation give the empty text", finalizing(() -> {
       check(init(embedded, labels, 8, -1), "init");
       checkEquals("", WharleClassifier.nativeClassifyImageBmp(
           solid(16, 12, Bitmap.Config.RGB_565, COLOURS.get("red"))), "RGB_565");
@@ -147,11 +161,15 @@ public final class WharleClassifierTest {
       WharleClassifier.nativeFinalizeWharle();
       WharleClassifier.nativeFinalizeWharle();
       checkEquals("", classifySolid("red"), "after finalise");
-    });
+    }));
 
     // The lock must hold the height x stride bytes it promises; a bitmap whose pixel array is
-    // shorter, or whose stride is narrower than its RGBA rows, is not locked at all.
-    runner.test("pixel memory short of the reported geometry gives the empty text", () -> {
+    // shorter, or whose stride is narrower than its RGBA rows, is not locked at all. The
+    // classifier refuses a narrow stride of its own too, so the text alone cannot show the
+    // lock's check: the lock refuses that geometry before it asks for the pixels, and the
+    // short arrays only once it has them.
+    runner.test("pixel memory short of the reported geometry gives the empty text",
+        finalizing(() -> {
       check(init(embedded, labels, 8, -1), "init");
       Bitmap shortArray = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
       shortArray.setLockedBytesForTesting(new byte[4]);
@@ -163,29 +181,30 @@ public final class WharleClassifierTest {
       narrow.setReportedGeometryForTesting(6, 6, 23);
       narrow.setLockedBytesForTesting(new byte[6 * 24]);
       Object[][] cases = {
-        {"a 4-byte array for 6 x 6", shortArray},
-        {"one byte short of 6 x 24", oneByteShort},
-        {"65536 x 65536 over 6 x 6 pixels", huge},
-        {"a stride below 4 x width", narrow},
+        // name, bitmap, times the lock asked for its pixels
+        {"a 4-byte array for 6 x 6", shortArray, 1},
+        {"one byte short of 6 x 24", oneByteShort, 1},
+        {"65536 x 65536 over 6 x 6 pixels", huge, 1},
+        {"a stride below 4 x width", narrow, 0},
       };
       for (Object[] c : cases) {
-        checkEquals("", WharleClassifier.nativeClassifyImageBmp((Bitmap) c[1]), (String) c[0]);
+        Bitmap bitmap = (Bitmap) c[1];
+        checkEquals("", WharleClassifier.nativeClassifyImageBmp(bitmap), (String) c[0]);
+        checkEquals(c[2], bitmap.pixelRequestsForTesting(), c[0] + ": pixel requests");
       }
       Bitmap exact = solid(6, 6, Bitmap.Config.ARGB_8888, COLOURS.get("red"));
       check(!WharleClassifier.nativeClassifyImageBmp(exact).isEmpty(), "the full array classifies");
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("labels that are not UTF-8 reach Java as U+FFFD", () -> {
+    runner.test("labels that are not UTF-8 reach Java as U+FFFD", finalizing(() -> {
       Path odd = scratch.resolve("odd_labels.txt");
       Files.write(odd, new byte[] {'r', (byte) 0xFF, 'd', ',', '1', ',', '0', ',', '1', '\n'});
       check(init(embedded, odd, 8, 1), "init");
       String text = classifySolid("red");
       check(text.startsWith("0 ") && text.endsWith(" r\uFFFDd\n"), text);
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("bad models return false and leave the classifier uninitialised", () -> {
+    runner.test("bad models return false and leave the classifier uninitialised", finalizing(() -> {
       byte[] model = Files.readAllBytes(embedded);
       Path empty = scratch.resolve("empty.model");
       Files.write(empty, new byte[0]);
@@ -211,10 +230,10 @@ public final class WharleClassifierTest {
         checkEquals("", WharleClassifier.nativeClassifyImageBmp(red), b.name() + " text");
       }
       check(init(embedded, labels, 8, -1), "a good model after the bad ones");
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
-    runner.test("classifications on several threads raced by finalise and re-init", () -> {
+    runner.test("classifications on several threads raced by finalise and re-init",
+        finalizing(() -> {
       String expected = read(dir.resolve("expected_green.txt"));
       check(init(embedded, labels, 8, -1), "init");
       AtomicReference<String> wrong = new AtomicReference<>();
@@ -243,8 +262,7 @@ public final class WharleClassifierTest {
         }
       }
       checkEquals(null, wrong.get(), "texts other than the expected one");
-      WharleClassifier.nativeFinalizeWharle();
-    });
+    }));
 
     ScratchTree.delete(scratch);
     runner.finish();

@@ -9,7 +9,7 @@
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/routile_block_builder.h"
 #include "offline/routing/store/routile_block_writer.h"
-#include "offline/search/tracking_annotation.h"
+#include "proto/client/tracking_annotation.h"
 
 namespace zud {
 
@@ -227,11 +227,11 @@ Status ReroutingController::GetReroute(
     lumo_zud_offline::routing::GetDirectionsStatsProto* stats) {
   ReadyLock lock(this);
   std::unique_ptr<RouteEngine> engine = MakeEngine();
-  engine->set_tracking(&tracking_);
+  engine->set_tracking(this);
   return engine->GetReroute(context, parameters, request, current, trip_index, response, stats);
 }
 
-void SearchDirectionsTracking::AnnotateSubElementTracking(
+void ReroutingController::AnnotateSubElementTracking(
     const std::string& tracking_text, const lumo_velkin::LoggingParams& /*logging*/,
     zud::directions::DirectionsResponse* response, int* counter) {
   zud::AnnotateSubElementTracking(tracking_text, response, counter);

@@ -83,17 +83,11 @@ class RerouteTileStoreController : public RoutingControllerBase {
   std::optional<RerouteTileKeySeed> key_seed_ ZUD_GUARDED_BY(mu_);
 };
 
-// The search side's click tracking of directions answers, for a controller that borrows no
-// waypoint lookup: the tokens and event ids the search side's lookup stamps. Stateless.
-class SearchDirectionsTracking : public DirectionsTracking {
- public:
-  void AnnotateSubElementTracking(const std::string& tracking_text,
-                                  const lumo_velkin::LoggingParams& logging,
-                                  zud::directions::DirectionsResponse* response,
-                                  int* counter) override;
-};
-
-class ReroutingController : public RerouteTileStoreController, public RerouteInterface {
+// Borrows no waypoint lookup, so it stamps the click tracking of its answers itself, with the
+// annotation the search side's lookup uses.
+class ReroutingController : public RerouteTileStoreController,
+                            public RerouteInterface,
+                            private DirectionsTracking {
  public:
   using RerouteTileStoreController::RerouteTileStoreController;
 
@@ -107,7 +101,11 @@ class ReroutingController : public RerouteTileStoreController, public RerouteInt
                     lumo_zud_offline::routing::GetDirectionsStatsProto* stats) override;
 
  private:
-  SearchDirectionsTracking tracking_;
+  // DirectionsTracking.
+  void AnnotateSubElementTracking(const std::string& tracking_text,
+                                  const lumo_velkin::LoggingParams& logging,
+                                  zud::directions::DirectionsResponse* response,
+                                  int* counter) override;
 };
 
 }  // namespace zud

@@ -153,14 +153,14 @@ Status SplicePathZero(const Path& followed, const std::vector<S2Point>& section,
   return Status();
 }
 
-// A trip of one spliced path: its duration and distance become its path's, the rest of its
-// summary (texts, units) stays as the describer wrote it.
+// A spliced trip's summary from its paths, whatever their number, as the splice sets every
+// summary it recomputes. The describer wrote the text (the new leg's main roads) and the
+// notices for the new leg alone; they are dropped with its totals, never shown beside totals
+// of a trip they do not describe.
 void SetTripTotals(lumo_velkin::directions::Trip* trip) {
   Totals totals;
   for (const Path& path : trip->paths()) totals.Add(path.summary());
-  Summary* summary = trip->mutable_summary();
-  summary->mutable_distance()->set_value(static_cast<int32_t>(std::lrint(totals.meters)));
-  summary->mutable_duration()->set_value(static_cast<int32_t>(std::lrint(totals.seconds)));
+  SetSummaryTotals(totals, trip->mutable_summary());
 }
 
 // Copies of followed paths 1 and later behind the new trip's paths, with their polyline.
@@ -190,9 +190,7 @@ Status SpliceLaterPaths(const lumo_velkin::directions::Trip& followed,
       }
     }
   }
-  Totals totals;
-  for (const Path& path : trip->paths()) totals.Add(path.summary());
-  SetSummaryTotals(totals, trip->mutable_summary());
+  SetTripTotals(trip);
   return Status();
 }
 

@@ -574,6 +574,11 @@ TEST(RouteEngineRerouteTest, SplicesTheFollowedTrip) {
     }
     EXPECT_EQ(trip.summary().distance().value(), meters) << d.trips(0).paths_size() << " paths";
     EXPECT_EQ(trip.summary().duration().value(), seconds) << d.trips(0).paths_size() << " paths";
+    // The describer's text names the main roads of what it described: the new leg's text
+    // would misname the whole trip, so the spliced trip has none (the followed one had).
+    ASSERT_TRUE(d.trips(0).summary().has_text());
+    EXPECT_FALSE(trip.summary().has_text()) << d.trips(0).paths_size() << " paths";
+    EXPECT_EQ(trip.summary().notices_size(), 0) << d.trips(0).paths_size() << " paths";
   }
   EXPECT_EQ(spliced_trips, 2);
 

@@ -3,8 +3,8 @@ package android.graphics;
 /**
  * Host stand-in for Android's bitmap: a width, a height, a pixel format and the pixels, one
  * int per pixel in ARGB order, row by row. The native bitmap functions read it through
- * getRowBytes, getFormatCode and lockPixelBytes; tests can widen the row stride and make the
- * lock fail.
+ * getRowBytes, getFormatCode and lockPixelBytes; tests can widen the row stride, make the lock
+ * fail and see whether the pixels were asked for.
  */
 public final class Bitmap {
   /** Pixel formats. */
@@ -24,6 +24,7 @@ public final class Bitmap {
   private int reportedWidth;
   private int reportedHeight;
   private byte[] lockedBytes;
+  private int pixelRequests;
 
   private Bitmap(int width, int height, Config config) {
     if (width <= 0 || height <= 0) {
@@ -90,6 +91,11 @@ public final class Bitmap {
     this.lockedBytes = bytes.clone();
   }
 
+  /** How many times the native side asked for the pixel bytes (lockPixelBytes calls). */
+  public int pixelRequestsForTesting() {
+    return pixelRequests;
+  }
+
   /** Makes every later lock fail. */
   public void setLockFailsForTesting(boolean lockFails) {
     this.lockFails = lockFails;
@@ -116,6 +122,7 @@ public final class Bitmap {
    * bytes) otherwise. Null when the lock fails.
    */
   public byte[] lockPixelBytes() {
+    pixelRequests++;
     if (lockFails) {
       return null;
     }

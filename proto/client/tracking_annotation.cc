@@ -1,4 +1,4 @@
-#include "offline/search/tracking_annotation.h"
+#include "proto/client/tracking_annotation.h"
 
 #include "proto/client/click_tracking.h"
 

@@ -5,8 +5,8 @@
 //
 // Only fields that are still unset are written: an existing token or event identifier stays,
 // and consumes no counter value. Plain functions over caller-owned messages.
-#ifndef ZUD_OFFLINE_SEARCH_TRACKING_ANNOTATION_H_
-#define ZUD_OFFLINE_SEARCH_TRACKING_ANNOTATION_H_
+#ifndef ZUD_PROTO_CLIENT_TRACKING_ANNOTATION_H_
+#define ZUD_PROTO_CLIENT_TRACKING_ANNOTATION_H_
 
 #include <string>
 
@@ -40,4 +40,4 @@ void AnnotateSubElementTracking(const std::string& event_id,
 
 }  // namespace zud
 
-#endif  // ZUD_OFFLINE_SEARCH_TRACKING_ANNOTATION_H_
+#endif  // ZUD_PROTO_CLIENT_TRACKING_ANNOTATION_H_
