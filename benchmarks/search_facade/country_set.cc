@@ -143,7 +143,9 @@ void DrawQueries(const InventedSet& set, size_t per_kind, ProcessedCountry* c) {
   }
   std::map<std::string, const InventedSetRegion*> regions;
   for (const InventedSetRegion& r : set.regions) regions[r.id] = &r;
-  // Places in a seeded random order, so that every kind samples every region.
+  // Places in a seeded random order, so that every kind samples every region. The names and
+  // addresses of the one-view runs come after the others of their kind, so that those stay as
+  // they were drawn before and no place is asked by both.
   std::vector<size_t> order(set.places.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::mt19937_64 rng(113);
@@ -156,17 +158,24 @@ void DrawQueries(const InventedSet& set, size_t per_kind, ProcessedCountry* c) {
     CountryQuery query{"", p.fingerprint, p.lat, p.lng, r.lat, r.lng};
     const bool named = p.kind == "poi" || p.kind == "city" || p.kind == "district";
     if (named && name_count[p.name] == 1) {
+      query.text = p.name;
       if (q.names.size() < per_kind) {
-        query.text = p.name;
         q.names.push_back(query);
       } else if (q.typed.size() < typed_names) {
         q.typed.push_back({Keystrokes(p.name), p.fingerprint, r.lat, r.lng});
+      } else if (q.view_names.size() < per_kind) {
+        q.view_names.push_back(query);
       }
     } else if (p.kind == "house" && q.addresses.size() < per_kind) {
       const InventedSetPlace* street = set.Find(p.street);
       if (street == nullptr) continue;
       query.text = p.number + " " + street->name;
       q.addresses.push_back(query);
+    } else if (p.kind == "house" && q.view_addresses.size() < per_kind) {
+      if (const InventedSetPlace* street = set.Find(p.street)) {
+        query.text = p.number + " " + street->name;
+        q.view_addresses.push_back(query);
+      }
     } else if (p.kind == "postal" && q.postal_codes.size() < per_kind) {
       query.text = p.name;
       q.postal_codes.push_back(query);

@@ -48,7 +48,9 @@ struct TypedName {
 struct CountryQueries {
   std::vector<CountryQuery> names;        // exact names of places no other place shares
   std::vector<TypedName> typed;           // names typed for suggestions
+  std::vector<CountryQuery> view_names;   // more such names, of places `names` does not ask
   std::vector<CountryQuery> addresses;    // "<number> <street>" of houses
+  std::vector<CountryQuery> view_addresses;  // more addresses, of houses `addresses` skips
   std::vector<CountryQuery> postal_codes;  // a postal place's code
   std::vector<CountryQuery> coordinates;  // "lat, lng" of places
   std::vector<CountryQuery> location_codes;  // 10-character open location codes of places

@@ -738,7 +738,8 @@ std::vector<PostingEntry> Many(uint32_t first, uint32_t count, uint32_t step) {
 // Shards holding long lists under terms of every shard (as house-number ranges are): the index
 // with value directories answers every lookup as the index that reads every value, and its
 // lookups of the long terms read nothing until an iterator moves inside a shard's lists, and
-// then only that shard's.
+// then only that shard's. Completion sections of "plain" have attachment kinds other than
+// their base's: both indexes read such lists with the base's codec.
 TEST(MultiShardIndexTest, DeferredListsAnswerAsReadLists) {
   IndexWriterInput input;
   input.paged = true;
@@ -747,15 +748,18 @@ TEST(MultiShardIndexTest, DeferredListsAnswerAsReadLists) {
                     {"plain", std::nullopt, NO_ATTACHMENT},
                     {"name_completion", std::string("name"), NAME_ATTACHMENT},
                     {"name_more", std::string("name"), NAME_ATTACHMENT},
-                    {"orphan", std::string("missing"), NO_ATTACHMENT}};
+                    {"orphan", std::string("missing"), NO_ATTACHMENT},
+                    {"plain_named", std::string("plain"), NAME_ATTACHMENT},
+                    {"plain_related", std::string("plain"), REL_ATTACHMENT}};
   for (int i = 0; i < 3; ++i) input.tiles.push_back({{i == 1, 12}, HitRank()});
-  // "??" long in plain sections of two tiles and with completions; "1?" long with one
-  // completion per tile; "1" long with two completion sections in one tile (merged, so read);
-  // "15" short.
+  // "??" long in plain sections of two tiles and with completions, those of "plain" in the
+  // tiles where "??" has no plain list; "1?" long with one completion per tile; "1" long with
+  // two completion sections in one tile (merged, so read); "15" short.
   input.terms["??"] = {{{0, 0}, Many(1, 300, 3)}, {{2, 0}, Many(5, 200, 2)},
                        {{0, 1}, Many(2, 150, 5)}, {{1, 2}, Many(1, 400, 1)},
                        {{0, 3}, Many(1, 100, 7)}, {{2, 3}, Many(3, 90, 4)},
-                       {{1, 5}, Many(1, 80, 2)}};
+                       {{1, 5}, Many(1, 80, 2)}, {{0, 6}, Many(2, 120, 3)},
+                       {{2, 7}, Many(1, 110, 2)}};
   input.terms["1?"] = {{{0, 0}, Many(7, 120, 6)}, {{1, 3}, Many(2, 150, 3)},
                        {{2, 3}, Many(4, 160, 2)}};
   input.terms["1"] = {{{0, 2}, Many(1, 300, 2)}, {{1, 3}, Many(1, 100, 3)},
@@ -809,6 +813,12 @@ TEST(MultiShardIndexTest, DeferredListsAnswerAsReadLists) {
   std::unique_ptr<PostingIterator> clone = plain->Clone();
   clone->SkipTo(Key(2, 1, 30));
   EXPECT_EQ(clone->key(), Key(2, 1, 30));
+  EXPECT_EQ(deferred_lookups, std::vector<int>({0, 0, 1}));
+  // Its completion lists of another kind than their base's are deferred as well.
+  IndexLookupOutput completions;
+  ASSERT_TRUE(deferred.LookupPrefix("??", {"plain"}, &completions));
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(completions[0].second->EstimatedSize(), 3u * (120 + 110));
   EXPECT_EQ(deferred_lookups, std::vector<int>({0, 0, 1}));
   // The short term is read as before.
   IndexLookupOutput short_output;

@@ -324,23 +324,32 @@ bool ShardInvertedIndex::CollectDeferred(
       return false;
     slot = &list;
   }
+  IndexLookupOutput built;
   for (const auto &[section, tiles] : group) {
     std::vector<std::unique_ptr<PostingIterator>> iterators;
     for (const auto &[tile, list] : tiles) {
+      // A list is read with the codec of the section it is credited to, as
+      // the lookup that reads the value does: a completion list's
+      // attachments are read as its base's.
+      const PostingListCodec *codec = sections_->Codec(tile, section);
+      if (codec == nullptr)
+        return false;
       const uint32_t tile_key = (uint32_t{shard_} << 16) | tile;
       iterators.push_back(std::make_unique<DeferredListIterator>(
           std::make_shared<DeferredValuePart>(dictionary_.get(), term,
                                               list->offset, list->length,
                                               value.position),
-          sections_->Codec(tile, list->section), tile_key, *list));
+          codec, tile_key, *list));
     }
     std::unique_ptr<PostingIterator> iterator =
         iterators.size() == 1
             ? std::move(iterators[0])
             : std::make_unique<SeqMatcher>(std::move(iterators), "");
-    output->emplace_back(sections_->sections[section].name(),
-                         std::move(iterator));
+    built.emplace_back(sections_->sections[section].name(),
+                       std::move(iterator));
   }
+  for (auto &pair : built)
+    output->push_back(std::move(pair));
   return true;
 }
 
@@ -424,9 +433,11 @@ bool ShardInvertedIndex::LookupExact(
   if (summary_ != nullptr && !summary_->MayHoldTerm(term))
     return true;
   if (directory_ != nullptr) {
-    if (const ValueDirectory::Value *recorded = directory_->Find(term)) {
-      // Exact lists never share a (section, tile).
-      return CollectDeferred(term, *recorded, false, section_names, output);
+    // What the deferred lists cannot answer is answered by reading the value.
+    const ValueDirectory::Value *recorded = directory_->Find(term);
+    if (recorded != nullptr &&
+        CollectDeferred(term, *recorded, false, section_names, output)) {
+      return true;
     }
   }
   std::string completion;
@@ -486,9 +497,9 @@ bool ShardInvertedIndex::LookupExactAndPrefix(
   if (summary_ != nullptr && !summary_->MayHoldPrefix(term))
     return true;
   if (directory_ != nullptr) {
-    if (const ValueDirectory::Value *recorded = directory_->Find(term)) {
-      if (!CollectDeferred(term, *recorded, false, section_names, exact_output))
-        return false;
+    const ValueDirectory::Value *recorded = directory_->Find(term);
+    if (recorded != nullptr &&
+        CollectDeferred(term, *recorded, false, section_names, exact_output)) {
       return LookupPrefix(prefix, section_names, prefix_output);
     }
   }

@@ -149,9 +149,11 @@ class ShardInvertedIndex final : public InvertedIndex {
                      const std::vector<std::string>& section_names,
                      IndexLookupOutput* output) const;
   // The lists of a recorded value as deferred iterators: its plain sections (exact) or, for a
-  // prefix lookup of the term itself, its completion sections credited to their bases. False,
-  // with nothing appended, when two lists would share one (section, tile) and must be merged,
-  // which needs their bytes.
+  // prefix lookup of the term itself, its completion sections credited to their bases; each
+  // list is read with the codec of the section it is credited to, as when the value is read.
+  // False, with nothing appended, when two lists would share one (section, tile) and must be
+  // merged, which needs their bytes, or when that codec is unknown: the caller then reads the
+  // value.
   bool CollectDeferred(const std::string& term, const ValueDirectory::Value& value, bool prefix,
                        const std::vector<std::string>& section_names,
                        IndexLookupOutput* output) const;
