@@ -3,10 +3,15 @@
 // families: grids, and random geometric networks ("/geometric/" in the names: each
 // intersection joined to its 4 nearest) with as many intersections per area as the grids,
 // 1000 units of 1e-5 degree apart on average. RouteSearch over stored tiles, on the plain
-// network and on the network with its shortcut hierarchy (road_hierarchy.h), each cold (a
-// fresh road graph per query, so tiles are read and decoded) and warm (one road graph for all
-// queries, every tile's blocks kept between searches and the queries run once before timing);
-// Boost.Graph's dijkstra_shortest_paths on the plain network, stopped at the target;
+// network and on the network with its shortcut hierarchy (road_hierarchy.h). A query is timed
+// as a directions request spends it in routing: a new RouteSearch, its run, and the path it
+// found unfolded to plain segments by the path expander. Cold: a fresh road graph per query
+// (made before the clock starts), so tiles are read and decoded; warm: one road graph for all
+// queries, every tile's blocks kept between searches and the queries run once before timing.
+// Every query's total must equal Boost.Graph's distance and its unfolded path must run from
+// the source to the destination; the first difference is printed and the program exits with
+// status 1 when the benchmarks are done. Boost.Graph's dijkstra_shortest_paths on the plain
+// network, stopped at the target;
 // networkx's bidirectional_dijkstra and single_source_dijkstra on the grids up to 10^5
 // segments (timed in Python, reported as manual time). Queries join random segments of the
 // network's largest strongly connected part. Every search runs on the segment graph: nodes
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +54,7 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <boost/graph/strong_components.hpp>
 
+#include "offline/routing/search/path_expander.h"
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/store/road_graph.h"
 #include "offline/routing/store/road_graph_test_store.h"
@@ -72,8 +79,16 @@ int Threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concu
 struct StoredNetwork {
   TestStore store;
   std::vector<RoadSegmentId> ids;  // by network segment id
+  std::vector<std::pair<RoadSegmentId, int>> network_ids;  // (id, network segment id), sorted
   std::vector<TileKey> tiles;
   double store_mb = 0;
+
+  // The network segment id of `id`, or -1.
+  int NetworkId(RoadSegmentId id) const {
+    const auto at = std::lower_bound(network_ids.begin(), network_ids.end(),
+                                     std::make_pair(id, std::numeric_limits<int>::min()));
+    return at != network_ids.end() && at->first == id ? at->second : -1;
+  }
 
   // Tiles are built and encoded on every core, and stored one at a time, in any order (the
   // payload files are named after the tile's place in key order).
@@ -96,6 +111,10 @@ struct StoredNetwork {
     };
     roadnet::ForEachTiledCell(network, kLevel, kVersion, options, Threads(), write);
     std::sort(keys.begin(), keys.end());
+    for (const roadnet::Segment& s : roadnet::Segments(network)) {
+      network_ids.push_back({ids[s.id], s.id});
+    }
+    std::sort(network_ids.begin(), network_ids.end());
     for (const auto& [index, key] : keys) tiles.push_back(key);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     uintmax_t bytes = 0;
@@ -120,8 +139,15 @@ struct Fixture {
   StoredNetwork plain;
   StoredNetwork hierarchy;
   std::vector<std::pair<int, int>> queries;  // network segment ids
+  // Each query's total as our search gives it (from the end of the source segment to the start
+  // of the destination), by Boost.Graph.
+  std::vector<int64_t> expected_totals;
+  std::vector<int32_t> destination_costs;
   std::unique_ptr<BoostGraph> boost_graph;
   std::vector<size_t> vertex;  // by network segment id
+  // Boost's distance and predecessor maps, by vertex.
+  std::vector<int32_t> boost_distance;
+  std::vector<size_t> boost_predecessor;
   std::string edges_path;
   std::string queries_path;
   std::map<std::string, std::vector<std::pair<double, int>>> peer_runs;  // by mode
@@ -187,6 +213,35 @@ roadnet::RoadNetwork MakeNetwork(Family family, int segments) {
                                       500000);
 }
 
+// Stops Boost's Dijkstra when the target is settled (the library's way out of a search).
+struct TargetReached {};
+struct StopAtTarget : boost::default_dijkstra_visitor {
+  size_t target;
+  int64_t* settled;
+  void examine_vertex(size_t v, const BoostGraph&) {
+    ++*settled;
+    if (v == target) throw TargetReached();
+  }
+};
+
+// Boost.Graph's distance from the end of segment `from` to the end of `to` (the arcs' costs
+// and the costs of the segments after `from`); adds the vertices it settles to *settled.
+int64_t BoostDistance(Fixture& f, int from, int to, int64_t* settled) {
+  int64_t unused = 0;
+  StopAtTarget visitor;
+  visitor.target = f.vertex[to];
+  visitor.settled = settled != nullptr ? settled : &unused;
+  try {
+    boost::dijkstra_shortest_paths(
+        *f.boost_graph, f.vertex[from],
+        boost::distance_map(f.boost_distance.data())
+            .predecessor_map(f.boost_predecessor.data())
+            .visitor(visitor));
+  } catch (const TargetReached&) {
+  }
+  return f.boost_distance[f.vertex[to]];
+}
+
 // A network of `family` of about `segments` directed segments, stored plain and (unless plain
 // only) with its hierarchy. One fixture at a time: asking for another frees the last one.
 Fixture& GetFixture(Family family, int segments) {
@@ -214,6 +269,8 @@ Fixture& GetFixture(Family family, int segments) {
     f->vertex[s.id] = vertices++;
   }
   f->boost_graph = std::make_unique<BoostGraph>(vertices);
+  f->boost_distance.assign(vertices, 0);
+  f->boost_predecessor.assign(vertices, 0);
   for (const roadnet::Arc& arc : roadnet::Arcs(network)) {
     boost::add_edge(f->vertex[arc.from_segment], f->vertex[arc.to_segment],
                     arc.cost + cost[arc.to_segment], *f->boost_graph);
@@ -234,7 +291,11 @@ Fixture& GetFixture(Family family, int segments) {
   };
   for (int q = 0; q < kQueries; ++q) {
     const int from = draw();
-    f->queries.push_back({from, draw()});
+    int to = draw();
+    while (to == from) to = draw();
+    f->queries.push_back({from, to});
+    f->expected_totals.push_back(BoostDistance(*f, from, to, nullptr) - cost[to]);
+    f->destination_costs.push_back(cost[to]);
   }
   if (family == Family::kGrid && segments <= 100000) {
     f->edges_path = f->plain.store.dir() + "/edges.txt";
@@ -252,17 +313,83 @@ void ReportMemory(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+// One query as a directions request routes it (the route engine makes a search per leg, and
+// the describer unfolds the path it found): a new search over `graph`, its run, and its path
+// unfolded to plain segments into *unfolded (empty when nothing is found or the unfolding
+// fails).
+struct Routed {
+  bool found = false;
+  int32_t total = 0;
+  int32_t settled = 0;
+};
+Routed Route(RoadGraph* graph, RoadSegmentId from, RoadSegmentId to,
+             std::vector<RoadSegmentId>* unfolded) {
+  std::unique_ptr<RoadGraphSearch> search = std::make_unique<RouteSearch>();
+  search->SetGraph(graph);
+  search->Reset();
+  search->AddSource(0, {from}, 0, 0, 1.0);
+  search->AddSource(1, {to}, 0, 1, 0.0);
+  SearchLegResult result;
+  Routed routed;
+  routed.found = search->Run(&result);
+  routed.total = result.total;
+  routed.settled = search->GetStats()->settled;
+  unfolded->clear();
+  if (routed.found && !PathExpander::ExpandAll(graph, std::move(result.path), unfolded)) {
+    unfolded->clear();
+  }
+  return routed;
+}
+
+// Queries whose answer differed from Boost.Graph's, over all benchmarks.
+int g_wrong_answers = 0;
+
+// Whether query q's answer is Boost.Graph's: its total, and an unfolded path of plain arcs from
+// the source to the destination whose cost is Boost's distance. Prints the first difference.
+bool CheckAnswer(const Fixture& f, const StoredNetwork& stored, size_t q, const Routed& routed,
+                 const std::vector<RoadSegmentId>& unfolded) {
+  const auto& [from, to] = f.queries[q];
+  const int64_t expected = f.expected_totals[q];
+  const auto fail = [&](const char* what, int64_t got, int64_t want) {
+    std::fprintf(stderr, "query %zu (s%d -> s%d): %s %lld, Boost.Graph %lld\n", q, from, to,
+                 what, static_cast<long long>(got), static_cast<long long>(want));
+    return false;
+  };
+  if (!routed.found) return fail("no route; expected total", -1, expected);
+  if (routed.total != expected) return fail("total", routed.total, expected);
+  if (unfolded.empty()) return fail("unfolding failed; total", routed.total, expected);
+  if (unfolded.front() != stored.ids[from] || unfolded.back() != stored.ids[to]) {
+    return fail("unfolded path between other ends; total", routed.total, expected);
+  }
+  int64_t cost = 0;
+  for (size_t i = 0; i + 1 < unfolded.size(); ++i) {
+    const int a = stored.NetworkId(unfolded[i]), b = stored.NetworkId(unfolded[i + 1]);
+    if (a < 0 || b < 0) {
+      return fail("unfolded path leaves the network; total", routed.total, expected);
+    }
+    const auto [edge, joined] = boost::edge(f.vertex[a], f.vertex[b], *f.boost_graph);
+    if (!joined) return fail("unfolded path without an arc at step", static_cast<int64_t>(i), 0);
+    cost += boost::get(boost::edge_weight, *f.boost_graph, edge);
+  }
+  return cost == expected + f.destination_costs[q] ||
+         fail("unfolded path cost", cost, expected + f.destination_costs[q]);
+}
+
+// A fresh road graph over the stored tiles, nothing read yet.
+void OpenGraph(const StoredNetwork& stored, std::unique_ptr<RoadGraph>* graph) {
+  *graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
+  int32_t layer = 0;
+  FixtureCheck((*graph)->AddDataset(kVersion, &layer));
+}
+
 void RunOurSearch(benchmark::State& state, Family family, int segments, bool hierarchy,
                   bool warm) {
   Fixture& f = GetFixture(family, segments);
   StoredNetwork& stored = hierarchy ? f.hierarchy : f.plain;
   std::unique_ptr<RoadGraph> graph;
-  RouteSearch search;
+  std::vector<RoadSegmentId> unfolded;
   if (warm) {
-    graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
-    int32_t layer = 0;
-    FixtureCheck(graph->AddDataset(kVersion, &layer));
-    search.SetGraph(graph.get());
+    OpenGraph(stored, &graph);
     // A road graph keeps, between searches, the blocks read outside a search (as the waypoint
     // matcher and the describer read them) and drops the others. Warm means every block
     // kept: each tile's blocks are read once outside a search, so no query locates or decodes
@@ -277,35 +404,37 @@ void RunOurSearch(benchmark::State& state, Family family, int segments, bool hie
     }
     // Then every query once before timing, so that the blocks they touch are decoded.
     for (const auto& [from, to] : f.queries) {
-      search.Reset();
-      search.AddSource(0, {stored.ids[from]}, 0, 0, 1.0);
-      search.AddSource(1, {stored.ids[to]}, 0, 1, 0.0);
-      SearchLegResult result;
-      search.Run(&result);
+      Route(graph.get(), stored.ids[from], stored.ids[to], &unfolded);
     }
   }
-  int64_t settled = 0, queries = 0;
+  // Each query's answer, checked after the timing.
+  std::vector<Routed> answers;
+  std::vector<std::vector<RoadSegmentId>> paths;
+  answers.reserve(state.max_iterations);
+  paths.reserve(state.max_iterations);
   size_t q = 0;
   for (auto _ : state) {
     if (graph == nullptr || !warm) {
       state.PauseTiming();
-      search.SetGraph(nullptr);
-      graph = std::make_unique<RoadGraph>(stored.store.dir(), stored.store.index());
-      int32_t layer = 0;
-      FixtureCheck(graph->AddDataset(kVersion, &layer));
-      search.SetGraph(graph.get());
+      graph.reset();
+      OpenGraph(stored, &graph);
       state.ResumeTiming();
     }
     const auto& [from, to] = f.queries[q++ % f.queries.size()];
-    search.Reset();
-    search.AddSource(0, {stored.ids[from]}, 0, 0, 1.0);
-    search.AddSource(1, {stored.ids[to]}, 0, 1, 0.0);
-    SearchLegResult result;
-    benchmark::DoNotOptimize(search.Run(&result));
-    settled += search.GetStats()->settled;
-    ++queries;
+    answers.push_back(Route(graph.get(), stored.ids[from], stored.ids[to], &unfolded));
+    paths.push_back(std::move(unfolded));
   }
-  state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
+  int64_t settled = 0;
+  for (size_t i = 0; i < answers.size(); ++i) {
+    settled += answers[i].settled;
+    if (!CheckAnswer(f, stored, i % f.queries.size(), answers[i], paths[i])) {
+      ++g_wrong_answers;
+      state.SkipWithError("an answer differs from Boost.Graph's");
+      return;
+    }
+  }
+  state.counters["settled"] =
+      static_cast<double>(settled) / static_cast<double>(std::max<size_t>(1, answers.size()));
   state.counters["store_mb"] = stored.store_mb;
   state.counters["tiles"] = static_cast<double>(stored.tiles.size());
   if (hierarchy) {
@@ -316,34 +445,13 @@ void RunOurSearch(benchmark::State& state, Family family, int segments, bool hie
   ReportMemory(state);
 }
 
-// Stops Boost's Dijkstra when the target is settled (the library's way out of a search).
-struct TargetReached {};
-struct StopAtTarget : boost::default_dijkstra_visitor {
-  size_t target;
-  int64_t* settled;
-  void examine_vertex(size_t v, const BoostGraph&) {
-    ++*settled;
-    if (v == target) throw TargetReached();
-  }
-};
-
 void RunBoostDijkstra(benchmark::State& state, Family family, int segments) {
   Fixture& f = GetFixture(family, segments);
-  std::vector<int32_t> distance(boost::num_vertices(*f.boost_graph));
-  std::vector<size_t> predecessor(boost::num_vertices(*f.boost_graph));
   int64_t settled = 0, queries = 0;
   size_t q = 0;
   for (auto _ : state) {
     const auto& [from, to] = f.queries[q++ % f.queries.size()];
-    StopAtTarget visitor;
-    visitor.target = f.vertex[to];
-    visitor.settled = &settled;
-    try {
-      boost::dijkstra_shortest_paths(
-          *f.boost_graph, f.vertex[from],
-          boost::distance_map(distance.data()).predecessor_map(predecessor.data()).visitor(visitor));
-    } catch (const TargetReached&) {
-    }
+    benchmark::DoNotOptimize(BoostDistance(f, from, to, &settled));
     ++queries;
   }
   state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(queries);
@@ -421,3 +529,15 @@ const bool kRegistered = [] {
 
 }  // namespace
 }  // namespace zud
+
+// The benchmarks, then status 1 when any answer differed from Boost.Graph's.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (zud::g_wrong_answers == 0) return 0;
+  std::fprintf(stderr, "%d benchmarks gave answers that differ from Boost.Graph's\n",
+               zud::g_wrong_answers);
+  return 1;
+}

@@ -183,11 +183,27 @@ TEST(RouteSearchTest, RandomGeometricMatchesOracle) {
   }
 }
 
-// Networks with a shortcut hierarchy (no core, and a core searched as a plain graph): the
-// two-way search over the shortcuts, with its stall test and the stop rules of the core's low
-// blocks, then the path expander give the oracle's cost and route on the plain network.
-// Searches settle fewer labels than over the same network without the hierarchy, and some
-// legs meet only in a tile that holds neither end.
+// A 10 x 10 grid with turn costs `turn` and `u_turn` and every `restrict_every`-th turn
+// restricted, closed when `closed`.
+roadnet::RoadNetwork TurnGrid(uint32_t seed, int32_t turn, int32_t u_turn, size_t restrict_every,
+                              bool closed) {
+  roadnet::RoadNetwork network = roadnet::MakeGrid(10, 2500, seed);
+  network.turn_cost = turn;
+  network.u_turn_cost = u_turn;
+  const std::vector<roadnet::Arc> arcs = roadnet::Arcs(network);
+  for (size_t k = 0; k < arcs.size(); k += restrict_every) {
+    network.restricted_turns.insert({arcs[k].from_segment, arcs[k].to_segment});
+  }
+  network.closed_restrictions = closed;
+  return network;
+}
+
+// Networks with a shortcut hierarchy (no core, and a core searched as a plain graph), also with
+// turn costs other than the default (turns of cost 0 among them) and restricted turns left out
+// or tiled as closed arcs: the two-way search over the shortcuts, with its stall test and
+// the stop rules of the core's low blocks, then the path expander give the oracle's cost and
+// route on the plain network. Searches settle fewer labels than over the same network without
+// the hierarchy, and some legs meet only in a tile that holds neither end.
 TEST(RouteSearchTest, HierarchyMatchesOracle) {
   const struct {
     const char* name;
@@ -198,6 +214,9 @@ TEST(RouteSearchTest, HierarchyMatchesOracle) {
       {"grid with a core", roadnet::MakeGrid(10, 2500, 29), 12},
       {"random geometric", roadnet::MakeRandomGeometric(80, 4, 25000, 31), 0},
       {"random geometric with a core", roadnet::MakeRandomGeometric(80, 4, 25000, 37), 10},
+      {"restricted turns", TurnGrid(71, 7, 2, 5, false), 0},
+      {"closed turns", TurnGrid(73, 3, 50, 4, true), 0},
+      {"closed turns with a core", TurnGrid(79, 0, 5, 6, true), 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -70,11 +70,19 @@ struct Witness {
   std::vector<Needed> needed;
   std::vector<ShortcutRecord> records;  // shortcuts this thread took out of the graph
   std::vector<int> found;               // segments this thread marked
-  uint32_t round = 0;
+  // The current search; 0 is never one, so that fresh labels belong to no search.
+  uint32_t round;
 
-  explicit Witness(int n) : labels(n) {}
+  Witness(int n, uint32_t first_round) : labels(n), round(first_round) {}
   int64_t Reached(int x) const {
     return labels[x].visited == round ? labels[x].distance : std::numeric_limits<int64_t>::max();
+  }
+  // Starts the next search. When the counter wraps, every label is cleared: a label left by a
+  // search 2^32 searches ago would otherwise read as set by this one.
+  void NextRound() {
+    if (++round != 0) return;
+    for (Label& label : labels) label.visited = label.target = 0;
+    round = 1;
   }
 };
 
@@ -293,7 +301,9 @@ class Contraction {
     contracted_.assign(n, 0);
     depth_.assign(n, 0);
     level_.assign(n, 0);
-    for (int t = 0; t < workers_.threads(); ++t) witnesses_.emplace_back(n);
+    for (int t = 0; t < workers_.threads(); ++t) {
+      witnesses_.emplace_back(n, options.witness_first_round);
+    }
     batch_place_.assign(n, std::numeric_limits<int32_t>::max());
     for (const Segment& s : Segments(network)) {
       exists_[s.id] = 1;
@@ -638,23 +648,19 @@ class Contraction {
     for (uint32_t i = first; i < last; i += step) {
       const Edge& in = ins[i];
       ++searched;
-      int64_t bound = 0;
-      for (const Edge& out : outs) {
-        if (out.other != in.other) bound = std::max(bound, int64_t{in.weight} + out.weight);
-      }
-      if (bound == 0) continue;
-      ++w.round;
-      int targets = 0;
+      // A pair of cost 0 (segments and turns of cost 0) needs its search like any other.
+      w.NextRound();
       w.goals.clear();
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
         w.labels[out.other].target = w.round;
         w.labels[out.other].target_bound = in.weight + out.weight;
         w.goals.push_back({in.weight + out.weight, out.other});
-        ++targets;
       }
+      if (w.goals.empty()) continue;
       std::sort(w.goals.begin(), w.goals.end(), std::greater<>());
-      WitnessSearch(in.other, v, bound, limit, hop_limit, targets, w);
+      const int64_t bound = w.goals.front().first;
+      WitnessSearch(in.other, v, bound, limit, hop_limit, static_cast<int>(w.goals.size()), w);
       for (const Edge& out : outs) {
         if (out.other == in.other) continue;
         const int64_t through = int64_t{in.weight} + out.weight;

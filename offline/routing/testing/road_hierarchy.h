@@ -75,6 +75,10 @@ struct HierarchyOptions {
   int threads = 1;
   // Segments with more arcs than this are not contracted (they stay in the core).
   int max_degree = 1 << 30;
+  // Where each thread's count of witness searches starts. Labels carry the search that set
+  // them, and the count wraps after 2^32 searches; tests start it near the wrap. The hierarchy
+  // does not depend on it.
+  uint32_t witness_first_round = 0;
 };
 
 struct HierarchyStats {

@@ -131,9 +131,31 @@ HierarchyOptions Options(const Order& order, int core, int threads) {
   return options;
 }
 
-// Every order, with and without a core, on a grid and on a random network whose roads cross
-// one another's bounding boxes: exact distances, the core's size, and ranks that put every
-// contracted segment below the core.
+// A grid whose turns cost nothing and a third of whose roads cost 0 (short roads at the
+// dataset's cost scale): many pairs of arcs through a segment cost 0 in all.
+RoadNetwork ZeroCostGrid(int n, uint32_t seed) {
+  RoadNetwork network = MakeGrid(n, 2500, seed);
+  network.turn_cost = 0;
+  network.u_turn_cost = 0;
+  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
+  return network;
+}
+
+// A grid with turn costs other than the default and some of its turns restricted.
+RoadNetwork RestrictedGrid(int n, uint32_t seed) {
+  RoadNetwork network = MakeGrid(n, 2500, seed);
+  network.turn_cost = 7;
+  network.u_turn_cost = 2;
+  const std::vector<Arc> arcs = Arcs(network);
+  for (size_t k = 0; k < arcs.size(); k += 5) {
+    network.restricted_turns.insert({arcs[k].from_segment, arcs[k].to_segment});
+  }
+  return network;
+}
+
+// Every order, with and without a core, on a grid, on a random network whose roads cross one
+// another's bounding boxes, on a grid of zero costs and on one of restricted turns: exact
+// distances, the core's size, and ranks that put every contracted segment below the core.
 TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
   const struct {
     const char* name;
@@ -141,6 +163,8 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
   } networks[] = {
       {"grid", MakeGrid(9, 2500, 3)},
       {"random geometric", MakeRandomGeometric(70, 4, 25000, 8)},
+      {"zero costs", ZeroCostGrid(9, 5)},
+      {"restricted turns and turn costs", RestrictedGrid(9, 6)},
   };
   for (const auto& c : networks) {
     for (const Order& order : kOrders) {
@@ -162,6 +186,17 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
   }
 }
 
+void ExpectSameHierarchy(const RoadNetwork& a, const RoadNetwork& b) {
+  EXPECT_EQ(a.segment_rank, b.segment_rank);
+  EXPECT_EQ(a.segment_block, b.segment_block);
+  ASSERT_EQ(a.shortcuts.size(), b.shortcuts.size());
+  for (size_t i = 0; i < a.shortcuts.size(); ++i) {
+    EXPECT_EQ(a.shortcuts[i].chain, b.shortcuts[i].chain);
+    EXPECT_EQ(a.shortcuts[i].middle_segment, b.shortcuts[i].middle_segment);
+    EXPECT_EQ(a.shortcuts[i].cost, b.shortcuts[i].cost);
+  }
+}
+
 // The threads share the witness searches of a round; the hierarchy is the same.
 TEST(RoadHierarchyTest, ThreadsDoNotChangeTheHierarchy) {
   for (const Order& order : kOrders) {
@@ -171,13 +206,27 @@ TEST(RoadHierarchyTest, ThreadsDoNotChangeTheHierarchy) {
     RoadNetwork three = one;
     BuildHierarchy(&one, Options(order, 0, 1));
     BuildHierarchy(&three, Options(order, 0, 3));
-    EXPECT_EQ(one.segment_rank, three.segment_rank);
-    EXPECT_EQ(one.segment_block, three.segment_block);
-    ASSERT_EQ(one.shortcuts.size(), three.shortcuts.size());
-    for (size_t i = 0; i < one.shortcuts.size(); ++i) {
-      EXPECT_EQ(one.shortcuts[i].chain, three.shortcuts[i].chain);
-      EXPECT_EQ(one.shortcuts[i].middle_segment, three.shortcuts[i].middle_segment);
-      EXPECT_EQ(one.shortcuts[i].cost, three.shortcuts[i].cost);
+    ExpectSameHierarchy(one, three);
+  }
+}
+
+// The witness searches' count wraps after 2^32 searches: wherever among the first searches of
+// a build it wraps, labels of earlier searches never read as set by a later one, and the
+// hierarchy is the one of a fresh count.
+TEST(RoadHierarchyTest, WitnessCountWrapChangesNothing) {
+  const RoadNetwork grid = MakeGrid(4, 2500, 7);
+  for (const Order& order : kOrders) {
+    RoadNetwork fresh = grid;
+    BuildHierarchy(&fresh, Options(order, 0, 1));
+    for (uint32_t before_wrap = 1; before_wrap <= 160; ++before_wrap) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(order.order)
+                                      << (order.lazy ? " lazy" : "") << ", wrap after "
+                                      << before_wrap << " searches");
+      RoadNetwork network = grid;
+      HierarchyOptions options = Options(order, 0, 1);
+      options.witness_first_round = std::numeric_limits<uint32_t>::max() - before_wrap + 1;
+      BuildHierarchy(&network, options);
+      ExpectSameHierarchy(network, fresh);
     }
   }
 }
