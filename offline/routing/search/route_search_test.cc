@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -165,12 +166,31 @@ roadnet::TileOptions OptionsOf(const Tiling& tiling) {
   return options;
 }
 
+// An n x n grid whose turns and U-turns cost nothing and every third road of which costs 0
+// (a short road at the dataset's cost scale): many steps cost 0, and so do loops of them.
+roadnet::RoadNetwork ZeroCostGrid(int n, uint32_t seed) {
+  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 2500, seed);
+  network.turn_cost = 0;
+  network.u_turn_cost = 0;
+  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
+  return network;
+}
+
 TEST(RouteSearchTest, GridMatchesOracle) {
-  for (const Tiling& tiling : kTilings) {
-    SCOPED_TRACE(testing::Message() << "threshold " << tiling.block_threshold << ", slots "
-                                    << tiling.slot_count);
-    SearchStore s(roadnet::MakeGrid(7, 2500, 11), OptionsOf(tiling));
-    CheckAgainstOracle(s, 1, 20);
+  const struct {
+    const char* name;
+    roadnet::RoadNetwork network;
+  } cases[] = {
+      {"grid", roadnet::MakeGrid(7, 2500, 11)},
+      {"zero costs", ZeroCostGrid(7, 13)},
+  };
+  for (const auto& c : cases) {
+    for (const Tiling& tiling : kTilings) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threshold " << tiling.block_threshold
+                                      << ", slots " << tiling.slot_count);
+      SearchStore s(c.network, OptionsOf(tiling));
+      CheckAgainstOracle(s, 1, 20);
+    }
   }
 }
 
@@ -217,6 +237,8 @@ TEST(RouteSearchTest, HierarchyMatchesOracle) {
       {"restricted turns", TurnGrid(71, 7, 2, 5, false), 0},
       {"closed turns", TurnGrid(73, 3, 50, 4, true), 0},
       {"closed turns with a core", TurnGrid(79, 0, 5, 6, true), 12},
+      {"zero costs", ZeroCostGrid(10, 83), 0},
+      {"zero costs with a core", ZeroCostGrid(10, 89), 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -633,6 +655,63 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
       EXPECT_EQ(results[r].source_fraction, results[0].source_fraction);
       EXPECT_EQ(results[r].destination_fraction, results[0].destination_fraction);
     }
+  }
+}
+
+// Tiles whose costs close a cycle of negative cost: a segment whose mode-0 delta takes its
+// cost below 0, and a turn whose cost adjustment does, each on a two-way road whose U-turns
+// lead back onto it. A leg that must leave its segment through the cycle, from a point to one
+// behind it on the road's other segment, ends with no route and an empty path.
+TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
+  const roadnet::RoadNetwork network = roadnet::MakeGrid(3, 2500, 17);
+  // The segment of negative cost and, as the source, its reverse on the same road.
+  const std::vector<roadnet::Segment> segments = roadnet::Segments(network);
+  const int road_segment = segments.front().id;
+  int source = -1;
+  for (const roadnet::Segment& other : segments) {
+    if (other.road == segments.front().road && other.id != road_segment) source = other.id;
+  }
+  ASSERT_GE(source, 0);
+  // The node of segment `id` in the cells (one slot per cell).
+  auto node_of = [](std::vector<roadnet::TiledCell>* cells, int id) -> corvid::RoutileNode* {
+    for (roadnet::TiledCell& cell : *cells) {
+      for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
+        if (cell.segment_ids[i] == id) {
+          return cell.cell.mutable_routile(0)->mutable_node(static_cast<int>(i));
+        }
+      }
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* name;
+    std::function<void(corvid::RoutileNode*)> edit;
+  } cases[] = {
+      {"negative segment", [](corvid::RoutileNode* node) { node->set_mode_0_cost_delta(-5000); }},
+      {"negative turns",
+       [](corvid::RoutileNode* node) {
+         for (corvid::RoutileArc& arc : *node->mutable_outgoing_arc()) {
+           corvid::RoutileCostModifier* modifier = arc.add_cost_modifier();
+           modifier->set_kind(15);
+           modifier->set_value(-5000);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchStore s(network, roadnet::TileOptions(),
+                  [&](std::vector<roadnet::TiledCell>* cells) {
+                    corvid::RoutileNode* node = node_of(cells, road_segment);
+                    ASSERT_NE(node, nullptr);
+                    c.edit(node);
+                  });
+    RouteSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(source)}, 0, 0, 0.5);
+    search.AddSource(1, {s.ids.at(source)}, 0, 1, 0.25);
+    SearchLegResult result;
+    EXPECT_FALSE(search.Run(&result));
+    EXPECT_TRUE(result.path.empty());
   }
 }
 

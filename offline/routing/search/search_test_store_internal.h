@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -34,10 +35,14 @@ struct SearchStore {
   std::map<int, roadnet::Segment> segments;
   std::vector<roadnet::TiledCell> cells;
 
-  explicit SearchStore(roadnet::RoadNetwork n,
-                       const roadnet::TileOptions& options = roadnet::TileOptions())
+  // `edit`, when given, changes the tiled cells before they are stored (tiles the network
+  // model cannot express).
+  explicit SearchStore(
+      roadnet::RoadNetwork n, const roadnet::TileOptions& options = roadnet::TileOptions(),
+      const std::function<void(std::vector<roadnet::TiledCell>*)>& edit = nullptr)
       : network(std::move(n)) {
     cells = roadnet::TileNetwork(network, kLevel, kVersion, options);
+    if (edit) edit(&cells);
     for (const auto& cell : cells) store.AddTile(cell.cell, kVersion, 1, options.slot_count);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     graph = std::make_unique<RoadGraph>(store.dir(), store.index());
