@@ -166,23 +166,13 @@ roadnet::TileOptions OptionsOf(const Tiling& tiling) {
   return options;
 }
 
-// An n x n grid whose turns and U-turns cost nothing and every third road of which costs 0
-// (a short road at the dataset's cost scale): many steps cost 0, and so do loops of them.
-roadnet::RoadNetwork ZeroCostGrid(int n, uint32_t seed) {
-  roadnet::RoadNetwork network = roadnet::MakeGrid(n, 2500, seed);
-  network.turn_cost = 0;
-  network.u_turn_cost = 0;
-  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
-  return network;
-}
-
 TEST(RouteSearchTest, GridMatchesOracle) {
   const struct {
     const char* name;
     roadnet::RoadNetwork network;
   } cases[] = {
       {"grid", roadnet::MakeGrid(7, 2500, 11)},
-      {"zero costs", ZeroCostGrid(7, 13)},
+      {"zero costs", roadnet::MakeZeroCostGrid(7, 13)},
   };
   for (const auto& c : cases) {
     for (const Tiling& tiling : kTilings) {
@@ -237,8 +227,8 @@ TEST(RouteSearchTest, HierarchyMatchesOracle) {
       {"restricted turns", TurnGrid(71, 7, 2, 5, false), 0},
       {"closed turns", TurnGrid(73, 3, 50, 4, true), 0},
       {"closed turns with a core", TurnGrid(79, 0, 5, 6, true), 12},
-      {"zero costs", ZeroCostGrid(10, 83), 0},
-      {"zero costs with a core", ZeroCostGrid(10, 89), 12},
+      {"zero costs", roadnet::MakeZeroCostGrid(10, 83), 0},
+      {"zero costs with a core", roadnet::MakeZeroCostGrid(10, 89), 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -658,53 +648,14 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
   }
 }
 
-// Tiles whose costs close a cycle of negative cost: a segment whose mode-0 delta takes its
-// cost below 0, and a turn whose cost adjustment does, each on a two-way road whose U-turns
-// lead back onto it. A leg that must leave its segment through the cycle, from a point to one
-// behind it on the road's other segment, ends with no route and an empty path.
+// Tiles whose costs close a cycle of negative cost (search_testing::NegativeCycleStore): a leg
+// that must leave its segment through the cycle, from a point to one behind it, ends with no
+// route and an empty path.
 TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
-  const roadnet::RoadNetwork network = roadnet::MakeGrid(3, 2500, 17);
-  // The segment of negative cost and, as the source, its reverse on the same road.
-  const std::vector<roadnet::Segment> segments = roadnet::Segments(network);
-  const int road_segment = segments.front().id;
-  int source = -1;
-  for (const roadnet::Segment& other : segments) {
-    if (other.road == segments.front().road && other.id != road_segment) source = other.id;
-  }
-  ASSERT_GE(source, 0);
-  // The node of segment `id` in the cells (one slot per cell).
-  auto node_of = [](std::vector<roadnet::TiledCell>* cells, int id) -> corvid::RoutileNode* {
-    for (roadnet::TiledCell& cell : *cells) {
-      for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
-        if (cell.segment_ids[i] == id) {
-          return cell.cell.mutable_routile(0)->mutable_node(static_cast<int>(i));
-        }
-      }
-    }
-    return nullptr;
-  };
-  const struct {
-    const char* name;
-    std::function<void(corvid::RoutileNode*)> edit;
-  } cases[] = {
-      {"negative segment", [](corvid::RoutileNode* node) { node->set_mode_0_cost_delta(-5000); }},
-      {"negative turns",
-       [](corvid::RoutileNode* node) {
-         for (corvid::RoutileArc& arc : *node->mutable_outgoing_arc()) {
-           corvid::RoutileCostModifier* modifier = arc.add_cost_modifier();
-           modifier->set_kind(15);
-           modifier->set_value(-5000);
-         }
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SearchStore s(network, roadnet::TileOptions(),
-                  [&](std::vector<roadnet::TiledCell>* cells) {
-                    corvid::RoutileNode* node = node_of(cells, road_segment);
-                    ASSERT_NE(node, nullptr);
-                    c.edit(node);
-                  });
+  for (bool turns : {false, true}) {
+    SCOPED_TRACE(turns ? "negative turns" : "negative segment");
+    int source;
+    SearchStore s = search_testing::NegativeCycleStore(turns, &source);
     RouteSearch search;
     search.SetGraph(s.graph.get());
     search.AddSource(0, {s.ids.at(source)}, 0, 0, 0.5);

@@ -94,6 +94,14 @@ RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5, int32
   return network;
 }
 
+RoadNetwork MakeZeroCostGrid(int n, uint32_t seed) {
+  RoadNetwork network = MakeGrid(n, 2500, seed);
+  network.turn_cost = 0;
+  network.u_turn_cost = 0;
+  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
+  return network;
+}
+
 namespace {
 
 corvid::RoutileNote NoteOfKind(int32_t kind) {
