@@ -377,5 +377,54 @@ TEST(ShortcutSearchTest, EqualCostsPreferSmallerSegmentChains) {
   EXPECT_EQ(NetworkIds(s, result.path), north_wins ? north : south);
 }
 
+// Steps of cost 0 (roads and turns) leave the parent chains free of cycles: between random
+// segments of a grid of them the search ends with the oracle's cost, on a path from the source
+// to the target. Turns that close a cycle of negative cost end the search with no target.
+TEST(ShortcutSearchTest, ZeroCostsMatchOracleAndNegativeCyclesEnd) {
+  SearchStore s(roadnet::MakeZeroCostGrid(6, 19));
+  std::vector<int> segment_ids;
+  for (const auto& [id, unused] : s.segments) segment_ids.push_back(id);
+  std::mt19937 random(23);
+  std::vector<std::pair<int, int>> pairs;
+  std::vector<std::pair<std::string, std::string>> points;
+  for (int q = 0; q < 40; ++q) {
+    pairs.push_back({segment_ids[random() % segment_ids.size()],
+                     segment_ids[random() % segment_ids.size()]});
+    points.push_back({Point(pairs.back().first, 1.0), Point(pairs.back().second, 0.0)});
+  }
+  const auto answers = s.Oracles(points);
+  int routes = 0;
+  for (size_t q = 0; q < pairs.size(); ++q) {
+    SCOPED_TRACE(points[q].first + " -> " + points[q].second);
+    ShortcutSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(pairs[q].first)}, 0, 0, 1.0);
+    search.AddSource(1, {s.ids.at(pairs[q].second)}, 0, 1, 0.0);
+    SearchLegResult result;
+    const bool found = search.Run(&result);
+    ASSERT_EQ(found, answers[q].first != "none");
+    if (!found) continue;
+    ++routes;
+    EXPECT_EQ(std::to_string(result.total), answers[q].first);
+    EXPECT_EQ(result.path.front(), s.ids.at(pairs[q].first));
+    EXPECT_EQ(result.path.back(), s.ids.at(pairs[q].second));
+  }
+  EXPECT_GT(routes, 20);
+
+  // (This search reads a segment cost below 0 as the unsigned sum, a very high cost: only
+  // turns of negative cost close a cycle for it.)
+  {
+    int source;
+    SearchStore negative = search_testing::NegativeCycleStore(true, &source);
+    ShortcutSearch search;
+    search.SetGraph(negative.graph.get());
+    search.AddSource(0, {negative.ids.at(source)}, 0, 0, 0.5);
+    search.AddSource(1, {negative.ids.at(source)}, 0, 1, 0.25);
+    SearchLegResult result;
+    EXPECT_FALSE(search.Run(&result));
+    EXPECT_TRUE(result.path.empty());
+  }
+}
+
 }  // namespace
 }  // namespace zud

@@ -48,6 +48,7 @@ void RouteSearch::Reset() {
   best_total_ = kLabelUnreached;
   min_start_ = kLabelUnreached;
   done_ = false;
+  broken_chain_ = false;
   unflagged_ = 0;
   side_counts_[0] = side_counts_[1] = 0;
   stats_ = SearchStats();
@@ -170,16 +171,21 @@ inline __attribute__((always_inline)) void RouteSearch::Enqueue(int32_t l, bool 
 }
 
 int RouteSearch::CompareParentChains(int32_t x, int32_t p) const {
-  const int32_t x_parent = labels_[x].origin() ? -1 : labels_[x].parent;
+  const int32_t x_parent = ParentOrNone(x);
   int32_t a = x_parent;
   int32_t b = p;
-  while (a != -1 || b != -1) {
+  // Chains without a cycle end within the label count.
+  for (size_t steps = 0; a != -1 || b != -1; ++steps) {
+    if (steps > labels_.size()) {
+      broken_chain_ = true;
+      return 0;
+    }
     if (b == -1) return 1;
     if (a == -1) return -1;
     if (labels_[a].cost() > labels_[b].cost()) return -1;
     if (labels_[a].cost() < labels_[b].cost()) return 1;
-    a = labels_[a].origin() ? -1 : labels_[a].parent;
-    b = labels_[b].origin() ? -1 : labels_[b].parent;
+    a = ParentOrNone(a);
+    b = ParentOrNone(b);
   }
   if (x_parent == -1 || p == -1) return 0;
   const RoadSegmentId sa = labels_[x_parent].segment;
@@ -187,6 +193,18 @@ int RouteSearch::CompareParentChains(int32_t x, int32_t p) const {
   if (RoadSegmentIdLess(sa, sb)) return -1;
   if (RoadSegmentIdLess(sb, sa)) return 1;
   return 0;
+}
+
+bool RouteSearch::OnParentChain(int32_t l, int32_t p) const {
+  size_t steps = 0;
+  for (int32_t x = p; x != -1; x = ParentOrNone(x)) {
+    if (x == l) return true;
+    if (++steps > labels_.size()) {
+      broken_chain_ = true;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool RouteSearch::PrefersMeeting(int32_t f, int32_t b) const {
@@ -217,6 +235,7 @@ bool RouteSearch::Search() {
   // The cost mode of this class is always 0: the search evaluates costs in mode 0 directly.
   constexpr int kMode = 0;
   while (!queue_.empty()) {
+    if (broken_chain_) return false;
     const int32_t unflagged = unflagged_;
     const int32_t p = static_cast<int32_t>(queue_.top_payload());
     queue_.Pop();
@@ -419,8 +438,17 @@ bool RouteSearch::Search() {
       probe.set_cost(int64_t{cost} + s + a);
       const int32_t new_cost = probe.cost();
       SearchLabel& reached = labels_[l];
-      int d = reached.cost() - new_cost;
+      const int gain = reached.cost() - new_cost;
+      int d = gain;
       if (d == 0) d = CompareParentChains(l, p);
+      // A step of cost 0 that ties, or one of negative cost, may lead back into P's own
+      // chain: taking P as L's parent there would close a cycle. A tie there gains nothing
+      // and is left; a lower cost there is a cycle of negative cost and ends the leg.
+      const int64_t step = int64_t{s} + a;
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(l, p)) {
+        if (gain > 0) broken_chain_ = true;
+        return true;
+      }
       if (d > 0) {
         reached.parent = p;
         reached.set_cost(new_cost);
@@ -430,7 +458,19 @@ bool RouteSearch::Search() {
       return true;
     });
   }
-  return true;
+  return !broken_chain_;
+}
+
+bool RouteSearch::AppendChain(int32_t* l, std::vector<RoadSegmentId>* path) const {
+  for (size_t steps = 0;; ++steps) {
+    if (steps >= labels_.size()) {
+      path->clear();
+      return false;
+    }
+    path->push_back(labels_[*l].segment);
+    if (labels_[*l].origin()) return true;
+    *l = labels_[*l].parent;
+  }
 }
 
 bool RouteSearch::BuildResult(SearchLegResult* result) {
@@ -441,11 +481,7 @@ bool RouteSearch::BuildResult(SearchLegResult* result) {
   }
   result->total = best_total_;
   int32_t l = best_[0];
-  for (;;) {
-    result->path.push_back(labels_[l].segment);
-    if (labels_[l].origin()) break;
-    l = labels_[l].parent;
-  }
+  if (!AppendChain(&l, &result->path)) return false;
   const SearchOrigin& source = origins_[labels_[l].parent];
   result->source_fraction = source.fraction;
   result->source_origin_cost = source.origin_cost;
@@ -454,10 +490,9 @@ bool RouteSearch::BuildResult(SearchLegResult* result) {
   result->path.pop_back();
   result->meeting_index = static_cast<int32_t>(result->path.size());
   l = best_[1];
-  for (;;) {
-    result->path.push_back(labels_[l].segment);
-    if (labels_[l].origin()) break;
-    l = labels_[l].parent;
+  if (!AppendChain(&l, &result->path)) {
+    result->path.clear();
+    return false;
   }
   const SearchOrigin& destination = origins_[labels_[l].parent];
   result->destination_fraction = destination.fraction;

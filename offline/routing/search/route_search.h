@@ -39,7 +39,8 @@ class RouteSearch : public RoadGraphSearch {
   const SearchStats* GetStats() const override { return &stats_; }
 
   // -1, 0 or 1: label x's parent chain against the chain from label p (cheaper first, then
-  // by the segment of the first parents).
+  // by the segment of the first parents). A walk longer than the label count has met a cycle
+  // of parents: it gives 0 and marks the leg as broken (no route).
   int CompareParentChains(int32_t x, int32_t p) const;
 
   const std::vector<SearchLabel>& labels() const { return labels_; }
@@ -177,6 +178,14 @@ class RouteSearch : public RoadGraphSearch {
     if (owner < 0 ? view.forward_access : view.reverse_access) return true;
     return labels_[p].origin() && !view.has_flag_field && reversed_.count(p) != 0;
   }
+  // L's parent, -1 for an origin label.
+  int32_t ParentOrNone(int32_t l) const { return labels_[l].origin() ? -1 : labels_[l].parent; }
+  // Whether label l is p or lies on p's parent chain, asked before p becomes l's parent over
+  // a step of cost 0 that ties or a step of negative cost. With no negative costs, no other
+  // step can close a cycle of parents; where tiles hold negative costs, the bounded walks
+  // catch the cycles that other steps close. A chain longer than the label count is a cycle
+  // already: it counts as holding l and marks the leg as broken.
+  bool OnParentChain(int32_t l, int32_t p) const;
   // P's parent when it is a non-origin label (-1 otherwise). A segment holds at most one
   // non-origin label per side, so on the parent's segment the parent is the same-side label.
   int32_t SameSideParent(int32_t p) const {
@@ -216,9 +225,13 @@ class RouteSearch : public RoadGraphSearch {
   }
   bool PrefersMeeting(int32_t f, int32_t b) const;
   double OriginFraction(int32_t l) const { return origins_[labels_[l].parent].fraction; }
-  // Searches until a stop test; false when the search met a failed deferred status.
+  // Searches until a stop test; false when the search met a failed deferred status or a
+  // cycle of parents.
   bool Search();
   bool BuildResult(SearchLegResult* result);
+  // Appends the segments of *l and its parents up to its origin label to *path, leaving *l at
+  // that label; false (path cleared) when the chain is a cycle.
+  bool AppendChain(int32_t* l, std::vector<RoadSegmentId>* path) const;
   // Retains the blocks of the path's segments beyond their tiles' retained counts; false
   // when a block's slices cannot be read.
   bool PreloadPathBlocks(const std::vector<RoadSegmentId>& path);
@@ -238,6 +251,10 @@ class RouteSearch : public RoadGraphSearch {
   int32_t unflagged_ = 0;
   int32_t side_counts_[2] = {0, 0};
   int32_t cost_mode_ = 0;
+  // Set when a walk over parent chains met a cycle, or a step closed one at a lower cost (a
+  // cycle of negative cost, which only tiles with negative costs hold): the search stops and
+  // the leg has no route.
+  mutable bool broken_chain_ = false;
   SearchStats stats_;
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;

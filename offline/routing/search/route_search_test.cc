@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -166,11 +167,20 @@ roadnet::TileOptions OptionsOf(const Tiling& tiling) {
 }
 
 TEST(RouteSearchTest, GridMatchesOracle) {
-  for (const Tiling& tiling : kTilings) {
-    SCOPED_TRACE(testing::Message() << "threshold " << tiling.block_threshold << ", slots "
-                                    << tiling.slot_count);
-    SearchStore s(roadnet::MakeGrid(7, 2500, 11), OptionsOf(tiling));
-    CheckAgainstOracle(s, 1, 20);
+  const struct {
+    const char* name;
+    roadnet::RoadNetwork network;
+  } cases[] = {
+      {"grid", roadnet::MakeGrid(7, 2500, 11)},
+      {"zero costs", roadnet::MakeZeroCostGrid(7, 13)},
+  };
+  for (const auto& c : cases) {
+    for (const Tiling& tiling : kTilings) {
+      SCOPED_TRACE(testing::Message() << c.name << ", threshold " << tiling.block_threshold
+                                      << ", slots " << tiling.slot_count);
+      SearchStore s(c.network, OptionsOf(tiling));
+      CheckAgainstOracle(s, 1, 20);
+    }
   }
 }
 
@@ -217,6 +227,8 @@ TEST(RouteSearchTest, HierarchyMatchesOracle) {
       {"restricted turns", TurnGrid(71, 7, 2, 5, false), 0},
       {"closed turns", TurnGrid(73, 3, 50, 4, true), 0},
       {"closed turns with a core", TurnGrid(79, 0, 5, 6, true), 12},
+      {"zero costs", roadnet::MakeZeroCostGrid(10, 83), 0},
+      {"zero costs with a core", roadnet::MakeZeroCostGrid(10, 89), 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -633,6 +645,24 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
       EXPECT_EQ(results[r].source_fraction, results[0].source_fraction);
       EXPECT_EQ(results[r].destination_fraction, results[0].destination_fraction);
     }
+  }
+}
+
+// Tiles whose costs close a cycle of negative cost (search_testing::NegativeCycleStore): a leg
+// that must leave its segment through the cycle, from a point to one behind it, ends with no
+// route and an empty path.
+TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
+  for (bool turns : {false, true}) {
+    SCOPED_TRACE(turns ? "negative turns" : "negative segment");
+    int source;
+    SearchStore s = search_testing::NegativeCycleStore(turns, &source);
+    RouteSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(source)}, 0, 0, 0.5);
+    search.AddSource(1, {s.ids.at(source)}, 0, 1, 0.25);
+    SearchLegResult result;
+    EXPECT_FALSE(search.Run(&result));
+    EXPECT_TRUE(result.path.empty());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -34,10 +35,14 @@ struct SearchStore {
   std::map<int, roadnet::Segment> segments;
   std::vector<roadnet::TiledCell> cells;
 
-  explicit SearchStore(roadnet::RoadNetwork n,
-                       const roadnet::TileOptions& options = roadnet::TileOptions())
+  // `edit`, when given, changes the tiled cells before they are stored (tiles the network
+  // model cannot express).
+  explicit SearchStore(
+      roadnet::RoadNetwork n, const roadnet::TileOptions& options = roadnet::TileOptions(),
+      const std::function<void(std::vector<roadnet::TiledCell>*)>& edit = nullptr)
       : network(std::move(n)) {
     cells = roadnet::TileNetwork(network, kLevel, kVersion, options);
+    if (edit) edit(&cells);
     for (const auto& cell : cells) store.AddTile(cell.cell, kVersion, 1, options.slot_count);
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     graph = std::make_unique<RoadGraph>(store.dir(), store.index());
@@ -108,6 +113,36 @@ struct SearchStore {
     return out;
   }
 };
+
+// A 3 x 3 grid whose first segment costs less than 0 in cost mode 0 (its mode-0 delta is
+// -5000) or, with `turns`, whose turns off that segment do (each gets a cost adjustment of
+// -5000): with the U-turns onto its road's other segment and back, a cycle of negative cost.
+// *source = that other segment, on the cycle.
+inline SearchStore NegativeCycleStore(bool turns, int* source) {
+  const roadnet::RoadNetwork network = roadnet::MakeGrid(3, 2500, 17);
+  const std::vector<roadnet::Segment> segments = roadnet::Segments(network);
+  const int negative = segments.front().id;
+  for (const roadnet::Segment& other : segments) {
+    if (other.road == segments.front().road && other.id != negative) *source = other.id;
+  }
+  auto edit = [&](std::vector<roadnet::TiledCell>* cells) {
+    for (roadnet::TiledCell& cell : *cells) {
+      for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
+        if (cell.segment_ids[i] != negative) continue;
+        // One slot per cell: the node of segment i is node i of the cell's routile.
+        corvid::RoutileNode* node = cell.cell.mutable_routile(0)->mutable_node(static_cast<int>(i));
+        if (!turns) node->set_mode_0_cost_delta(-5000);
+        for (corvid::RoutileArc& arc : *node->mutable_outgoing_arc()) {
+          if (!turns) break;
+          corvid::RoutileCostModifier* modifier = arc.add_cost_modifier();
+          modifier->set_kind(15);
+          modifier->set_value(-5000);
+        }
+      }
+    }
+  };
+  return SearchStore(network, roadnet::TileOptions(), edit);
+}
 
 inline std::string Point(int segment, double fraction) {
   char text[64];

@@ -34,6 +34,7 @@ void ShortcutSearch::SetGraph(RoadGraph* graph) {
 void ShortcutSearch::Reset() {
   queue_.Clear();
   done_ = false;
+  broken_chain_ = false;
   table_.clear();
   labels_.clear();
   origins_.clear();
@@ -83,7 +84,12 @@ void ShortcutSearch::AddSource(int side, const std::vector<RoadSegmentId>& segme
 }
 
 int ShortcutSearch::CompareChainsBySegment(int32_t a, int32_t b) const {
-  for (;;) {
+  // Chains without a cycle end within the label count.
+  for (size_t steps = 0;; ++steps) {
+    if (steps > labels_.size()) {
+      broken_chain_ = true;
+      return 0;
+    }
     if (a == -1 && b == -1) return 0;
     if (a == -1) return -1;
     if (b == -1) return 1;
@@ -92,6 +98,18 @@ int ShortcutSearch::CompareChainsBySegment(int32_t a, int32_t b) const {
     a = ParentOrNone(a);
     b = ParentOrNone(b);
   }
+}
+
+bool ShortcutSearch::OnParentChain(int32_t l, int32_t p) const {
+  size_t steps = 0;
+  for (int32_t x = p; x != -1; x = ParentOrNone(x)) {
+    if (x == l) return true;
+    if (++steps > labels_.size()) {
+      broken_chain_ = true;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ShortcutSearch::TargetBefore(const Target* a, const Target* b) const {
@@ -182,7 +200,7 @@ void ShortcutSearch::Reach(int32_t l) {
 }
 
 void ShortcutSearch::Search() {
-  while (!queue_.empty()) {
+  while (!queue_.empty() && !broken_chain_) {
     const int32_t p = static_cast<int32_t>(queue_.top_payload());
     if (!heap_.empty() && heap_.front()->total <= labels_[p].cost()) return;
     queue_.Pop();
@@ -232,8 +250,17 @@ void ShortcutSearch::Search() {
       }
       Label probe;
       probe.set_cost(int64_t{labels_[p].cost()} + s + a);
-      int64_t d = int64_t{labels_[l].cost()} - probe.cost();
+      const int64_t gain = int64_t{labels_[l].cost()} - probe.cost();
+      int64_t d = gain;
       if (d == 0) d = CompareChainsBySegment(ParentOrNone(l), p);
+      // A step of cost 0 that ties, or one of negative cost, may lead back into P's own
+      // chain: a tie there gains nothing and is left; a lower cost there is a cycle of
+      // negative cost and stops the search.
+      const int64_t step = int64_t{s} + a;
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(l, p)) {
+        if (gain > 0) broken_chain_ = true;
+        continue;
+      }
       if (d > 0) {
         labels_[l].parent = p;
         labels_[l].set_origin(false);
@@ -257,17 +284,23 @@ bool ShortcutSearch::Run(SearchLegResult* result) {
     for (int32_t l : seeds) Reach(l);
     Search();
   }
-  if (heap_.empty()) return false;
+  if (broken_chain_ || heap_.empty()) return false;
   const Target* target = HeapPopFirst();
-  result->total = target->total;
-  result->path.clear();
+  std::vector<RoadSegmentId> path;
   int32_t l = target->label;
   for (;;) {
-    result->path.push_back(labels_[l].segment);
+    // A chain without a cycle holds at most every label.
+    if (path.size() >= labels_.size()) {
+      broken_chain_ = true;
+      return false;
+    }
+    path.push_back(labels_[l].segment);
     if (labels_[l].origin()) break;
     l = labels_[l].parent;
   }
-  std::reverse(result->path.begin(), result->path.end());
+  std::reverse(path.begin(), path.end());
+  result->total = target->total;
+  result->path = std::move(path);
   result->meeting_index = static_cast<int32_t>(result->path.size()) - 1;
   const Origin& origin = origins_[labels_[l].parent];
   result->source_fraction = origin.fraction;

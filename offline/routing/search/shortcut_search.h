@@ -32,8 +32,8 @@ class ShortcutSearch : public RoadGraphSearch {
   // Side 0 seeds labels on every listed segment; side 1 adds one target per listed segment.
   void AddSource(int side, const std::vector<RoadSegmentId>& segments, int32_t origin_cost,
                  int32_t candidate, double fraction) override;
-  // Fills *result from the cheapest target reached; false (result untouched) when none is. A
-  // further call without Reset returns the next target.
+  // Fills *result from the cheapest target reached; false (result untouched) when none is, or
+  // when the parent chains met a cycle. A further call without Reset returns the next target.
   bool Run(SearchLegResult* result) override;
   const SearchStats* GetStats() const override { return &stats_; }
 
@@ -45,6 +45,8 @@ class ShortcutSearch : public RoadGraphSearch {
   }
 
   // -1, 0 or 1: the chains from labels a and b (-1 = none) walked back in step, by segment id.
+  // A walk longer than the label count has met a cycle of parents: it gives 0 and marks the
+  // search as broken (no target is found).
   int CompareChainsBySegment(int32_t a, int32_t b) const;
 
  private:
@@ -79,6 +81,10 @@ class ShortcutSearch : public RoadGraphSearch {
   };
 
   int32_t ParentOrNone(int32_t l) const { return labels_[l].origin() ? -1 : labels_[l].parent; }
+  // Whether label l is p or lies on p's parent chain, asked before p becomes l's parent over a
+  // step of cost 0 or less; a chain longer than the label count counts as holding l and marks
+  // the search as broken.
+  bool OnParentChain(int32_t l, int32_t p) const;
   void Reach(int32_t l);
   bool TargetBefore(const Target* a, const Target* b) const;
   void HeapPlace(Target* target);
@@ -97,6 +103,9 @@ class ShortcutSearch : public RoadGraphSearch {
   std::unordered_map<RoadSegmentId, std::vector<std::unique_ptr<Target>>, RoadSegmentIdHash> targets_;
   std::vector<Target*> heap_;
   int32_t cost_mode_ = 0;
+  // Set when a walk over parent chains met a cycle, or a step closed one at a lower cost (a
+  // cycle of negative cost): the search stops and finds no target.
+  mutable bool broken_chain_ = false;
   SearchStats stats_;
   TileKey restriction_tile_ = kNoTileKey;
   int32_t restriction_limit_ = -1;

@@ -131,16 +131,6 @@ HierarchyOptions Options(const Order& order, int core, int threads) {
   return options;
 }
 
-// A grid whose turns cost nothing and a third of whose roads cost 0 (short roads at the
-// dataset's cost scale): many pairs of arcs through a segment cost 0 in all.
-RoadNetwork ZeroCostGrid(int n, uint32_t seed) {
-  RoadNetwork network = MakeGrid(n, 2500, seed);
-  network.turn_cost = 0;
-  network.u_turn_cost = 0;
-  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
-  return network;
-}
-
 // A grid with turn costs other than the default and some of its turns restricted.
 RoadNetwork RestrictedGrid(int n, uint32_t seed) {
   RoadNetwork network = MakeGrid(n, 2500, seed);
@@ -163,7 +153,7 @@ TEST(RoadHierarchyTest, ShortcutsKeepEveryDistance) {
   } networks[] = {
       {"grid", MakeGrid(9, 2500, 3)},
       {"random geometric", MakeRandomGeometric(70, 4, 25000, 8)},
-      {"zero costs", ZeroCostGrid(9, 5)},
+      {"zero costs", MakeZeroCostGrid(9, 5)},
       {"restricted turns and turn costs", RestrictedGrid(9, 6)},
   };
   for (const auto& c : networks) {

@@ -94,6 +94,14 @@ RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5, int32
   return network;
 }
 
+RoadNetwork MakeZeroCostGrid(int n, uint32_t seed) {
+  RoadNetwork network = MakeGrid(n, 2500, seed);
+  network.turn_cost = 0;
+  network.u_turn_cost = 0;
+  for (size_t r = 0; r < network.roads.size(); r += 3) network.roads[r].cost = 0;
+  return network;
+}
+
 namespace {
 
 corvid::RoutileNote NoteOfKind(int32_t kind) {
@@ -654,7 +662,14 @@ void ForEachTiledCell(const RoadNetwork& network, int level, int32_t dataset_ver
           maneuver_set->add_note_index(notes++);
         }
         corvid::RoutileNode* node = routile->add_node();
-        node->set_segment_cost(s.cost);
+        // A stored cost of 0 means "cannot be travelled": a road of cost 0 is stored as 1 with
+        // a mode-0 delta of -1, so that it is travelled at cost 0 as the edge list has it.
+        if (s.cost == 0) {
+          node->set_segment_cost(1);
+          node->set_mode_0_cost_delta(-1);
+        } else {
+          node->set_segment_cost(s.cost);
+        }
         // Outgoing records: arcs into this tile's same or later blocks, and into other tiles.
         // Incoming records: arcs from this tile's later blocks, and from other tiles.
         for (size_t k = from_begin[id]; k < from_begin[id + 1]; ++k) {

@@ -137,6 +137,9 @@ int32_t ShortcutCost(const RoadNetwork& network, const Shortcut& shortcut);
 // and roads east of the middle column lie in a second country.
 RoadNetwork MakeGrid(int n, int32_t spacing5, uint32_t seed, int32_t lat5 = 4700000,
                      int32_t lng5 = 850000);
+// MakeGrid(n, 2500, seed) with turns and U-turns of cost 0 and every third road of cost 0 (a
+// short road at the dataset's cost scale): many steps cost 0, and so do loops of them.
+RoadNetwork MakeZeroCostGrid(int n, uint32_t seed);
 
 // The plain edge list that route_oracle.py reads: segment "s<id>" with its cost and polyline,
 // arc lines with their costs, then "shortcut <from> <to> <cost> <chain>..." lines (the oracle

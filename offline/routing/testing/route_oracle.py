@@ -89,9 +89,23 @@ def parse_points(text):
   return points
 
 
+def two_paths(graph, first, target, prefix):
+  """Up to two distinct cheapest paths from first to target, each after prefix. Stretches of
+  cost 0 give very many paths of one cost, and networkx yields a path again when a loop of
+  cost 0 leads back to first: two distinct ones tell that the best route is not unique."""
+  paths = []
+  for path in networkx.all_shortest_paths(graph, first, target, weight='weight'):
+    if prefix + path not in paths:
+      paths.append(prefix + path)
+      if len(paths) == 2:
+        break
+  return paths
+
+
 def route_cost(segments, graph, sources, targets):
-  """The least cost from any source point to any target point, with the best routes (lists of
-  segments) of that cost; (None, []) when no target can be reached."""
+  """The least cost from any source point to any target point, with up to two distinct best
+  routes (lists of segments) of that cost, enough to tell whether the best route is unique (a
+  route that can take a loop of cost 0 is not); (None, []) when no target can be reached."""
   best = None
   routes = []
   for source, source_fraction in sources:
@@ -111,20 +125,36 @@ def route_cost(segments, graph, sources, targets):
           continue
         cost = (source_cost - source_part) + graph[source][first]['weight'] + length \
             - target_cost + target_part
-        paths = [[source] + p for p in networkx.all_shortest_paths(graph, first, target,
-                                                                     weight='weight')]
-        candidates.append((cost, paths))
+        candidates.append((cost, two_paths(graph, first, target, [source])))
       for cost, paths in candidates:
         if best is None or cost < best:
           best = cost
-          routes = list(paths)
-        elif cost == best:
-          routes.extend(paths)
-  unique = []
-  for route in routes:
-    if route not in unique:
-      unique.append(route)
-  return best, unique
+          routes = []
+        if cost == best:
+          for path in paths:
+            if path not in routes and len(routes) < 2:
+              routes.append(path)
+  if len(routes) == 1:
+    looped = with_free_loop(graph, routes[0])
+    if looped is not None:
+      routes.append(looped)
+  return best, routes
+
+
+def with_free_loop(graph, route):
+  """The route with a loop of cost 0 taken at one of its segments (a route of the same cost
+  that is not simple), or None when no segment of the route lies on such a loop."""
+  for i, node in enumerate(route):
+    for next_node in graph.successors(node):
+      if graph[node][next_node]['weight'] != 0:
+        continue
+      try:
+        back = networkx.dijkstra_path(graph, next_node, node)
+      except networkx.NetworkXNoPath:
+        continue
+      if networkx.path_weight(graph, back, 'weight') == 0:
+        return route[:i + 1] + back + route[i + 1:]
+  return None
 
 
 def to_vector(lat, lng):

@@ -72,6 +72,27 @@ class RouteOracleTest(unittest.TestCase):
         if route is not None:
           self.assertEqual(routes, [route])
 
+  def test_best_routes_of_cost_0(self):
+    # A chain of 12 diamonds whose roads and turns all cost 0: 4096 best routes, of which the
+    # oracle lists two, enough to tell that the best route is not unique.
+    lines = ['segment s 0', 'segment t 0']
+    ends = ['s']
+    for k in range(12):
+      for side in 'ab':
+        lines.append('segment %s%d 0' % (side, k))
+        lines += ['arc %s %s%d 0' % (end, side, k) for end in ends]
+      ends = ['a%d' % k, 'b%d' % k]
+    lines += ['arc %s t 0' % end for end in ends]
+    got, routes = cost(lines, 's:0', 't:1')
+    self.assertEqual(got, 0)
+    self.assertEqual(len(routes), 2)
+    self.assertNotEqual(routes[0], routes[1])
+    # One simple best route, but a turn of cost 0 onto a road of cost 0 and back gives a second
+    # route of the same cost.
+    lines = ['segment a 1', 'segment b 0', 'segment c 0', 'segment d 1', 'arc a b 0', 'arc b c 0',
+             'arc c b 0', 'arc b d 0']
+    self.assertEqual(cost(lines, 'a:0', 'd:1'), (2, [['a', 'b', 'd'], ['a', 'b', 'c', 'b', 'd']]))
+
   def test_nearest_segments(self):
     segments, _ = route_oracle.load_edges(edge_list())
     # Just north of the middle of A-B: its two directions first.
