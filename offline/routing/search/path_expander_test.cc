@@ -413,17 +413,9 @@ TEST(ShortcutSearchTest, ZeroCostsMatchOracleAndNegativeCyclesEnd) {
 
   // (This search reads a segment cost below 0 as the unsigned sum, a very high cost: only
   // turns of negative cost close a cycle for it.)
-  {
-    int source;
-    SearchStore negative = search_testing::NegativeCycleStore(true, &source);
-    ShortcutSearch search;
-    search.SetGraph(negative.graph.get());
-    search.AddSource(0, {negative.ids.at(source)}, 0, 0, 0.5);
-    search.AddSource(1, {negative.ids.at(source)}, 0, 1, 0.25);
-    SearchLegResult result;
-    EXPECT_FALSE(search.Run(&result));
-    EXPECT_TRUE(result.path.empty());
-  }
+  SearchLegResult result;
+  EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<ShortcutSearch>(true, &result));
+  EXPECT_TRUE(result.path.empty());
 }
 
 }  // namespace

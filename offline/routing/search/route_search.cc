@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "offline/routing/search/parent_chain_internal.h"
 #include "offline/routing/tile/packed_arc.h"
 
 namespace zud {
@@ -193,18 +194,6 @@ int RouteSearch::CompareParentChains(int32_t x, int32_t p) const {
   if (RoadSegmentIdLess(sa, sb)) return -1;
   if (RoadSegmentIdLess(sb, sa)) return 1;
   return 0;
-}
-
-bool RouteSearch::OnParentChain(int32_t l, int32_t p) const {
-  size_t steps = 0;
-  for (int32_t x = p; x != -1; x = ParentOrNone(x)) {
-    if (x == l) return true;
-    if (++steps > labels_.size()) {
-      broken_chain_ = true;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool RouteSearch::PrefersMeeting(int32_t f, int32_t b) const {
@@ -445,7 +434,7 @@ bool RouteSearch::Search() {
       // chain: taking P as L's parent there would close a cycle. A tie there gains nothing
       // and is left; a lower cost there is a cycle of negative cost and ends the leg.
       const int64_t step = int64_t{s} + a;
-      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(l, p)) {
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(labels_, l, p, &broken_chain_)) {
         if (gain > 0) broken_chain_ = true;
         return true;
       }

@@ -180,12 +180,6 @@ class RouteSearch : public RoadGraphSearch {
   }
   // L's parent, -1 for an origin label.
   int32_t ParentOrNone(int32_t l) const { return labels_[l].origin() ? -1 : labels_[l].parent; }
-  // Whether label l is p or lies on p's parent chain, asked before p becomes l's parent over
-  // a step of cost 0 that ties or a step of negative cost. With no negative costs, no other
-  // step can close a cycle of parents; where tiles hold negative costs, the bounded walks
-  // catch the cycles that other steps close. A chain longer than the label count is a cycle
-  // already: it counts as holding l and marks the leg as broken.
-  bool OnParentChain(int32_t l, int32_t p) const;
   // P's parent when it is a non-origin label (-1 otherwise). A segment holds at most one
   // non-origin label per side, so on the parent's segment the parent is the same-side label.
   int32_t SameSideParent(int32_t p) const {

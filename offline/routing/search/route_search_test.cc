@@ -654,14 +654,8 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
 TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
   for (bool turns : {false, true}) {
     SCOPED_TRACE(turns ? "negative turns" : "negative segment");
-    int source;
-    SearchStore s = search_testing::NegativeCycleStore(turns, &source);
-    RouteSearch search;
-    search.SetGraph(s.graph.get());
-    search.AddSource(0, {s.ids.at(source)}, 0, 0, 0.5);
-    search.AddSource(1, {s.ids.at(source)}, 0, 1, 0.25);
     SearchLegResult result;
-    EXPECT_FALSE(search.Run(&result));
+    EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<RouteSearch>(turns, &result));
     EXPECT_TRUE(result.path.empty());
   }
 }

@@ -144,6 +144,20 @@ inline SearchStore NegativeCycleStore(bool turns, int* source) {
   return SearchStore(network, roadnet::TileOptions(), edit);
 }
 
+// Runs a `Search` (the route search or the shortcut search) over NegativeCycleStore(turns) on
+// a leg from halfway along the source segment to a point behind it on the same segment, which
+// must leave through the cycle; what Run returned, the leg in *result.
+template <typename Search>
+bool RunAcrossNegativeCycle(bool turns, SearchLegResult* result) {
+  int source;
+  SearchStore store = NegativeCycleStore(turns, &source);
+  Search search;
+  search.SetGraph(store.graph.get());
+  search.AddSource(0, {store.ids.at(source)}, 0, 0, 0.5);
+  search.AddSource(1, {store.ids.at(source)}, 0, 1, 0.25);
+  return search.Run(result);
+}
+
 inline std::string Point(int segment, double fraction) {
   char text[64];
   std::snprintf(text, sizeof(text), "s%d:%.17g", segment, fraction);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "offline/routing/search/parent_chain_internal.h"
 #include "offline/routing/tile/packed_arc.h"
 
 namespace zud {
@@ -98,18 +99,6 @@ int ShortcutSearch::CompareChainsBySegment(int32_t a, int32_t b) const {
     a = ParentOrNone(a);
     b = ParentOrNone(b);
   }
-}
-
-bool ShortcutSearch::OnParentChain(int32_t l, int32_t p) const {
-  size_t steps = 0;
-  for (int32_t x = p; x != -1; x = ParentOrNone(x)) {
-    if (x == l) return true;
-    if (++steps > labels_.size()) {
-      broken_chain_ = true;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool ShortcutSearch::TargetBefore(const Target* a, const Target* b) const {
@@ -257,7 +246,7 @@ void ShortcutSearch::Search() {
       // chain: a tie there gains nothing and is left; a lower cost there is a cycle of
       // negative cost and stops the search.
       const int64_t step = int64_t{s} + a;
-      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(l, p)) {
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(labels_, l, p, &broken_chain_)) {
         if (gain > 0) broken_chain_ = true;
         continue;
       }

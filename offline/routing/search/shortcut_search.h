@@ -81,10 +81,6 @@ class ShortcutSearch : public RoadGraphSearch {
   };
 
   int32_t ParentOrNone(int32_t l) const { return labels_[l].origin() ? -1 : labels_[l].parent; }
-  // Whether label l is p or lies on p's parent chain, asked before p becomes l's parent over a
-  // step of cost 0 or less; a chain longer than the label count counts as holding l and marks
-  // the search as broken.
-  bool OnParentChain(int32_t l, int32_t p) const;
   void Reach(int32_t l);
   bool TargetBefore(const Target* a, const Target* b) const;
   void HeapPlace(Target* target);
