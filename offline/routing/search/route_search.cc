@@ -298,7 +298,8 @@ bool RouteSearch::Search() {
       if (head != -1 && labels_[head].next != -1) {
         for (int32_t o = head; o != -1; o = labels_[o].next) {
           if (labels_[o].side() == side || labels_[o].stalled()) continue;
-          const int32_t total = cost + s + labels_[o].cost();
+          // Summed wide: a tile's segment cost may be any 32-bit value.
+          const int64_t total = int64_t{cost} + s + labels_[o].cost();
           const int32_t f = side == 0 ? p : o;
           const int32_t b = side == 0 ? o : p;
           if (labels_[f].origin() && labels_[b].origin() && OriginFraction(f) > OriginFraction(b)) {
@@ -308,7 +309,8 @@ bool RouteSearch::Search() {
           if (total < best_total_ || (total == best_total_ && PrefersMeeting(f, b))) {
             best_[0] = f;
             best_[1] = b;
-            best_total_ = total;
+            // Below best_total_, so at most kLabelUnreached; saturated below as label costs are.
+            best_total_ = static_cast<int32_t>(std::max<int64_t>(total, kLabelCostMin));
           }
         }
       }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -658,6 +659,24 @@ TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
     EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<RouteSearch>(turns, &result));
     EXPECT_TRUE(result.path.empty());
   }
+}
+
+// A segment whose mode-0 cost is near the most negative 32-bit value, with both ends of a leg
+// on it: the meeting there sums that cost with both labels' costs, which must not overflow
+// (the sanitizer build stops on a signed overflow).
+TEST(RouteSearchTest, MeetingOverASegmentOfExtremeCostDoesNotOverflow) {
+  int segment, other;
+  SearchStore s = search_testing::AdjustedCostStore(
+      false, std::numeric_limits<int32_t>::min() + 2, &segment, &other);
+  RouteSearch search;
+  search.SetGraph(s.graph.get());
+  search.AddSource(0, {s.ids.at(segment)}, 0, 0, 0.25);
+  search.AddSource(1, {s.ids.at(segment)}, 0, 1, 0.5);
+  SearchLegResult result;
+  if (search.Run(&result)) {
+    EXPECT_GE(result.total, kLabelCostMin);
+  }
+  EXPECT_GT(search.GetStats()->meets, 0);
 }
 
 // An empty rectangle keeps the search in its origin tiles; arcs inside them are followed.

@@ -114,34 +114,40 @@ struct SearchStore {
   }
 };
 
-// A 3 x 3 grid whose first segment costs less than 0 in cost mode 0 (its mode-0 delta is
-// -5000) or, with `turns`, whose turns off that segment do (each gets a cost adjustment of
-// -5000): with the U-turns onto its road's other segment and back, a cycle of negative cost.
-// *source = that other segment, on the cycle.
-inline SearchStore NegativeCycleStore(bool turns, int* source) {
+// A 3 x 3 grid whose first segment (*negative) gets the mode-0 delta `delta` or, with `turns`,
+// whose turns off that segment each get a cost adjustment of `delta`. *source = the other
+// segment of its road.
+inline SearchStore AdjustedCostStore(bool turns, int32_t delta, int* negative, int* source) {
   const roadnet::RoadNetwork network = roadnet::MakeGrid(3, 2500, 17);
   const std::vector<roadnet::Segment> segments = roadnet::Segments(network);
-  const int negative = segments.front().id;
+  *negative = segments.front().id;
   for (const roadnet::Segment& other : segments) {
-    if (other.road == segments.front().road && other.id != negative) *source = other.id;
+    if (other.road == segments.front().road && other.id != *negative) *source = other.id;
   }
   auto edit = [&](std::vector<roadnet::TiledCell>* cells) {
     for (roadnet::TiledCell& cell : *cells) {
       for (size_t i = 0; i < cell.segment_ids.size(); ++i) {
-        if (cell.segment_ids[i] != negative) continue;
+        if (cell.segment_ids[i] != *negative) continue;
         // One slot per cell: the node of segment i is node i of the cell's routile.
         corvid::RoutileNode* node = cell.cell.mutable_routile(0)->mutable_node(static_cast<int>(i));
-        if (!turns) node->set_mode_0_cost_delta(-5000);
+        if (!turns) node->set_mode_0_cost_delta(delta);
         for (corvid::RoutileArc& arc : *node->mutable_outgoing_arc()) {
           if (!turns) break;
           corvid::RoutileCostModifier* modifier = arc.add_cost_modifier();
           modifier->set_kind(15);
-          modifier->set_value(-5000);
+          modifier->set_value(delta);
         }
       }
     }
   };
   return SearchStore(network, roadnet::TileOptions(), edit);
+}
+
+// The first segment or its turns at -5000: with the U-turns onto its road's other segment
+// (*source) and back, a cycle of negative cost.
+inline SearchStore NegativeCycleStore(bool turns, int* source) {
+  int negative;
+  return AdjustedCostStore(turns, -5000, &negative, source);
 }
 
 // Runs a `Search` (the route search or the shortcut search) over NegativeCycleStore(turns) on
