@@ -272,6 +272,56 @@ TEST(PathExpanderTest, EdgeCases) {
   EXPECT_TRUE(failed.done());
 }
 
+// Shortcuts of a damaged tile that unfold into one another, on the line A-B-C-D-E whose road
+// C-D has the segments M (C to D) and M2 (D to C), joined by U-turns at both ends:
+// (a) e -> t over M, e -> M over M2 and e -> M2 over M: each join is again a shortcut, so one
+//     Advance would push middles forever;
+// (b) M -> T over M2 and M2 -> T over M: the stack stays at two entries while the outputs
+//     alternate M2, M, M2, ... forever.
+// Each fails within the bound: outputs no more than the route's length plus twice the
+// segments of the tiles met (here at most every segment of the network).
+TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
+  std::map<char, int> at;
+  const roadnet::RoadNetwork line = roadnet::ParseAsciiMap({"A-B-C-D-E"}, 500, &at);
+  const std::vector<roadnet::Segment> segments = roadnet::Segments(line);
+  auto segment = [&](char from, char to) {
+    for (const roadnet::Segment& s : segments) {
+      if (s.from == at.at(from) && s.to == at.at(to)) return s.id;
+    }
+    ADD_FAILURE() << from << to;
+    return -1;
+  };
+  const int e = segment('A', 'B'), m = segment('C', 'D'), m2 = segment('D', 'C');
+  const int t = segment('D', 'E'), far = segment('B', 'A');
+  auto over = [](int from, int to, int middle) {
+    return roadnet::Shortcut{{from, to}, true, -1, middle, 5};
+  };
+  const struct {
+    const char* name;
+    std::vector<roadnet::Shortcut> shortcuts;
+    std::vector<int> route;
+  } cases[] = {
+      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)}, {e, t}},
+      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    roadnet::RoadNetwork network = line;
+    network.shortcuts = c.shortcuts;
+    SearchStore s(network);
+    PathExpander expander(s.graph.get(), Ids(s, c.route));
+    size_t outputs = 0;
+    const size_t bound = c.route.size() + 2 * s.segments.size();
+    while (!expander.done() && !expander.failed() && outputs <= bound) {
+      ++outputs;
+      expander.Advance();
+    }
+    EXPECT_TRUE(expander.failed());
+    EXPECT_TRUE(expander.done());
+    EXPECT_LE(outputs, bound);
+  }
+}
+
 TEST(ShortcutSearchTest, TargetsOnTheSourceSegment) {
   SearchStore s(roadnet::MakeGrid(4, 2500, 3));
   const int seg = s.segments.begin()->first;
