@@ -461,11 +461,36 @@ TEST(ShortcutSearchTest, ZeroCostsMatchOracleAndNegativeCyclesEnd) {
   }
   EXPECT_GT(routes, 20);
 
-  // (This search reads a segment cost below 0 as the unsigned sum, a very high cost: only
-  // turns of negative cost close a cycle for it.)
-  SearchLegResult result;
-  EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<ShortcutSearch>(true, &result));
-  EXPECT_TRUE(result.path.empty());
+  // A segment of negative cost closes a cycle as negative turns do (the search reads a
+  // segment's cost signed, as the route search does).
+  for (bool turns : {false, true}) {
+    SCOPED_TRACE(turns ? "negative turns" : "negative segment");
+    SearchLegResult result;
+    EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<ShortcutSearch>(turns, &result));
+    EXPECT_TRUE(result.path.empty());
+  }
+}
+
+// The shortcut search across a square of roads of cost 0 between two corridors
+// (search_testing::ZeroCostSquareStore): the labels its chain walks take are the same for a
+// corridor four times as long.
+TEST(ShortcutSearchTest, ZeroCostTiesDoNotWalkTheCorridor) {
+  std::vector<uint64_t> steps;
+  for (int length : {60, 240}) {
+    SCOPED_TRACE(length);
+    int from, to;
+    SearchStore s = search_testing::ZeroCostSquareStore(length, 8, &from, &to);
+    ShortcutSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(from)}, 0, 0, 0.5);
+    search.AddSource(1, {s.ids.at(to)}, 0, 1, 0.5);
+    SearchLegResult result;
+    ASSERT_TRUE(search.Run(&result));
+    EXPECT_EQ(result.total, 10 * (2 * length - 1));
+    steps.push_back(search.chain_steps());
+  }
+  EXPECT_GT(steps[0], 0u);
+  EXPECT_EQ(steps[1], steps[0]);
 }
 
 }  // namespace
