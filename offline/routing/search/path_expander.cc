@@ -1,5 +1,6 @@
 #include "offline/routing/search/path_expander.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "offline/routing/matcher/waypoint_matcher.h"
@@ -41,7 +42,12 @@ bool PathExpander::Push(RoadSegmentId id, Join join) {
 }
 
 void PathExpander::Touch(RoadGraphTile* tile) {
-  if (touched_.insert(tile->key()).second) touched_segments_ += tile->local_segment_count();
+  if (!touched_.insert(tile->key()).second) return;
+  // The segments the tile's header counts and its segment table holds: a damaged header may
+  // count more than the table holds.
+  const LazyBlockArray& table = tile->array(kArraySegments);
+  const uint32_t held = table.block_count() == 0 ? 0 : table.cumulative_end(table.block_count() - 1);
+  touched_segments_ += std::min(tile->local_segment_count(), held);
 }
 
 bool PathExpander::Unbounded() const {

@@ -6,7 +6,8 @@
 // The unfolding is bounded: in a valid hierarchy a route part unfolds to a shortest path,
 // which holds a segment at most once (twice where it starts and ends on one segment), so the
 // segments output and those on the stack never exceed the route's length plus twice the
-// segments of the tiles the unfolding has met; nor does the stack exceed kMaxStack entries.
+// segments of the tiles the unfolding has met (those a tile's segment table holds, whatever its
+// header counts); nor does the stack exceed kMaxStack entries.
 // Shortcuts of a damaged tile that unfold into one another (a cycle of middles) exceed that
 // bound and fail the part like any other damaged tile, instead of unfolding forever.
 // One route part on one thread; the road graph must outlive the expander.
@@ -42,7 +43,7 @@ class PathExpander {
   RoadSegmentId top() const { return stack_.back().segment; }
   // Drops the segment just output and unfolds the next one. A missing segment, join arc,
   // middle segment, block or local-search result fails (final) and empties the stack, and so
-  // does an unfolding past the bound above (at most kMaxStack pushes per call).
+  // does an unfolding past the bound above, which ends every call.
   void Advance();
 
   // The whole expansion: the segments in order, or false when it fails.
@@ -64,7 +65,8 @@ class PathExpander {
 
   void Fail();
   bool Push(RoadSegmentId id, Join join);
-  // Counts the segments of a tile the unfolding has met, once per tile.
+  // Counts the segments of a tile the unfolding has met, once per tile: those its header counts
+  // and its segment table holds.
   void Touch(RoadGraphTile* tile);
   // Whether the outputs and the stack have grown past the bound.
   bool Unbounded() const;

@@ -279,7 +279,8 @@ TEST(PathExpanderTest, EdgeCases) {
 // (b) M -> T over M2 and M2 -> T over M: the stack stays at two entries while the outputs
 //     alternate M2, M, M2, ... forever.
 // Each fails within the bound: outputs no more than the route's length plus twice the
-// segments of the tiles met (here at most every segment of the network).
+// segments of the tiles met (here at most every segment of the network), also where the tiles'
+// headers count far more segments than they hold.
 TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
   std::map<char, int> at;
   const roadnet::RoadNetwork line = roadnet::ParseAsciiMap({"A-B-C-D-E"}, 500, &at);
@@ -300,15 +301,22 @@ TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
     const char* name;
     std::vector<roadnet::Shortcut> shortcuts;
     std::vector<int> route;
+    uint32_t header_count;  // 0: the count the tiles hold
   } cases[] = {
-      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)}, {e, t}},
-      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}},
+      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)}, {e, t}, 0},
+      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}, 0},
+      {"(b) under headers that count 2^31 segments", {over(m, far, m2), over(m2, far, m)}, {m, far},
+       0x80000000u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     roadnet::RoadNetwork network = line;
     network.shortcuts = c.shortcuts;
-    SearchStore s(network);
+    SearchStore s(network, roadnet::TileOptions(), [&c](std::vector<roadnet::TiledCell>* cells) {
+      for (roadnet::TiledCell& cell : *cells) {
+        if (c.header_count != 0) cell.cell.mutable_cell_header()->set_field_3(c.header_count);
+      }
+    });
     PathExpander expander(s.graph.get(), Ids(s, c.route));
     size_t outputs = 0;
     const size_t bound = c.route.size() + 2 * s.segments.size();
