@@ -14,13 +14,18 @@ namespace zud {
 
 // Whether label l is p or lies on p's parent chain in `labels` (elements with `origin()` and
 // `parent`; an origin label ends its chain). A chain longer than the label count holds a cycle:
-// it counts as holding l and sets *broken.
-template <typename Labels>
-bool OnParentChain(const Labels& labels, int32_t l, int32_t p, bool* broken) {
-  size_t steps = 0;
+// it counts as holding l and sets *broken. `below(x)` ends the walk early, answering false, at
+// an ancestor x that no label of l's kind can lie above: the caller passes it only where that
+// holds. Adds the labels walked to *steps.
+template <typename Labels, typename Below>
+bool OnParentChain(const Labels& labels, int32_t l, int32_t p, const Below& below,
+                   uint64_t* steps, bool* broken) {
+  size_t walked = 0;
   for (int32_t x = p; x != -1; x = labels[x].origin() ? -1 : labels[x].parent) {
+    ++*steps;
     if (x == l) return true;
-    if (++steps > labels.size()) {
+    if (below(x)) return false;
+    if (++walked > labels.size()) {
       *broken = true;
       return true;
     }

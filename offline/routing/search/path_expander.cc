@@ -1,5 +1,6 @@
 #include "offline/routing/search/path_expander.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "offline/routing/matcher/waypoint_matcher.h"
@@ -35,8 +36,23 @@ bool PathExpander::Push(RoadSegmentId id, Join join) {
   uint32_t index;
   RoadGraphTile* tile = LookupSegment(graph_, id, &index);
   if (tile == nullptr) return false;
+  Touch(tile);
   stack_.push_back({id, tile, index, join});
   return true;
+}
+
+void PathExpander::Touch(RoadGraphTile* tile) {
+  if (!touched_.insert(tile->key()).second) return;
+  // The segments the tile's header counts and its segment table holds: a damaged header may
+  // count more than the table holds.
+  const LazyBlockArray& table = tile->array(kArraySegments);
+  const uint32_t held = table.block_count() == 0 ? 0 : table.cumulative_end(table.block_count() - 1);
+  touched_segments_ += std::min(tile->local_segment_count(), held);
+}
+
+bool PathExpander::Unbounded() const {
+  return stack_.size() > kMaxStack ||
+         outputs_ + stack_.size() > route_.size() + 2 * touched_segments_;
 }
 
 PathExpander::Join PathExpander::ChooseJoin(const Entry& from, const Entry& to) {
@@ -61,6 +77,7 @@ void PathExpander::Advance() {
   if (stack_.empty() || failed()) return;
   const Entry e = stack_.back();
   stack_.pop_back();
+  ++outputs_;
   Join arc;
   if (stack_.empty()) {
     if (position_ >= route_.size()) return;
@@ -74,7 +91,7 @@ void PathExpander::Advance() {
   while (arc.arc != nullptr && PackedArcRecord::HasFlagField(arc.arc)) {
     const uint32_t v = PackedArcRecord::FlagField(arc.arc);
     if (v <= kLastBlockShortcut) {
-      if (!LocalSearch(e, v)) Fail();
+      if (!LocalSearch(e, v) || Unbounded()) Fail();
       return;
     }
     RoadSegmentId middle;
@@ -82,12 +99,16 @@ void PathExpander::Advance() {
     uint32_t m_index;
     RoadGraphTile* m_tile = LookupSegment(graph_, middle, &m_index);
     if (m_tile == nullptr) return Fail();
+    Touch(m_tile);
     const auto m2 = FindCheapestArc(cost_mode_, m_tile, m_index, stack_.back().segment, 0, nullptr);
     const auto m1 = FindCheapestArc(cost_mode_, m_tile, m_index, e.segment, 1, nullptr);
     if (m2.second == nullptr || m1.second == nullptr) return Fail();
     stack_.push_back({middle, m_tile, m_index, {m2.first, m2.second, m_tile}});
+    if (Unbounded()) return Fail();
     arc = {m1.first, m1.second, m_tile};
   }
+  // A route segment pushed, or a join without a shortcut: outputs still count.
+  if (Unbounded()) Fail();
 }
 
 RoadGraphTile* PathExpander::LocalSearchTile(const Entry& e) {

@@ -2,11 +2,21 @@
 // segments it stands for. A shortcut naming a middle segment unfolds recursively on both
 // sides of it; one naming a block of a tile unfolds by a local ShortcutSearch over that tile's
 // plain arcs up to the block. Lazy: each Advance unfolds only as far as the next output.
+//
+// The unfolding is bounded: in a valid hierarchy a route part unfolds to a shortest path,
+// which holds a segment at most once (twice where it starts and ends on one segment), so the
+// segments output and those on the stack never exceed the route's length plus twice the
+// segments of the tiles the unfolding has met (those a tile's segment table holds, whatever its
+// header counts); nor does the stack exceed kMaxStack entries.
+// Shortcuts of a damaged tile that unfold into one another (a cycle of middles) exceed that
+// bound and fail the part like any other damaged tile, instead of unfolding forever.
 // One route part on one thread; the road graph must outlive the expander.
 #ifndef ZUD_OFFLINE_ROUTING_SEARCH_PATH_EXPANDER_H_
 #define ZUD_OFFLINE_ROUTING_SEARCH_PATH_EXPANDER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +30,8 @@ namespace zud {
 class PathExpander {
  public:
   static constexpr size_t kFailed = 0x7FFFFFFF;
+  // Far above any real nesting of shortcuts and any local search's path.
+  static constexpr size_t kMaxStack = size_t{1} << 16;
 
   // Pushes the route's first segment; an empty route is done at once, an absent first
   // segment fails.
@@ -30,7 +42,8 @@ class PathExpander {
   bool failed() const { return position_ == kFailed; }
   RoadSegmentId top() const { return stack_.back().segment; }
   // Drops the segment just output and unfolds the next one. A missing segment, join arc,
-  // middle segment, block or local-search result fails (final) and empties the stack.
+  // middle segment, block or local-search result fails (final) and empties the stack, and so
+  // does an unfolding past the bound above, which ends every call.
   void Advance();
 
   // The whole expansion: the segments in order, or false when it fails.
@@ -52,6 +65,11 @@ class PathExpander {
 
   void Fail();
   bool Push(RoadSegmentId id, Join join);
+  // Counts the segments of a tile the unfolding has met, once per tile: those its header counts
+  // and its segment table holds.
+  void Touch(RoadGraphTile* tile);
+  // Whether the outputs and the stack have grown past the bound.
+  bool Unbounded() const;
   // The cheapest arc joining `from` to `to`: from's own arcs in direction 0, else to's arcs in
   // direction 1; none when neither has one.
   Join ChooseJoin(const Entry& from, const Entry& to);
@@ -64,6 +82,10 @@ class PathExpander {
   int32_t cost_mode_ = 0;
   size_t position_ = 0;
   std::vector<Entry> stack_;
+  // Segments output so far, and the segment count of the tiles met.
+  size_t outputs_ = 0;
+  size_t touched_segments_ = 0;
+  std::unordered_set<TileKey> touched_;
   std::vector<std::pair<int32_t, int32_t>> points_;
   ShortcutSearch search_;
 };

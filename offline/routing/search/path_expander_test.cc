@@ -272,6 +272,64 @@ TEST(PathExpanderTest, EdgeCases) {
   EXPECT_TRUE(failed.done());
 }
 
+// Shortcuts of a damaged tile that unfold into one another, on the line A-B-C-D-E whose road
+// C-D has the segments M (C to D) and M2 (D to C), joined by U-turns at both ends:
+// (a) e -> t over M, e -> M over M2 and e -> M2 over M: each join is again a shortcut, so one
+//     Advance would push middles forever;
+// (b) M -> T over M2 and M2 -> T over M: the stack stays at two entries while the outputs
+//     alternate M2, M, M2, ... forever.
+// Each fails within the bound: outputs no more than the route's length plus twice the
+// segments of the tiles met (here at most every segment of the network), also where the tiles'
+// headers count far more segments than they hold.
+TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
+  std::map<char, int> at;
+  const roadnet::RoadNetwork line = roadnet::ParseAsciiMap({"A-B-C-D-E"}, 500, &at);
+  const std::vector<roadnet::Segment> segments = roadnet::Segments(line);
+  auto segment = [&](char from, char to) {
+    for (const roadnet::Segment& s : segments) {
+      if (s.from == at.at(from) && s.to == at.at(to)) return s.id;
+    }
+    ADD_FAILURE() << from << to;
+    return -1;
+  };
+  const int e = segment('A', 'B'), m = segment('C', 'D'), m2 = segment('D', 'C');
+  const int t = segment('D', 'E'), far = segment('B', 'A');
+  auto over = [](int from, int to, int middle) {
+    return roadnet::Shortcut{{from, to}, true, -1, middle, 5};
+  };
+  const struct {
+    const char* name;
+    std::vector<roadnet::Shortcut> shortcuts;
+    std::vector<int> route;
+    uint32_t header_count;  // 0: the count the tiles hold
+  } cases[] = {
+      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)}, {e, t}, 0},
+      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}, 0},
+      {"(b) under headers that count 2^31 segments", {over(m, far, m2), over(m2, far, m)}, {m, far},
+       0x80000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    roadnet::RoadNetwork network = line;
+    network.shortcuts = c.shortcuts;
+    SearchStore s(network, roadnet::TileOptions(), [&c](std::vector<roadnet::TiledCell>* cells) {
+      for (roadnet::TiledCell& cell : *cells) {
+        if (c.header_count != 0) cell.cell.mutable_cell_header()->set_field_3(c.header_count);
+      }
+    });
+    PathExpander expander(s.graph.get(), Ids(s, c.route));
+    size_t outputs = 0;
+    const size_t bound = c.route.size() + 2 * s.segments.size();
+    while (!expander.done() && !expander.failed() && outputs <= bound) {
+      ++outputs;
+      expander.Advance();
+    }
+    EXPECT_TRUE(expander.failed());
+    EXPECT_TRUE(expander.done());
+    EXPECT_LE(outputs, bound);
+  }
+}
+
 TEST(ShortcutSearchTest, TargetsOnTheSourceSegment) {
   SearchStore s(roadnet::MakeGrid(4, 2500, 3));
   const int seg = s.segments.begin()->first;
@@ -411,11 +469,36 @@ TEST(ShortcutSearchTest, ZeroCostsMatchOracleAndNegativeCyclesEnd) {
   }
   EXPECT_GT(routes, 20);
 
-  // (This search reads a segment cost below 0 as the unsigned sum, a very high cost: only
-  // turns of negative cost close a cycle for it.)
-  SearchLegResult result;
-  EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<ShortcutSearch>(true, &result));
-  EXPECT_TRUE(result.path.empty());
+  // A segment of negative cost closes a cycle as negative turns do (the search reads a
+  // segment's cost signed, as the route search does).
+  for (bool turns : {false, true}) {
+    SCOPED_TRACE(turns ? "negative turns" : "negative segment");
+    SearchLegResult result;
+    EXPECT_FALSE(search_testing::RunAcrossNegativeCycle<ShortcutSearch>(turns, &result));
+    EXPECT_TRUE(result.path.empty());
+  }
+}
+
+// The shortcut search across a square of roads of cost 0 between two corridors
+// (search_testing::ZeroCostSquareStore): the labels its chain walks take are the same for a
+// corridor four times as long.
+TEST(ShortcutSearchTest, ZeroCostTiesDoNotWalkTheCorridor) {
+  std::vector<uint64_t> steps;
+  for (int length : {60, 240}) {
+    SCOPED_TRACE(length);
+    int from, to;
+    SearchStore s = search_testing::ZeroCostSquareStore(length, 8, &from, &to);
+    ShortcutSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(from)}, 0, 0, 0.5);
+    search.AddSource(1, {s.ids.at(to)}, 0, 1, 0.5);
+    SearchLegResult result;
+    ASSERT_TRUE(search.Run(&result));
+    EXPECT_EQ(result.total, 10 * (2 * length - 1));
+    steps.push_back(search.chain_steps());
+  }
+  EXPECT_GT(steps[0], 0u);
+  EXPECT_EQ(steps[1], steps[0]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #define ZUD_OFFLINE_ROUTING_SEARCH_ROAD_GRAPH_SEARCH_H_
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "offline/routing/search/search_label.h"
@@ -77,6 +78,17 @@ struct RoadSegmentIdHash {
 // The rectangle of two packed corners (x low, y high 32 bits each); the empty rectangle when
 // the x values are equal or the low y is not below the high one.
 TileRect SearchRectFromCorners(uint64_t low, uint64_t high);
+
+// A segment's cost in `mode` as the searches read it, wherever they read it: signed, so that a
+// tile whose cost delta takes the sum below 0 gives a negative cost (never a large unsigned
+// one). False when the segment cannot be traversed.
+inline std::pair<bool, int32_t> SearchSegmentCost(int mode, const SegmentTableEntry* entry) {
+  const auto [ok, cost] = SegmentEntryCost(mode, entry);
+  return {ok, static_cast<int32_t>(cost)};
+}
+inline std::pair<bool, int32_t> SearchSegmentCost(int mode, RoadGraphTile* tile, uint32_t index) {
+  return SearchSegmentCost(mode, tile->SegmentAt(index));
+}
 
 // The tile and local index of a segment id in `graph`, or null when the tile is absent or
 // the index is not below its local segment count.

@@ -50,6 +50,8 @@ void RouteSearch::Reset() {
   min_start_ = kLabelUnreached;
   done_ = false;
   broken_chain_ = false;
+  negative_links_ = false;
+  chain_steps_ = 0;
   unflagged_ = 0;
   side_counts_[0] = side_counts_[1] = 0;
   stats_ = SearchStats();
@@ -132,7 +134,7 @@ void RouteSearch::AddSource(int side, const std::vector<RoadSegmentId>& segments
     ++stats_.missing;
     return;
   }
-  const auto [ok, c] = SegmentCost(cost_mode_, tile, index);
+  const auto [ok, c] = SearchSegmentCost(cost_mode_, tile, index);
   if (!ok) return;
   const int64_t part = std::llrint(fraction * static_cast<double>(c));  // ties to even
   const int64_t start = side == 0 ? origin_cost - part : origin_cost - (int64_t{c} - part);
@@ -177,12 +179,16 @@ int RouteSearch::CompareParentChains(int32_t x, int32_t p) const {
   int32_t b = p;
   // Chains without a cycle end within the label count.
   for (size_t steps = 0; a != -1 || b != -1; ++steps) {
+    ++chain_steps_;
     if (steps > labels_.size()) {
       broken_chain_ = true;
       return 0;
     }
     if (b == -1) return 1;
     if (a == -1) return -1;
+    // Where the chains meet in step they are one chain from there on, and would end together.
+    // (Only a chain that may hold a cycle is walked on, so that the cycle still ends the leg.)
+    if (a == b && !negative_links_) break;
     if (labels_[a].cost() > labels_[b].cost()) return -1;
     if (labels_[a].cost() < labels_[b].cost()) return 1;
     a = ParentOrNone(a);
@@ -253,9 +259,8 @@ bool RouteSearch::Search() {
     // P's element of array 2 is read once and serves its cost and both arc iterations.
     const auto located = tile->array(kArraySegments).Locate(index);
     const SegmentTableEntry* entry = tile->SegmentAtPair(located);
-    const auto [segment_ok, s_cost] = SegmentEntryCost(kMode, entry);
+    const auto [segment_ok, s] = SearchSegmentCost(kMode, entry);
     if (!segment_ok) continue;
-    const int32_t s = static_cast<int32_t>(s_cost);
     const uint32_t block = located.first;
     // P's block holds the segments [block_first, block_first + block_size) of the tile.
     const uint32_t block_first = index - located.second;
@@ -346,7 +351,7 @@ bool RouteSearch::Search() {
             ntile == tile && nindex - block_first < block_size
                 ? entry + (int64_t{nindex} - int64_t{index})
                 : ntile->SegmentAt(nindex);
-        const auto [n_ok, n_cost] = SegmentEntryCost(kMode, n_entry);
+        const auto [n_ok, n_cost] = SearchSegmentCost(kMode, n_entry);
         int32_t a;
         if (!n_ok || !RoadGraphArc::DecodeViewed(kMode, tile, arc, view, &a)) return true;
         const int64_t sum = int64_t{labels_[n].effective_cost()} + n_cost + a;
@@ -436,11 +441,21 @@ bool RouteSearch::Search() {
       // chain: taking P as L's parent there would close a cycle. A tie there gains nothing
       // and is left; a lower cost there is a cycle of negative cost and ends the leg.
       const int64_t step = int64_t{s} + a;
-      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(labels_, l, p, &broken_chain_)) {
-        if (gain > 0) broken_chain_ = true;
-        return true;
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0))) {
+        // While every parent was taken over a step of cost 0 or more, a label that is not
+        // stalled costs at least as much as each of its ancestors: the walk for a tie can
+        // stop at the first such ancestor that costs less than L, which L cannot lie above.
+        const bool may_exit = step == 0 && !negative_links_;
+        const auto below = [&](int32_t x) {
+          return may_exit && !labels_[x].stalled() && labels_[x].cost() < new_cost;
+        };
+        if (OnParentChain(labels_, l, p, below, &chain_steps_, &broken_chain_)) {
+          if (gain > 0) broken_chain_ = true;
+          return true;
+        }
       }
       if (d > 0) {
+        if (step < 0) negative_links_ = true;
         reached.parent = p;
         reached.set_cost(new_cost);
         reached.set_origin(false);

@@ -40,8 +40,12 @@ class RouteSearch : public RoadGraphSearch {
 
   // -1, 0 or 1: label x's parent chain against the chain from label p (cheaper first, then
   // by the segment of the first parents). A walk longer than the label count has met a cycle
-  // of parents: it gives 0 and marks the leg as broken (no route).
+  // of parents: it gives 0 and marks the leg as broken (no route). Ends where the chains meet.
   int CompareParentChains(int32_t x, int32_t p) const;
+
+  // Labels walked over parent chains since Reset, by the tie comparisons and the walks before
+  // a tie over a step of cost 0 (for tests of how that work grows).
+  uint64_t chain_steps() const { return chain_steps_; }
 
   const std::vector<SearchLabel>& labels() const { return labels_; }
   const TileRect& search_rect() const { return rect_; }
@@ -249,6 +253,10 @@ class RouteSearch : public RoadGraphSearch {
   // cycle of negative cost, which only tiles with negative costs hold): the search stops and
   // the leg has no route.
   mutable bool broken_chain_ = false;
+  // Set once a parent was taken over a step of negative cost: the chains may then hold cycles
+  // (and costs that fall along them), and the walks over them take no early exit.
+  bool negative_links_ = false;
+  mutable uint64_t chain_steps_ = 0;
   SearchStats stats_;
   // Tiles the search looked into, for dropping their blocks beyond the retained count.
   std::unordered_set<RoadGraphTile*> touched_;

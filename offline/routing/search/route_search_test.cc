@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "offline/routing/search/path_expander.h"
 #include "offline/routing/search/search_test_store_internal.h"
+#include "offline/routing/search/shortcut_search.h"
 #include "offline/routing/store/road_graph_test_store.h"
 #include "offline/routing/testing/block_shortcuts.h"
 #include "offline/routing/testing/road_hierarchy.h"
@@ -649,6 +651,30 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
   }
 }
 
+// A leg across a square of roads of cost 0 between two corridors: every tie there once walked
+// the chains back to the origin, so the work grew with the corridor. The walks now end at the
+// first ancestor that costs less than the tie (the corridor's end) and where two compared
+// chains meet: the labels walked are the same for a corridor four times as long.
+TEST(RouteSearchTest, ZeroCostTiesDoNotWalkTheCorridor) {
+  std::vector<uint64_t> steps;
+  for (int length : {60, 240}) {
+    SCOPED_TRACE(length);
+    int from, to;
+    SearchStore s = search_testing::ZeroCostSquareStore(length, 8, &from, &to);
+    RouteSearch search;
+    search.SetGraph(s.graph.get());
+    search.AddSource(0, {s.ids.at(from)}, 0, 0, 0.5);
+    search.AddSource(1, {s.ids.at(to)}, 0, 1, 0.5);
+    SearchLegResult result;
+    ASSERT_TRUE(search.Run(&result));
+    // Half of each end segment and every other corridor road, at cost 10 each.
+    EXPECT_EQ(result.total, 10 * (2 * length - 1));
+    steps.push_back(search.chain_steps());
+  }
+  EXPECT_GT(steps[0], 0u);
+  EXPECT_EQ(steps[1], steps[0]);
+}
+
 // Tiles whose costs close a cycle of negative cost (search_testing::NegativeCycleStore): a leg
 // that must leave its segment through the cycle, from a point to one behind it, ends with no
 // route and an empty path.
@@ -662,21 +688,55 @@ TEST(RouteSearchTest, NegativeCycleEndsWithNoRoute) {
 }
 
 // A segment whose mode-0 cost is near the most negative 32-bit value, with both ends of a leg
-// on it: the meeting there sums that cost with both labels' costs, which must not overflow
-// (the sanitizer build stops on a signed overflow).
+// on it (at its ends, so that the start costs stay in range) and a source cost below 0: the
+// meeting there sums that cost with both labels' costs, which must not overflow (the
+// sanitizer build stops on a signed overflow).
 TEST(RouteSearchTest, MeetingOverASegmentOfExtremeCostDoesNotOverflow) {
   int segment, other;
   SearchStore s = search_testing::AdjustedCostStore(
       false, std::numeric_limits<int32_t>::min() + 2, &segment, &other);
   RouteSearch search;
   search.SetGraph(s.graph.get());
-  search.AddSource(0, {s.ids.at(segment)}, 0, 0, 0.25);
-  search.AddSource(1, {s.ids.at(segment)}, 0, 1, 0.5);
+  search.AddSource(0, {s.ids.at(segment)}, -1000, 0, 0.0);
+  search.AddSource(1, {s.ids.at(segment)}, 0, 1, 1.0);
   SearchLegResult result;
   if (search.Run(&result)) {
     EXPECT_GE(result.total, kLabelCostMin);
   }
   EXPECT_GT(search.GetStats()->meets, 0);
+}
+
+// A segment whose mode-0 cost is below 0 (every cycle through it still costs more than 0): both
+// searches read it signed wherever they read it, as their relax steps do, so a leg from a point
+// on it to a later point on it costs part(destination) - part(source), part(f) = round(f * cost).
+TEST(RoadGraphSearchTest, NegativeSegmentCostReadsSigned) {
+  constexpr int32_t kCost = -7;
+  int segment;
+  SearchStore s = search_testing::SegmentCostStore(kCost, &segment);
+  const RoadSegmentId id = s.ids.at(segment);
+  auto part = [](double f) { return static_cast<int32_t>(std::llrint(f * kCost)); };
+  const struct {
+    double from, to;
+  } legs[] = {{0.0, 1.0}, {0.25, 0.75}, {0.5, 0.5}};
+  for (const auto& leg : legs) {
+    for (bool shortcut : {false, true}) {
+      SCOPED_TRACE(std::string(shortcut ? "shortcut search " : "route search ") +
+                   Point(segment, leg.from) + " -> " + Point(segment, leg.to));
+      std::unique_ptr<RoadGraphSearch> search;
+      if (shortcut) {
+        search = std::make_unique<ShortcutSearch>();
+      } else {
+        search = std::make_unique<RouteSearch>();
+      }
+      search->SetGraph(s.graph.get());
+      search->AddSource(0, {id}, 0, 0, leg.from);
+      search->AddSource(1, {id}, 0, 1, leg.to);
+      SearchLegResult result;
+      ASSERT_TRUE(search->Run(&result));
+      EXPECT_EQ(result.total, part(leg.to) - part(leg.from));
+      EXPECT_EQ(result.path, std::vector<RoadSegmentId>{id});
+    }
+  }
 }
 
 // An empty rectangle keeps the search in its origin tiles; arcs inside them are followed.

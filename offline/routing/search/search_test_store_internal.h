@@ -114,11 +114,14 @@ struct SearchStore {
   }
 };
 
+// The network of AdjustedCostStore.
+inline roadnet::RoadNetwork AdjustedCostNetwork() { return roadnet::MakeGrid(3, 2500, 17); }
+
 // A 3 x 3 grid whose first segment (*negative) gets the mode-0 delta `delta` or, with `turns`,
 // whose turns off that segment each get a cost adjustment of `delta`. *source = the other
 // segment of its road.
 inline SearchStore AdjustedCostStore(bool turns, int32_t delta, int* negative, int* source) {
-  const roadnet::RoadNetwork network = roadnet::MakeGrid(3, 2500, 17);
+  const roadnet::RoadNetwork network = AdjustedCostNetwork();
   const std::vector<roadnet::Segment> segments = roadnet::Segments(network);
   *negative = segments.front().id;
   for (const roadnet::Segment& other : segments) {
@@ -143,6 +146,13 @@ inline SearchStore AdjustedCostStore(bool turns, int32_t delta, int* negative, i
   return SearchStore(network, roadnet::TileOptions(), edit);
 }
 
+// The same grid whose first segment (*segment) costs `cost` in mode 0.
+inline SearchStore SegmentCostStore(int32_t cost, int* segment) {
+  const int32_t base = roadnet::Segments(AdjustedCostNetwork()).front().cost;
+  int source;
+  return AdjustedCostStore(false, cost - base, segment, &source);
+}
+
 // The first segment or its turns at -5000: with the U-turns onto its road's other segment
 // (*source) and back, a cycle of negative cost.
 inline SearchStore NegativeCycleStore(bool turns, int* source) {
@@ -162,6 +172,61 @@ bool RunAcrossNegativeCycle(bool turns, SearchLegResult* result) {
   search.AddSource(0, {store.ids.at(source)}, 0, 0, 0.5);
   search.AddSource(1, {store.ids.at(source)}, 0, 1, 0.25);
   return search.Run(result);
+}
+
+// Two corridors of `length` roads of cost 10 on either side of a k x k square of roads of
+// cost 0, turns and U-turns of cost 0: every way across the square costs the same, so a search
+// crossing it meets a tie at nearly every step there, on parent chains as long as the
+// corridor. *from = the first segment of the west corridor (heading east), *to = the last
+// segment of the east corridor (heading east).
+inline SearchStore ZeroCostSquareStore(int length, int k, int* from, int* to) {
+  constexpr int32_t kSpacing5 = 100;
+  constexpr int32_t kLat5 = 4700000, kLng5 = 850000;
+  roadnet::RoadNetwork network;
+  network.turn_cost = 0;
+  network.u_turn_cost = 0;
+  auto add_road = [&network](int a, int b, int32_t cost) {
+    roadnet::Road road;
+    road.from = a;
+    road.to = b;
+    road.cost = cost;
+    network.roads.push_back(road);
+    return static_cast<int>(network.roads.size()) - 1;
+  };
+  auto add_point = [&network](int32_t lat5, int32_t lng5) {
+    network.intersections.push_back({lat5, lng5});
+    return static_cast<int>(network.intersections.size()) - 1;
+  };
+  int west = add_point(kLat5, kLng5);
+  for (int i = 1; i <= length; ++i) {
+    const int next = add_point(kLat5, kLng5 + i * kSpacing5);
+    const int road = add_road(west, next, 10);
+    if (i == 1) *from = 2 * road;
+    west = next;
+  }
+  // The square's corner (0, 0) is the west corridor's end.
+  std::vector<int> square(static_cast<size_t>(k) * k);
+  for (int row = 0; row < k; ++row) {
+    for (int col = 0; col < k; ++col) {
+      square[row * k + col] = row == 0 && col == 0
+                                  ? west
+                                  : add_point(kLat5 + row * kSpacing5,
+                                              kLng5 + (length + col) * kSpacing5);
+    }
+  }
+  for (int row = 0; row < k; ++row) {
+    for (int col = 0; col < k; ++col) {
+      if (col + 1 < k) add_road(square[row * k + col], square[row * k + col + 1], 0);
+      if (row + 1 < k) add_road(square[row * k + col], square[(row + 1) * k + col], 0);
+    }
+  }
+  int east = square[k - 1];
+  for (int i = 1; i <= length; ++i) {
+    const int next = add_point(kLat5, kLng5 + (length + k - 1 + i) * kSpacing5);
+    *to = 2 * add_road(east, next, 10);
+    east = next;
+  }
+  return SearchStore(network);
 }
 
 inline std::string Point(int segment, double fraction) {

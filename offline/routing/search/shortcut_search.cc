@@ -36,6 +36,8 @@ void ShortcutSearch::Reset() {
   queue_.Clear();
   done_ = false;
   broken_chain_ = false;
+  negative_links_ = false;
+  chain_steps_ = 0;
   table_.clear();
   labels_.clear();
   origins_.clear();
@@ -58,7 +60,7 @@ void ShortcutSearch::AddSource(int side, const std::vector<RoadSegmentId>& segme
     ++stats_.missing;
     return;
   }
-  const auto [ok, c] = SegmentCost(cost_mode_, tile, index);
+  const auto [ok, c] = SearchSegmentCost(cost_mode_, tile, index);
   if (!ok) return;
   const int64_t part = std::llrint(fraction * static_cast<double>(c));  // ties to even
   const int64_t start = side == 0 ? origin_cost - part : origin_cost + part;
@@ -87,6 +89,7 @@ void ShortcutSearch::AddSource(int side, const std::vector<RoadSegmentId>& segme
 int ShortcutSearch::CompareChainsBySegment(int32_t a, int32_t b) const {
   // Chains without a cycle end within the label count.
   for (size_t steps = 0;; ++steps) {
+    ++chain_steps_;
     if (steps > labels_.size()) {
       broken_chain_ = true;
       return 0;
@@ -94,6 +97,9 @@ int ShortcutSearch::CompareChainsBySegment(int32_t a, int32_t b) const {
     if (a == -1 && b == -1) return 0;
     if (a == -1) return -1;
     if (b == -1) return 1;
+    // Where the chains meet in step they are one chain from there on. (Only a chain that may
+    // hold a cycle is walked on, so that the cycle still ends the search.)
+    if (a == b && !negative_links_) return 0;
     if (RoadSegmentIdLess(labels_[a].segment, labels_[b].segment)) return -1;
     if (RoadSegmentIdLess(labels_[b].segment, labels_[a].segment)) return 1;
     a = ParentOrNone(a);
@@ -198,7 +204,7 @@ void ShortcutSearch::Search() {
     uint32_t index;
     RoadGraphTile* tile = LookupSegment(graph_, labels_[p].segment, &index);
     if (tile == nullptr) continue;
-    const auto [segment_ok, s] = SegmentCost(cost_mode_, tile, index);
+    const auto [segment_ok, s] = SearchSegmentCost(cost_mode_, tile, index);
     if (!segment_ok) continue;
     for (ArcIterator it(tile, index, 0); !it.done(); it.Next()) {
       if (PackedArcRecord::HasFlagField(it.arc())) continue;
@@ -246,11 +252,20 @@ void ShortcutSearch::Search() {
       // chain: a tie there gains nothing and is left; a lower cost there is a cycle of
       // negative cost and stops the search.
       const int64_t step = int64_t{s} + a;
-      if (d > 0 && (step < 0 || (step == 0 && gain == 0)) && OnParentChain(labels_, l, p, &broken_chain_)) {
-        if (gain > 0) broken_chain_ = true;
-        continue;
+      if (d > 0 && (step < 0 || (step == 0 && gain == 0))) {
+        // While every parent was taken over a step of cost 0 or more, a label costs at least
+        // as much as each of its ancestors: the walk for a tie can stop at the first ancestor
+        // that costs less than L, which L cannot lie above.
+        const bool may_exit = step == 0 && !negative_links_;
+        const int32_t l_cost = probe.cost();
+        const auto below = [&](int32_t x) { return may_exit && labels_[x].cost() < l_cost; };
+        if (OnParentChain(labels_, l, p, below, &chain_steps_, &broken_chain_)) {
+          if (gain > 0) broken_chain_ = true;
+          continue;
+        }
       }
       if (d > 0) {
+        if (step < 0) negative_links_ = true;
         labels_[l].parent = p;
         labels_[l].set_origin(false);
         labels_[l].set_cost(probe.cost());

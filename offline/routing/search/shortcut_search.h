@@ -46,8 +46,12 @@ class ShortcutSearch : public RoadGraphSearch {
 
   // -1, 0 or 1: the chains from labels a and b (-1 = none) walked back in step, by segment id.
   // A walk longer than the label count has met a cycle of parents: it gives 0 and marks the
-  // search as broken (no target is found).
+  // search as broken (no target is found). Ends where the chains meet.
   int CompareChainsBySegment(int32_t a, int32_t b) const;
+
+  // Labels walked over parent chains since Reset, by the tie comparisons and the walks before
+  // a tie over a step of cost 0 (for tests of how that work grows).
+  uint64_t chain_steps() const { return chain_steps_; }
 
  private:
   struct Label {
@@ -102,6 +106,10 @@ class ShortcutSearch : public RoadGraphSearch {
   // Set when a walk over parent chains met a cycle, or a step closed one at a lower cost (a
   // cycle of negative cost): the search stops and finds no target.
   mutable bool broken_chain_ = false;
+  // Set once a parent was taken over a step of negative cost: the chains may then hold cycles
+  // (and costs that fall along them), and the walks over them take no early exit.
+  bool negative_links_ = false;
+  mutable uint64_t chain_steps_ = 0;
   SearchStats stats_;
   TileKey restriction_tile_ = kNoTileKey;
   int32_t restriction_limit_ = -1;
