@@ -125,9 +125,9 @@ class ComputeGraphLoader {
       ZUD_RETURN_IF_ERROR(checks->shapes(op, in, &out).ToStatus());
       for (int i = 0; i < op.outputs_size(); ++i) {
         const std::string& name = op.outputs(i);
-        // Only an RNN state is written again; its new shape replaces the old one.
-        if (auto it = shapes.find(name); it != shapes.end()) live -= CountOf(it->second);
         if (static_cast<size_t>(i) < out.size()) {
+          // Only an RNN state is written again; its new shape replaces the old one.
+          if (auto it = shapes.find(name); it != shapes.end()) live -= CountOf(it->second);
           shapes[name] = out[i];
           ZUD_RETURN_IF_ERROR(hold(out[i]));
         } else {
