@@ -52,7 +52,9 @@ bool Refused(uint64_t size) {
 
 void* Malloc(uint64_t size) { return Refused(size) ? nullptr : std::malloc(size); }
 
-void* Realloc(void* old, uint64_t size) { return Refused(size) ? nullptr : std::realloc(old, size); }
+void* Realloc(void* old, uint64_t size) {
+  return Refused(size) ? nullptr : std::realloc(old, size);
+}
 
 // A buffer of `size` (> 0) bytes from the pool, or null when the allocator refuses it; the
 // pool is then as it was.

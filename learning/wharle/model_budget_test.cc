@@ -156,6 +156,8 @@ TEST_F(ModelBudgetTest, RefusedStorageOnTheLoadingPathRefusesTheModel) {
   param->set_depth(1000);
   for (int i = 0; i < 1000; ++i) param->add_data(1.0f);
   EXPECT_EQ(LoadComputeGraph(params, ModelLoadOptions()).logged_code(), kTensorAllocation);
+  // One element whose 1000 halves all become floats.
+  param->set_depth(1);
   param->set_encoding(TensorProto::HALF_FLOAT);
   param->clear_data();
   param->set_compressed_data(std::string(2000, '\0'));

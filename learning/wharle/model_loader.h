@@ -2,9 +2,9 @@
 // from a parsed ComputeGraphProto (and its tensor pack) and checks it end to end before
 // anything can abort: the graph's structure and RNN states, the parameters and their source,
 // the tensor pack's bounds, that every operator's type is registered, each layer's parameters,
-// and, given the input shapes, the shapes every layer would meet and the memory of a run. A model that fails any check
-// is a Status with the failed check's detail code (detail_codes.h); one that passes runs
-// without reaching those checks' fatal forms.
+// and, given the input shapes, the shapes every layer would meet and the memory of a run. A
+// model that fails any check is a Status with the failed check's detail code
+// (detail_codes.h); one that passes runs without reaching those checks' fatal forms.
 #ifndef ZUD_LEARNING_WHARLE_MODEL_LOADER_H_
 #define ZUD_LEARNING_WHARLE_MODEL_LOADER_H_
 
