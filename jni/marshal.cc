@@ -3,7 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#include "jni/jni_detail_codes.h"
 #include "jni/scoped_local_ref.h"
+#include "jni/status_exception.h"
+#include "util/utf8/utf8.h"
 
 namespace zud {
 namespace {
@@ -47,6 +50,39 @@ std::string JavaStringToStdString(JNIEnv* env, jstring string) {
   std::string bytes(chars);
   env->ReleaseStringUTFChars(string, chars);
   return bytes;
+}
+
+StatusOr<std::string> JavaStringToPath(JNIEnv* env, jstring string) {
+  if (string == nullptr) return std::string();
+  const jsize length = env->GetStringLength(string);
+  std::vector<jchar> units(static_cast<size_t>(length));
+  if (length > 0) env->GetStringRegion(string, 0, length, units.data());
+  std::string path;
+  path.reserve(units.size());
+  char bytes[kUtf8MaxBytes];
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32 rune = units[i];
+    if (rune == 0) return Status(kCodeFailure, kJniPathHoldsNul);
+    if (rune >= 0xDC00 && rune <= 0xDFFF) return Status(kCodeFailure, kJniPathNotUnicode);
+    if (rune >= 0xD800 && rune <= 0xDBFF) {
+      if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+        return Status(kCodeFailure, kJniPathNotUnicode);
+      }
+      rune = 0x10000 + ((rune - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    path.append(bytes, static_cast<size_t>(Utf8EncodeRune(bytes, rune)));
+  }
+  return path;
+}
+
+bool JavaStringToPathOrThrow(JNIEnv* env, jstring string, std::string* path) {
+  StatusOr<std::string> converted = JavaStringToPath(env, string);
+  if (!converted.ok()) {
+    ThrowStatusAsJavaException(env, std::move(converted).status());
+    return false;
+  }
+  *path = std::move(converted.value());
+  return true;
 }
 
 void JavaStringArrayToVector(JNIEnv* env, jobjectArray arrays, std::vector<std::string>* out) {

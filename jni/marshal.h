@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/status.h"
+#include "util/statusor.h"
 
 namespace zud {
 
@@ -22,8 +23,18 @@ namespace zud {
 std::string JavaByteArrayToString(JNIEnv* env, jbyteArray array);
 
 // The modified-UTF-8 characters of a Java string; empty for null or when the VM cannot give
-// them.
+// them. Not for strings that name files: see JavaStringToPath.
 std::string JavaStringToStdString(JNIEnv* env, jstring string);
+
+// A Java string that names a file or directory (a store root, a downloaded file, a model) as
+// the file system takes it: standard UTF-8 of its characters, so that a character outside
+// the BMP is one four-byte sequence, as Java's own file calls write it. Empty for null.
+// A string that is no Unicode text (an unpaired surrogate) is kJniPathNotUnicode; one that
+// holds U+0000 is kJniPathHoldsNul (jni_detail_codes.h).
+StatusOr<std::string> JavaStringToPath(JNIEnv* env, jstring string);
+// The same for natives that raise their failures: true with `*path` set, or false with the
+// refusal raised (ThrowStatusAsJavaException) and `*path` untouched.
+bool JavaStringToPathOrThrow(JNIEnv* env, jstring string, std::string* path);
 
 // Appends the bytes of each element of a byte[][] to `out`, in index order; a null element
 // appends an empty string, a null array nothing.

@@ -11,6 +11,8 @@ namespace {
 constexpr char kConstructorName[] = "<init>";
 constexpr char kConstructorSignature[] = "(Ljava/lang/String;II)V";
 constexpr char kFallbackClass[] = "java/lang/RuntimeException";
+constexpr char kThrowableClass[] = "java/lang/Throwable";
+constexpr char kRefusalClass[] = "java/lang/IllegalArgumentException";
 
 // The registered exception class and its constructor.
 Mutex target_mu(kLinkerInitialized);
@@ -48,6 +50,16 @@ jclass TakeTarget(JNIEnv* env, jmethodID* constructor) {
 
 void RegisterExceptionClass(JNIEnv* env, jclass exception_class) {
   if (exception_class == nullptr) return;
+  // Only a Throwable can be thrown: any other class would end the VM at the next failure.
+  ScopedLocalRef<jclass> throwable(env, env->FindClass(kThrowableClass));
+  if (throwable.get() == nullptr) return;
+  if (!env->IsAssignableFrom(exception_class, throwable.get())) {
+    ScopedLocalRef<jclass> refusal(env, env->FindClass(kRefusalClass));
+    if (refusal.get() != nullptr) {
+      env->ThrowNew(refusal.get(), "the exception class is not a java.lang.Throwable");
+    }
+    return;
+  }
   jmethodID constructor =
       env->GetMethodID(exception_class, kConstructorName, kConstructorSignature);
   if (constructor == nullptr) return;

@@ -20,8 +20,9 @@ namespace zud {
 
 // Makes `exception_class` the class that failed statuses raise; it must have a constructor
 // (String message, int canonical code, int logged code). A later call replaces the class and
-// releases the previous one. A class without that constructor changes nothing and leaves the
-// VM's NoSuchMethodError pending.
+// releases the previous one. A class that is not a java/lang/Throwable changes nothing and
+// leaves an IllegalArgumentException pending; a class without that constructor changes
+// nothing and leaves the VM's NoSuchMethodError pending.
 void RegisterExceptionClass(JNIEnv* env, jclass exception_class);
 
 // Raises an object of the registered class built from (message, canonical, logged), unless an

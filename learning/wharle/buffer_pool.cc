@@ -43,23 +43,22 @@ void EvictUnpinned(Pool* p) {
   }
 }
 
-void* CheckedMalloc(uint64_t size) {
-  void* buffer = std::malloc(size);
-  CHECK(buffer != nullptr) << "out of memory allocating " << size << " bytes";
-  return buffer;
+std::atomic<uint64_t> refuse_above{0};  // 0: every request goes to the allocator
+
+bool Refused(uint64_t size) {
+  const uint64_t limit = refuse_above.load(std::memory_order_relaxed);
+  return limit != 0 && size > limit;
 }
 
-}  // namespace
+void* Malloc(uint64_t size) { return Refused(size) ? nullptr : std::malloc(size); }
 
-bool UseBufferPool() { return use_buffer_pool.load(std::memory_order_relaxed); }
+void* Realloc(void* old, uint64_t size) {
+  return Refused(size) ? nullptr : std::realloc(old, size);
+}
 
-void SetUseBufferPool(bool use) { use_buffer_pool.store(use, std::memory_order_relaxed); }
-
-Mutex& BufferPoolMutex() { return buffer_pool_mutex; }
-
-void* BufferPool::Acquire(uint64_t size) {
-  if (!UseBufferPool()) return size == 0 ? nullptr : CheckedMalloc(size);
-  if (size == 0) return nullptr;
+// A buffer of `size` (> 0) bytes from the pool, or null when the allocator refuses it; the
+// pool is then as it was.
+void* AcquireOrNull(uint64_t size) {
   MutexLock lock(&BufferPoolMutex());
   if (pool == nullptr) pool = new Pool;
   // Reuse: the smallest free capacity in [size, 2 * size); the first met among equals.
@@ -80,23 +79,49 @@ void* BufferPool::Acquire(uint64_t size) {
     if (it->second.in_use != 0 || c < size / 2 || c >= size) continue;
     if (best == pool->entries.end() || c > best->second.capacity) best = it;
   }
+  void* buffer = nullptr;
   if (best != pool->entries.end()) {
-    void* old = best->first;
-    const uint64_t capacity = best->second.capacity;
-    // The entry goes before realloc, which may free the old address.
-    pool->entries.erase(best);
-    void* grown = std::realloc(old, size);
-    CHECK(grown != nullptr) << "out of memory growing a buffer to " << size << " bytes";
-    pool->entries[grown] = Entry{size, size};
-    pool->in_use_total += size;
-    pool->cached_total += size - capacity;
-    return grown;
+    // A refused realloc leaves the old buffer as it was, free in the pool.
+    buffer = Realloc(best->first, size);
+    if (buffer != nullptr) {
+      pool->cached_total -= best->second.capacity;
+      // The entry goes before the new one, whose address may be the old one.
+      pool->entries.erase(best);
+    }
   }
-  void* buffer = CheckedMalloc(size);
+  if (buffer == nullptr) buffer = Malloc(size);
+  if (buffer == nullptr) {
+    // Nothing handed out: a pool made for this request goes again.
+    if (pool->entries.empty()) {
+      delete pool;
+      pool = nullptr;
+    }
+    return nullptr;
+  }
   pool->entries[buffer] = Entry{size, size};
   pool->in_use_total += size;
   pool->cached_total += size;
   return buffer;
+}
+
+}  // namespace
+
+bool UseBufferPool() { return use_buffer_pool.load(std::memory_order_relaxed); }
+
+void SetUseBufferPool(bool use) { use_buffer_pool.store(use, std::memory_order_relaxed); }
+
+Mutex& BufferPoolMutex() { return buffer_pool_mutex; }
+
+void* BufferPool::Acquire(uint64_t size) {
+  void* buffer = TryAcquire(size);
+  CHECK(size == 0 || buffer != nullptr) << "out of memory allocating " << size << " bytes";
+  return buffer;
+}
+
+void* BufferPool::TryAcquire(uint64_t size) {
+  if (size == 0) return nullptr;
+  if (!UseBufferPool()) return Malloc(size);
+  return AcquireOrNull(size);
 }
 
 void BufferPool::Release(void* address, uint64_t size) {
@@ -126,6 +151,10 @@ void BufferPool::Trim() {
   if (!UseBufferPool()) return;
   MutexLock lock(&BufferPoolMutex());
   if (pool != nullptr) EvictUnpinned(pool);
+}
+
+void BufferPool::RefuseRequestsAboveForTesting(uint64_t bytes) {
+  refuse_above.store(bytes, std::memory_order_relaxed);
 }
 
 BufferPool::Stats BufferPool::GetStats() {

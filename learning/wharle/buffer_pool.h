@@ -25,6 +25,9 @@ class BufferPool {
   // Null for size 0 (no pool is created); otherwise a buffer of at least `size` bytes.
   // Allocation failure is fatal: the pool never hands out a null buffer.
   static void* Acquire(uint64_t size);
+  // The same, except that a request the allocator refuses gives null and leaves the pool as
+  // it was: the loading path turns that into a refused model.
+  static void* TryAcquire(uint64_t size);
   // Hands back a buffer with the size it was acquired with; null does nothing. An address the
   // pool did not hand out, a buffer released twice or a size other than the acquired one is
   // fatal rather than corrupting the totals.
@@ -40,6 +43,10 @@ class BufferPool {
     size_t buffers = 0;   // buffers the pool holds, in use or free
   };
   static Stats GetStats();
+
+  // Failure injection for tests: every request of more than `bytes` is refused as the
+  // allocator would refuse it (fatal through Acquire, null through TryAcquire); 0 lifts it.
+  static void RefuseRequestsAboveForTesting(uint64_t bytes);
 };
 
 // The pooling switch, true by default; read and set without the pool mutex. Flip it only

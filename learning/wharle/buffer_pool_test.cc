@@ -253,6 +253,36 @@ TEST(BufferPoolTest, ThreadsShareThePool) {
   EXPECT_FALSE(BufferPool::GetStats().exists);
 }
 
+// A request the allocator refuses: TryAcquire gives null and leaves the pool as it was, also
+// when a free buffer would have been grown; Acquire ends the process.
+TEST(BufferPoolTest, RefusedRequestsLeaveThePoolAsItWas) {
+  BufferPool::RefuseRequestsAboveForTesting(1000);
+  EXPECT_EQ(BufferPool::TryAcquire(1001), nullptr);
+  EXPECT_FALSE(BufferPool::GetStats().exists);
+  void* grown = BufferPool::Acquire(600);
+  void* kept = BufferPool::Acquire(700);
+  BufferPool::Release(grown, 600);
+  ASSERT_EQ(BufferPool::GetStats().buffers, 2u);
+  EXPECT_EQ(BufferPool::TryAcquire(1100), nullptr);  // would grow the free 600
+  BufferPool::Stats stats = BufferPool::GetStats();
+  EXPECT_EQ(stats.in_use, 700u);
+  EXPECT_EQ(stats.cached, 1300u);
+  EXPECT_EQ(stats.buffers, 2u);
+  grown = BufferPool::TryAcquire(900);  // grows it within the limit
+  ASSERT_NE(grown, nullptr);
+  std::memset(grown, 1, 900);
+  stats = BufferPool::GetStats();
+  EXPECT_EQ(stats.in_use, 1600u);
+  EXPECT_EQ(stats.cached, 1600u);
+  SetUseBufferPool(false);
+  EXPECT_EQ(BufferPool::TryAcquire(1001), nullptr);
+  SetUseBufferPool(true);
+  BufferPool::Release(grown, 900);
+  BufferPool::Release(kept, 700);
+  EXPECT_FALSE(BufferPool::GetStats().exists);
+  BufferPool::RefuseRequestsAboveForTesting(0);
+}
+
 // Holds one pooled buffer from its first use to the end of the process, as the process
 // classifier holds its model's tensors.
 struct HeldUntilExit {
@@ -291,6 +321,12 @@ TEST(BufferPoolDeathTest, ForeignDoubleAndMismatchedReleasesAreFatal) {
         BufferPool::Release(buffer, 20);
       },
       "released 20 bytes of a buffer acquired with 10");
+  EXPECT_DEATH(
+      {
+        BufferPool::RefuseRequestsAboveForTesting(1000);
+        BufferPool::Acquire(2000);
+      },
+      "out of memory allocating 2000 bytes");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ EngineCheck ComputeGraph::Build(const ComputeGraphProto& proto, int64_t max_data
     input_names_.push_back(name);
     data_tensors_.insert(name);
   }
+  int64_t dataless_elements = 0;
   for (const TensorProto& src_state : proto.rnn_init_states()) {
     const std::string& name = src_state.name();
     data_tensors_.insert(name);
@@ -68,7 +69,9 @@ EngineCheck ComputeGraph::Build(const ComputeGraphProto& proto, int64_t max_data
       return GraphFault(kTensorTooManyElements, "Rnn state " + name + " is too large.",
                         __LINE__);
     }
-    if (src_state.data_size() == 0 && count > max_dataless_state) {
+    // Each state without data costs its storage for a few bytes of file: their sum is bounded.
+    if (src_state.data_size() == 0) dataless_elements += count;
+    if (dataless_elements > max_dataless_state) {
       return GraphFault(kGraphRnnStateTooLarge, "Rnn state " + name + " is too large to load.",
                         __LINE__);
     }
@@ -81,7 +84,10 @@ EngineCheck ComputeGraph::Build(const ComputeGraphProto& proto, int64_t max_data
     }
     auto holder = std::make_unique<GenericTensor>();
     Tensor<float>* float_state = holder->GetOrCreate<float>();
-    float_state->Resize(1, src_state.height(), src_state.width(), src_state.depth());
+    if (!float_state->TryResize(1, src_state.height(), src_state.width(), src_state.depth())) {
+      return GraphFault(kTensorAllocation, "Rnn state " + name + " cannot be allocated.",
+                        __LINE__);
+    }
     if (src_state.data_size() > 0) {
       std::copy(src_state.data().begin(), src_state.data().end(), float_state->data());
     } else {
@@ -167,13 +173,14 @@ EngineCheck ComputeGraph::LoadParamsFromSource(const ComputeGraphProto& proto,
           return GraphFault(kGraphParamNotParameter, "Check failed: 1 == parameter_map_.count(name) ",
                             __LINE__);
         }
-        // The loading path refuses a tensor that does not fit; the fatal path dies in its load.
-        const Status fits = open_pack != nullptr ? CheckTensorProto(tensor) : Status();
-        if (fits.IsError()) {
-          return GraphFault(fits.logged_code(), "Parameter " + name + " does not fit its shape.",
-                            __LINE__);
+        // The loading path refuses a tensor that does not fit its shape or whose storage the
+        // pool cannot supply; the fatal path dies in its load.
+        Tensor<float>* param = parameter_map_[name]->GetOrCreate<float>();
+        if (open_pack == nullptr) {
+          param->FromProto(tensor);
+        } else if (const Status loaded = param->LoadFromProto(tensor); loaded.IsError()) {
+          return GraphFault(loaded.logged_code(), "Parameter " + name + " refused.", __LINE__);
         }
-        parameter_map_[name]->GetOrCreate<float>()->FromProto(tensor);
         pending.erase(name);
       }
       break;

@@ -66,7 +66,8 @@ class ComputeGraph {
 
   ComputeGraph() = default;
   // Construction steps 1 to 7 (structure and RNN states). RNN states without data may hold
-  // at most `max_dataless_state` elements (their storage is taken whatever the file's size).
+  // at most `max_dataless_state` elements together (their storage is taken whatever the
+  // file's size). A state whose storage the pool cannot supply is kTensorAllocation.
   EngineCheck Build(const ComputeGraphProto& proto, int64_t max_dataless_state);
   // Step 8: the parameters from their source. `open_pack` null: the fatal path.
   EngineCheck LoadParamsFromSource(const ComputeGraphProto& proto, PackOpener open_pack,

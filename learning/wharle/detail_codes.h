@@ -17,6 +17,7 @@ constexpr int kTensorRawFloatCount = 4002;        // RAW_FLOAT: data count != el
 constexpr int kTensorScaledInt8Count = 4003;      // SCALED_INT8: byte count != element count
 constexpr int kTensorHalfFloatShort = 4004;       // HALF_FLOAT: fewer halves than elements
 constexpr int kTensorLoadNotImplemented = 4005;   // an 8-bit tensor cannot be loaded
+constexpr int kTensorAllocation = 4006;           // the pool could not supply its storage
 
 // A ComputeGraphProto and its parameters.
 constexpr int kGraphRnnStateTwice = 4020;        // an RNN state name given twice
@@ -35,7 +36,10 @@ constexpr int kGraphParamNotParameter = 4031;    // a tensor whose name is no pa
 constexpr int kGraphStatesWithoutInput = 4032;   // RNN states but no input to take a batch from
 constexpr int kGraphInputShapes = 4033;          // input shapes that do not match the inputs
 constexpr int kGraphPackPath = 4034;             // a pack path that leaves the pack root
-constexpr int kGraphRnnStateTooLarge = 4035;     // a state without data beyond the load limit
+constexpr int kGraphRnnStateTooLarge = 4035;     // states without data beyond the load limit
+constexpr int kGraphTensorBudget = 4036;         // a tensor or working buffer beyond the budget
+constexpr int kGraphLiveBudget = 4037;           // more live at once than the budget allows
+constexpr int kGraphShapeUnknown = 4038;         // an operator reads a tensor nothing writes
 
 // A tensor pack file.
 constexpr int kPackOpen = 4040;                  // the file cannot be opened
@@ -68,7 +72,7 @@ constexpr int kLayerGeometryOverflow = 4071;     // window sizes beyond int32
 constexpr int kImageModelFields = 4080;    // graph or a size missing, a depth other than 1 and 3
 constexpr int kImageModelNoOutputs = 4081;  // a graph without outputs
 constexpr int kImageModelWindow = 4082;     // an input window larger than the scaled photo
-constexpr int kImageModelOutputs = 4083;    // an output of no float values on a blank photo
+constexpr int kImageModelOutputs = 4083;    // declared output sizes the graph does not give
 constexpr int kImageModelSize = 4084;       // an image size of 0 or less
 constexpr int kImageModelFile = 4085;       // a model file that cannot be opened or parsed
 

@@ -538,6 +538,18 @@ EngineCheck ConvShapes(const OperatorProto& proto, const std::vector<TensorShape
   return EngineCheck();
 }
 
+int64_t ConvWorkingElements(const OperatorProto& proto, const std::vector<TensorShape>& in) {
+  Local2DConnection conn;
+  ConvPlan plan;
+  const int slices = proto.has_sliced_ranges() ? proto.sliced_ranges().data_size() / 4 : -1;
+  if (!ConnectionOfOperator(proto, &conn).ok() ||
+      !PlanConv(conn, in, proto.outputs_size(), slices, &plan).ok()) {
+    return 0;
+  }
+  // The patch matrix, one patch of k values per output position, kept by the layer.
+  return plan.direct ? 0 : plan.k * plan.positions;
+}
+
 EngineCheck GemmShapes(const OperatorProto& proto, const std::vector<TensorShape>& in,
                        std::vector<TensorShape>* out) {
   const bool has_shape = proto.HasExtension(OutputShapeParam::ext);
@@ -553,7 +565,7 @@ EngineCheck GemmShapes(const OperatorProto& proto, const std::vector<TensorShape
 void RegisterGemmAndConvLayers() {
   LayerRegistry& registry = LayerRegistry::Get();
   registry.Register("Gemm", &MakeGemm, {nullptr, &GemmShapes});
-  registry.Register("Conv", &MakeConv, {&ConvParameters, &ConvShapes});
+  registry.Register("Conv", &MakeConv, {&ConvParameters, &ConvShapes, &ConvWorkingElements});
 }
 
 }  // namespace wharle

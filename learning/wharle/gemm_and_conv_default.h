@@ -7,6 +7,7 @@
 #ifndef ZUD_LEARNING_WHARLE_GEMM_AND_CONV_DEFAULT_H_
 #define ZUD_LEARNING_WHARLE_GEMM_AND_CONV_DEFAULT_H_
 
+#include <cstdint>
 #include <vector>
 
 #include "learning/wharle/engine_check.h"
@@ -24,6 +25,9 @@ EngineCheck ConvShapes(const OperatorProto& proto, const std::vector<TensorShape
                        std::vector<TensorShape>* out);
 EngineCheck GemmShapes(const OperatorProto& proto, const std::vector<TensorShape>& in,
                        std::vector<TensorShape>* out);
+// The patch matrix a "Conv" keeps for inputs of these shapes, in elements: kheight · kwidth ·
+// depth per output position, none for a kernel that multiplies the data itself.
+int64_t ConvWorkingElements(const OperatorProto& proto, const std::vector<TensorShape>& in);
 
 // Registers "Gemm", then "Conv".
 void RegisterGemmAndConvLayers();

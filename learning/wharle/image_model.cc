@@ -146,21 +146,13 @@ StatusOr<std::unique_ptr<ImageModel>> ImageModel::Create(const ImageModelProto& 
   ModelLoadOptions options;
   options.tensor_pack_root = pack_root;
   options.input_shapes = {{1, model->input_height_, model->input_width_, model->input_depth_}};
-  ZUD_ASSIGN_OR_RETURN(model->graph_, LoadComputeGraph(proto.graph(), options));
-  // The output sizes from one run on a blank photo; declared sizes must agree with them.
-  GenericTensor input;
-  Tensor<float>* blank = input.GetOrCreate<float>();
-  blank->Resize(1, model->input_height_, model->input_width_, model->input_depth_);
-  std::fill_n(blank->data(), blank->count(), 0.0f);
-  ComputeContext context(model->graph_.get(), model->graph_->free_intermediates());
-  context.ComputeWithTensor({&input});
-  for (int i = 0; i < context.num_outputs(); ++i) {
-    const GenericTensor* output = context.output(i);
-    if (output == nullptr || output->tensor() == nullptr ||
-        !output->tensor()->IsOfType<float>()) {
-      return Refuse(kImageModelOutputs);
-    }
-    model->num_dims_.push_back(output->tensor()->count());
+  // The loader follows the shapes through the graph, so the output sizes are known without
+  // a run (which could not refuse storage the pool cannot supply); declared sizes must agree.
+  std::vector<TensorShape> output_shapes;
+  ZUD_ASSIGN_OR_RETURN(model->graph_,
+                       LoadComputeGraph(proto.graph(), options, &output_shapes));
+  for (const TensorShape& shape : output_shapes) {
+    model->num_dims_.push_back(shape.batch * shape.height * shape.width * shape.depth);
   }
   if (proto.num_dims_size() > 0 &&
       !std::equal(proto.num_dims().begin(), proto.num_dims().end(), model->num_dims_.begin(),

@@ -59,8 +59,8 @@ class ImageModel {
   // A model that can classify: the graph (checked by the model loader for a photo input of
   // input_height × input_width × input_depth), the four sizes, input_depth 1 or 3, at least
   // one output, and an input window inside the scaled photo. Anything else is a Status with
-  // the failed check's detail code. The output sizes come from num_dims or from one run on a
-  // blank photo.
+  // the failed check's detail code. The output sizes come from the shapes the loader follows
+  // through the graph (nothing runs at load); declared num_dims must agree with them.
   // A tensor pack that the graph names is read under `pack_root` (the model file's directory)
   // and must stay inside it; an empty root opens the path as given.
   static StatusOr<std::unique_ptr<ImageModel>> Create(const ImageModelProto& proto,

@@ -5,6 +5,7 @@
 #ifndef ZUD_LEARNING_WHARLE_REGISTRY_H_
 #define ZUD_LEARNING_WHARLE_REGISTRY_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,10 @@ struct LayerChecks {
   // The checks of Compute for inputs of these shapes; fills the output shapes it would give.
   EngineCheck (*shapes)(const OperatorProto& proto, const std::vector<TensorShape>& in,
                         std::vector<TensorShape>* out) = nullptr;
+  // The elements of the working buffer that the layer keeps, beyond its outputs, once it has
+  // computed on inputs of these shapes (which passed `shapes`); null: none worth counting.
+  int64_t (*working_elements)(const OperatorProto& proto,
+                              const std::vector<TensorShape>& in) = nullptr;
 };
 
 class LayerRegistry {

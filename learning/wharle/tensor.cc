@@ -15,8 +15,9 @@ namespace {
 constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
 
 template <typename T>
-T* AcquireElements(int count) {
-  return static_cast<T*>(BufferPool::Acquire(static_cast<uint64_t>(count) * sizeof(T)));
+T* AcquireElements(int count, bool fallible) {
+  const uint64_t size = static_cast<uint64_t>(count) * sizeof(T);
+  return static_cast<T*>(fallible ? BufferPool::TryAcquire(size) : BufferPool::Acquire(size));
 }
 
 template <typename T>
@@ -105,6 +106,19 @@ void TensorBase::Resize(int batch, int height, int width, int depth, bool discar
   ResizeStorage(count_, discard);
 }
 
+bool TensorBase::TryResize(int batch, int height, int width, int depth, bool discard) {
+  const int64_t count = ShapeElementCount(batch, height, width, depth);
+  CHECK_AT(kTensorStorageSource, __LINE__, count >= 0 && count <= kMaxCount)
+      << "Tensor too large.";
+  if (!TryResizeStorage(static_cast<int>(count), discard)) return false;
+  batch_ = batch;
+  height_ = height;
+  width_ = width;
+  depth_ = depth;
+  count_ = static_cast<int>(count);
+  return true;
+}
+
 template <typename T>
 Tensor<T>::Tensor(T* data, int batch, int height, int width, int depth) {
   // No storage and capacity 0, so any resize to a non-zero count is refused.
@@ -127,11 +141,22 @@ Tensor<T>::~Tensor() {
 
 template <typename T>
 void Tensor<T>::ResizeStorage(int count, bool discard) {
-  if (count == capacity_) return;
+  ResizeStorageOrRefuse(count, discard, false);
+}
+
+template <typename T>
+bool Tensor<T>::TryResizeStorage(int count, bool discard) {
+  return ResizeStorageOrRefuse(count, discard, true);
+}
+
+template <typename T>
+bool Tensor<T>::ResizeStorageOrRefuse(int count, bool discard, bool fallible) {
+  if (count == capacity_) return true;
   if (!owns_data_) {
     LOG_AT(kTensorStorageSource, __LINE__, FATAL) << "Non-owning Tensors can't be resized.";
   }
-  T* fresh = AcquireElements<T>(count);
+  T* fresh = AcquireElements<T>(count, fallible);
+  if (count > 0 && fresh == nullptr) return false;
   if (!discard) {
     const int kept = std::min(count, capacity_);
     if (kept > 0) std::memcpy(fresh, storage_, static_cast<size_t>(kept) * sizeof(T));
@@ -141,6 +166,7 @@ void Tensor<T>::ResizeStorage(int count, bool discard) {
   storage_ = fresh;
   data_ = fresh;
   capacity_ = count;
+  return true;
 }
 
 template <typename T>
@@ -170,10 +196,20 @@ std::unique_ptr<Tensor<T>> Tensor<T>::SharedDataCopy() const {
   return copy;
 }
 
+template <typename T>
+void Tensor<T>::FromProto(const TensorProto& tensor_proto) {
+  LoadValues(tensor_proto, false);
+}
+
 template <>
-void Tensor<float>::FromProto(const TensorProto& tensor_proto) {
-  Resize(tensor_proto.batch(), tensor_proto.height(), tensor_proto.width(),
-         tensor_proto.depth(), false);
+bool Tensor<float>::LoadValues(const TensorProto& tensor_proto, bool fallible) {
+  if (!fallible) {
+    Resize(tensor_proto.batch(), tensor_proto.height(), tensor_proto.width(),
+           tensor_proto.depth(), false);
+  } else if (!TryResize(tensor_proto.batch(), tensor_proto.height(), tensor_proto.width(),
+                        tensor_proto.depth(), false)) {
+    return false;
+  }
   switch (tensor_proto.encoding()) {
     case TensorProto::RAW_FLOAT:
       CHECK_AT(kTensorStorageSource, __LINE__, tensor_proto.data_size() == count());
@@ -200,7 +236,7 @@ void Tensor<float>::FromProto(const TensorProto& tensor_proto) {
       CHECK_AT(kTensorStorageSource, __LINE__, halves <= static_cast<size_t>(kMaxCount));
       const int num_elements = static_cast<int>(halves);
       CHECK_AT(kTensorStorageSource, __LINE__, num_elements >= count());
-      ResizeStorage(num_elements, true);
+      if (!ResizeStorageOrRefuse(num_elements, true, fallible)) return false;
       const auto* bytes = reinterpret_cast<const unsigned char*>(compressed_data.data());
       for (int i = 0; i < num_elements; ++i) {
         data_[i] = HalfToFloat(static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
@@ -208,18 +244,20 @@ void Tensor<float>::FromProto(const TensorProto& tensor_proto) {
       break;
     }
   }
+  return true;
 }
 
 template <>
-void Tensor<uint8_t>::FromProto(const TensorProto&) {
+bool Tensor<uint8_t>::LoadValues(const TensorProto&, bool) {
   LOG_AT(kTensorStorageSource, __LINE__, FATAL) << "Not implemented.";
+  return false;
 }
 
 template <typename T>
 Status Tensor<T>::LoadFromProto(const TensorProto& tensor_proto) {
   if (!IsOfType<float>()) return Status(kCodeFailure, kTensorLoadNotImplemented);
   ZUD_RETURN_IF_ERROR(CheckTensorProto(tensor_proto));
-  FromProto(tensor_proto);
+  if (!LoadValues(tensor_proto, true)) return Status(kCodeFailure, kTensorAllocation);
   return Status();
 }
 

@@ -62,6 +62,9 @@ class TensorBase {
   virtual const void* type_id() const = 0;
   // Makes the storage hold `count` elements (see Tensor::ResizeStorage).
   virtual void ResizeStorage(int count, bool discard) = 0;
+  // The same, except that storage the pool cannot supply gives false and leaves the tensor as
+  // it was.
+  virtual bool TryResizeStorage(int count, bool discard) = 0;
 
   template <typename T>
   bool IsOfType() const {
@@ -72,6 +75,9 @@ class TensorBase {
   // count beyond INT32_MAX are fatal. discard = false keeps min(old, new) values and zeroes
   // the rest; the same count keeps storage and values either way.
   void Resize(int batch, int height, int width, int depth, bool discard = true);
+  // The same, except that storage the pool cannot supply gives false and leaves the tensor as
+  // it was (the loading path's form).
+  bool TryResize(int batch, int height, int width, int depth, bool discard = true);
 
   int batch() const { return batch_; }
   int height() const { return height_; }
@@ -120,6 +126,8 @@ class Tensor final : public TensorBase {
   std::unique_ptr<Tensor> SharedDataCopy() const;
 
   // The checks of FromProto as a Status; nothing is changed when the message is refused.
+  // Storage that the pool cannot supply is kTensorAllocation, and leaves the tensor with
+  // unspecified values.
   Status LoadFromProto(const TensorProto& tensor_proto);
   void FromProto(const TensorProto& tensor_proto) override;
   void ToProto(TensorProto* tensor_proto) const override;
@@ -128,6 +136,7 @@ class Tensor final : public TensorBase {
   // ("Non-owning Tensors can't be resized."). Otherwise new pool storage of `count` elements,
   // filled from the old values unless `discard`.
   void ResizeStorage(int count, bool discard) override;
+  bool TryResizeStorage(int count, bool discard) override;
 
   T* data() { return data_; }
   const T* data() const { return data_; }
@@ -143,14 +152,19 @@ class Tensor final : public TensorBase {
   ConstMatrixMap SampleMatrix() const { return ConstMatrixMap(data_, sample_size(), batch_); }
 
  private:
+  // ResizeStorage with fatal (`fallible` false) or reported refusals.
+  bool ResizeStorageOrRefuse(int count, bool discard, bool fallible);
+  // FromProto; false when `fallible` and storage was refused.
+  bool LoadValues(const TensorProto& tensor_proto, bool fallible);
+
   T* storage_ = nullptr;
   T* data_ = nullptr;
 };
 
 template <>
-void Tensor<float>::FromProto(const TensorProto& tensor_proto);
+bool Tensor<float>::LoadValues(const TensorProto& tensor_proto, bool fallible);
 template <>
-void Tensor<uint8_t>::FromProto(const TensorProto& tensor_proto);
+bool Tensor<uint8_t>::LoadValues(const TensorProto& tensor_proto, bool fallible);
 
 // Checks a TensorProto as a float tensor would load it: dimensions at least 0, an element
 // count that fits int32, and the value count of its encoding. OK for unknown encodings, which

@@ -25,8 +25,11 @@ PaintController* Controller(jlong handle) { return FromHandle<PaintController>(h
 
 // A null or empty path would put a directory object over the process's working directory.
 jlong NativeInitPaint(JNIEnv* env, jobject /*self*/, jstring primary_path, jstring tile_path) {
-  const std::string primary = JavaStringToStdString(env, primary_path);
-  const std::string tiles = JavaStringToStdString(env, tile_path);
+  std::string primary, tiles;
+  if (!JavaStringToPathOrThrow(env, primary_path, &primary) ||
+      !JavaStringToPathOrThrow(env, tile_path, &tiles)) {
+    return 0;
+  }
   if (primary.empty() || tiles.empty()) {
     ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
     return 0;
@@ -42,9 +45,11 @@ void NativeDestroyPaint(JNIEnv* env, jobject self, jlong handle) {
 void NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyteArray resource_id,
                                jstring path, jbyteArray key, jbyteArray verification) {
   if (ReportIfZeroHandle(env, self, handle)) return;
+  std::string file;
+  if (!JavaStringToPathOrThrow(env, path, &file)) return;
   ThrowStatusAsJavaException(
       env, Controller(handle)->ProcessResourceFile(
-               JavaByteArrayToString(env, resource_id), JavaStringToStdString(env, path),
+               JavaByteArrayToString(env, resource_id), file,
                JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification)));
 }
 

@@ -31,8 +31,13 @@ jbyteArray NativeInitController(JNIEnv* env, jobject /*self*/, jstring secure_ro
                                 jstring bulk_root) {
   lumo_zud_offline::OfflineBackingObject answer;
   std::vector<std::string> problems;
-  std::unique_ptr<OfflineSearchFacade> facade = OfflineSearchFacade::Create(
-      JavaStringToStdString(env, secure_root), JavaStringToStdString(env, bulk_root), &problems);
+  std::string secure, bulk;
+  if (!JavaStringToPathOrThrow(env, secure_root, &secure) ||
+      !JavaStringToPathOrThrow(env, bulk_root, &bulk)) {
+    return nullptr;
+  }
+  std::unique_ptr<OfflineSearchFacade> facade =
+      OfflineSearchFacade::Create(secure, bulk, &problems);
   for (std::string& problem : problems) answer.add_problems(std::move(problem));
   answer.set_handle(static_cast<uint64_t>(ToHandle(facade.release())));
   return ProtoToJavaByteArray(env, answer);
@@ -92,9 +97,11 @@ void NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyteArr
     ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
     return;
   }
+  std::string file;
+  if (!JavaStringToPathOrThrow(env, path, &file)) return;
   ThrowStatusAsJavaException(
       env, Facade(handle)->ProcessResourceFileWith(
-               JavaByteArrayToString(env, resource_id), JavaStringToStdString(env, path),
+               JavaByteArrayToString(env, resource_id), file,
                JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification),
                parameters));
 }

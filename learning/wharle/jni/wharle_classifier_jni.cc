@@ -19,9 +19,11 @@ ClassSlot wharle_classifier_class;
 jboolean NativeInitializeWharle(JNIEnv* env, jclass /*clazz*/, jstring model_path,
                                 jstring labels_path, jint image_size, jint mean, jint scale,
                                 jint max_results) {
+  StatusOr<std::string> model = JavaStringToPath(env, model_path);
+  StatusOr<std::string> labels = JavaStringToPath(env, labels_path);
+  if (!model.ok() || !labels.ok()) return JNI_FALSE;
   Status status = wharle::ProcessImageClassifier().Initialize(
-      JavaStringToStdString(env, model_path), JavaStringToStdString(env, labels_path),
-      image_size, mean, scale, max_results);
+      model.value(), labels.value(), image_size, mean, scale, max_results);
   return status.ok() ? JNI_TRUE : JNI_FALSE;
 }
 

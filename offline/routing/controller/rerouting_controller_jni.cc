@@ -20,8 +20,12 @@ ReroutingController* Controller(jlong handle) { return FromHandle<ReroutingContr
 
 jlong NativeInitRerouting(JNIEnv* env, jobject /*self*/, jstring first_path,
                           jstring second_path) {
-  return ToHandle(new ReroutingController(JavaStringToStdString(env, first_path),
-                                          JavaStringToStdString(env, second_path)));
+  std::string first, second;
+  if (!JavaStringToPathOrThrow(env, first_path, &first) ||
+      !JavaStringToPathOrThrow(env, second_path, &second)) {
+    return 0;
+  }
+  return ToHandle(new ReroutingController(first, second));
 }
 
 void NativeDestroyRerouting(JNIEnv* env, jobject self, jlong handle) {

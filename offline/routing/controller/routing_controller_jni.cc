@@ -23,8 +23,11 @@ RoutingController* Controller(jlong handle) { return FromHandle<RoutingControlle
 
 jlong NativeInitRouting(JNIEnv* env, jobject /*self*/, jstring first_path, jstring second_path,
                         jlong lookup) {
-  const std::string metadata = JavaStringToStdString(env, first_path);
-  const std::string data = JavaStringToStdString(env, second_path);
+  std::string metadata, data;
+  if (!JavaStringToPathOrThrow(env, first_path, &metadata) ||
+      !JavaStringToPathOrThrow(env, second_path, &data)) {
+    return 0;
+  }
   if (lookup == 0) {
     ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
     return 0;
@@ -69,9 +72,11 @@ jstring NativeTransactionCommit(JNIEnv* env, jobject self, jlong handle) {
 jstring NativeProcessResourceFile(JNIEnv* env, jobject self, jlong handle, jbyteArray identifier,
                                   jstring path, jbyteArray key, jbyteArray verification) {
   if (ReportIfZeroHandle(env, self, handle)) return nullptr;
+  StatusOr<std::string> file = JavaStringToPath(env, path);
+  if (!file.ok()) return StatusToJavaString(env, std::move(file).status());
   return StatusToJavaString(
       env, Controller(handle)->ProcessResourceFile(
-               JavaByteArrayToString(env, identifier), JavaStringToStdString(env, path),
+               JavaByteArrayToString(env, identifier), file.value(),
                JavaByteArrayToString(env, key), JavaByteArrayToString(env, verification)));
 }
 
