@@ -4,6 +4,7 @@
 // default. Failures are raised as the registered Java exception.
 #include <jni.h>
 
+#include <memory>
 #include <string>
 
 #include "offline/routing/controller/controller_natives_internal.h"
@@ -20,8 +21,13 @@ ReroutingController* Controller(jlong handle) { return FromHandle<ReroutingContr
 
 jlong NativeInitRerouting(JNIEnv* env, jobject /*self*/, jstring first_path,
                           jstring second_path) {
-  return ToHandle(new ReroutingController(JavaStringToStdString(env, first_path),
-                                          JavaStringToStdString(env, second_path)));
+  StatusOr<std::unique_ptr<ReroutingController>> controller = ReroutingController::Create(
+      JavaStringToStdString(env, first_path), JavaStringToStdString(env, second_path));
+  if (!controller.ok()) {
+    ThrowStatusOrException(env, controller);
+    return 0;
+  }
+  return ToHandle(controller.ValueOrDie().release());
 }
 
 void NativeDestroyRerouting(JNIEnv* env, jobject self, jlong handle) {

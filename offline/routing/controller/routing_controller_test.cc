@@ -7,6 +7,7 @@
 #include <errno.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/routing/store/detail_codes.h"
+#include "offline/routing/controller/rerouting_controller.h"
 #include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/testing/road_network.h"
 #include "testing/temp_directory.h"
@@ -114,6 +116,53 @@ std::unique_ptr<zud::directions::VelkinDirectionsRequestProto> RequestInsideOneT
   return std::make_unique<zud::directions::VelkinDirectionsRequestProto>(
       Request(middle(first).first, middle(first).second, middle(second).first,
               middle(second).second));
+}
+
+// Both controllers are built only over roots they can use: each one non-empty, and a
+// directory afterwards (created with its parents when absent); a routing controller never
+// without its waypoint lookup. Anything else: (kCodeFailure, 0) and no controller.
+TEST(RoutingControllerTest, CreateRefusesRootsItCannotUse) {
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
+  const std::string file = dir + "/plain-file";
+  std::ofstream(file) << "x";
+  OwnPositionLookup lookup;
+  struct Case {
+    const char* name;
+    std::string metadata, data;
+    bool made;
+  } cases[] = {
+      {"empty metadata root", "", dir, false},
+      {"empty data root", dir, "", false},
+      {"a regular file", file, dir, false},
+      {"below a regular file", dir, file + "/below", false},
+      {"existing roots", dir, dir, true},
+      {"absent nested roots", dir + "/m/n", dir + "/d/e", true},
+  };
+  for (const Case& c : cases) {
+    StatusOr<std::unique_ptr<RoutingController>> routing =
+        RoutingController::Create(c.metadata, c.data, &lookup);
+    StatusOr<std::unique_ptr<ReroutingController>> rerouting =
+        ReroutingController::Create(c.metadata, c.data);
+    ASSERT_EQ(routing.ok(), c.made) << c.name;
+    ASSERT_EQ(rerouting.ok(), c.made) << c.name;
+    if (!c.made) {
+      EXPECT_EQ(routing.canonical_code(), kCodeFailure) << c.name;
+      EXPECT_EQ(routing.logged_code(), 0) << c.name;
+      EXPECT_EQ(rerouting.canonical_code(), kCodeFailure) << c.name;
+      EXPECT_EQ(rerouting.logged_code(), 0) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(c.metadata)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(c.data)) << c.name;
+    bool empty = false;
+    ASSERT_TRUE(routing.value()->PerformExpensiveInitialization(&empty).ok()) << c.name;
+    EXPECT_TRUE(empty) << c.name;
+  }
+  const StatusOr<std::unique_ptr<RoutingController>> no_lookup =
+      RoutingController::Create(dir, dir, nullptr);
+  EXPECT_EQ(no_lookup.canonical_code(), kCodeFailure);
+  EXPECT_EQ(no_lookup.logged_code(), 0);
 }
 
 TEST(RoutingControllerTest, DirectionsBeforeInitializationWaitForIt) {
