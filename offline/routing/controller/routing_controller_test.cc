@@ -272,6 +272,51 @@ TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
   EXPECT_TRUE(c.IsStoreEmpty().value());
 }
 
+// What a failed commit leaves the controller on. When the index could not be written, the
+// transaction's edits are dropped: the controller answers from what its files hold (here
+// nothing), as before the transaction. When the payload files could not be synchronised,
+// nothing of the index has been written and the edits stay for the next commit, which
+// stores them.
+TEST(RoutingControllerTest, FailedCommitsDropOrKeepTheTransactionsEdits) {
+  const Downloads downloads;
+  const auto inside = RequestInsideOneTile(downloads);
+  ASSERT_NE(inside, nullptr);
+  const std::string& region = downloads.region.region_id;
+  const struct {
+    const char* name;
+    SysCall call;
+    int detail;
+    bool kept;
+  } cases[] = {{"index rename", SysCall::kRename, kStoreFileWriteFailed, false},
+               {"data directory sync", SysCall::kSyncfs, kStoreSyncFailed, true}};
+  for (const auto& k : cases) {
+    const TempDirectory scratch;
+    const std::string dir = scratch.path();
+    OwnPositionLookup lookup;
+    RoutingController c(dir, dir, &lookup);
+    bool empty = false;
+    ASSERT_TRUE(c.PerformExpensiveInitialization(&empty).ok()) << k.name;
+    ASSERT_TRUE(c.BeginTransaction().ok()) << k.name;
+    downloads.ProcessAll(&c, dir);
+    ASSERT_TRUE(c.OnRegionProcessed(region, downloads.region.identifiers).ok()) << k.name;
+    {
+      FaultInjectingSystemCalls fake;
+      FaultInjectingSystemCalls::Installed installed(&fake, SystemCalls::Default());
+      fake.FailAlways(k.call, EIO);
+      EXPECT_EQ(c.CommitTransaction().logged_code(), k.detail) << k.name;
+    }
+    EXPECT_EQ(CellsOfRegion(dir, region), 0) << k.name;
+    ASSERT_TRUE(c.IsStoreEmpty().ok()) << k.name;
+    EXPECT_EQ(c.IsStoreEmpty().value(), !k.kept) << k.name;
+    zud::directions::VelkinDirectionsResponseProto response;
+    ASSERT_TRUE(c.GetDirections({}, *inside, &response, nullptr).ok()) << k.name;
+    EXPECT_EQ(response.directions_response().directions().status(), k.kept ? 0 : 4) << k.name;
+    ASSERT_TRUE(c.BeginTransaction().ok()) << k.name;
+    ASSERT_TRUE(c.CommitTransaction().ok()) << k.name;
+    EXPECT_EQ(CellsOfRegion(dir, region) > 0, k.kept) << k.name;
+  }
+}
+
 // Directions on several threads while the region is processed, deleted and processed again:
 // every call answers (a route, or none while the region is away), and once the region is
 // back the route is found.
