@@ -13,6 +13,7 @@
 #include "jni/region_natives.h"
 #include "jni/registration.h"
 #include "jni/status_exception.h"
+#include "offline/common/io/store_root.h"
 #include "offline/paint/paint_controller.h"
 #include "proto/paint/paint_protos.pb.h"
 
@@ -23,17 +24,17 @@ ClassSlot paint_controller_class;
 
 PaintController* Controller(jlong handle) { return FromHandle<PaintController>(handle); }
 
-// A null or empty path would put a directory object over the process's working directory.
+// A null or empty path is refused (CheckStoreRoot): it would put a directory object over the
+// process's working directory.
 jlong NativeInitPaint(JNIEnv* env, jobject /*self*/, jstring primary_path, jstring tile_path) {
   std::string primary, tiles;
   if (!JavaStringToPathOrThrow(env, primary_path, &primary) ||
       !JavaStringToPathOrThrow(env, tile_path, &tiles)) {
     return 0;
   }
-  if (primary.empty() || tiles.empty()) {
-    ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
-    return 0;
-  }
+  Status roots = CheckStoreRoot(primary);
+  if (roots.ok()) roots = CheckStoreRoot(tiles);
+  if (ThrowStatusAsJavaException(env, roots)) return 0;
   return ToHandle(new PaintController(primary, tiles));
 }
 

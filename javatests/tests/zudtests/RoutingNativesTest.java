@@ -353,6 +353,36 @@ public final class RoutingNativesTest {
       FakeWaypointLookup.nativeDestroy(lookup);
     });
 
+    runner.test("init refuses roots a store cannot use with (2, 0) and creates absent ones", () -> {
+      long lookup = FakeWaypointLookup.nativeCreate();
+      String dir = newDirectory();
+      Path file = Paths.get(dir, "plain-file");
+      Files.write(file, new byte[] {1});
+      String[] refused = {null, "", file.toString(), file.resolve("below").toString()};
+      for (String root : refused) {
+        String what = root == null ? "null" : "'" + root + "'";
+        checkCodes(failure(() -> ROUTING.nativeInitRouting(root, dir, lookup)), 2, 0,
+            "routing metadata " + what);
+        checkCodes(failure(() -> ROUTING.nativeInitRouting(dir, root, lookup)), 2, 0,
+            "routing data " + what);
+        checkCodes(failure(() -> REROUTING.nativeInitRerouting(root, dir)), 2, 0,
+            "rerouting metadata " + what);
+        checkCodes(failure(() -> REROUTING.nativeInitRerouting(dir, root)), 2, 0,
+            "rerouting data " + what);
+      }
+      Path absent = Paths.get(dir, "absent", "nested");
+      long handle = ROUTING.nativeInitRouting(absent.toString(), absent.toString(), lookup);
+      check(handle != 0, "an absent root gets a controller");
+      check(Files.isDirectory(absent), "and is created");
+      check(ROUTING.nativePerformExpensiveInitialization(handle), "an empty store");
+      ROUTING.nativeDestroyRouting(handle);
+      Path other = Paths.get(dir, "absent", "rerouting");
+      long rerouting = REROUTING.nativeInitRerouting(other.toString(), other.toString());
+      check(rerouting != 0 && Files.isDirectory(other), "an absent rerouting root is created");
+      REROUTING.nativeDestroyRerouting(rerouting);
+      FakeWaypointLookup.nativeDestroy(lookup);
+    });
+
     runner.test("handle 0 reaches onNotInitialized once from every native", () -> {
       NativeHelper.takeNotInitialized();
       byte[] bad = Expect.bytes(0x0A, 5, 1);

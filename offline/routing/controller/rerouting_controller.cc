@@ -218,6 +218,12 @@ Status RerouteTileStoreController::ExpireAllRoadGraphTilesOlderThan(int64_t limi
   return Status();
 }
 
+StatusOr<std::unique_ptr<ReroutingController>> ReroutingController::Create(
+    const std::string& metadata_directory, const std::string& data_directory) {
+  ZUD_RETURN_IF_ERROR(PrepareRoots(metadata_directory, data_directory));
+  return std::make_unique<ReroutingController>(metadata_directory, data_directory);
+}
+
 Status ReroutingController::GetReroute(
     const lumo_zud_offline::common::RequestContext& context,
     const zud::OfflineReroutingParametersProto& parameters,

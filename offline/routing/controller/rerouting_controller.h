@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,11 @@ class ReroutingController : public RerouteTileStoreController,
                             private DirectionsTracking {
  public:
   using RerouteTileStoreController::RerouteTileStoreController;
+
+  // The controller over two storage roots; (kCodeFailure, 0) for roots that PrepareRoots
+  // refuses (which creates them when absent).
+  static StatusOr<std::unique_ptr<ReroutingController>> Create(
+      const std::string& metadata_directory, const std::string& data_directory);
 
   // Reroutes on the stored tiles; when the context carries a tracking text, the answer gets its
   // click-tracking tokens and event ids as a RoutingController's reroute does.

@@ -4,6 +4,7 @@
 // default. Failures are raised as the registered Java exception.
 #include <jni.h>
 
+#include <memory>
 #include <string>
 
 #include "offline/routing/controller/controller_natives_internal.h"
@@ -25,7 +26,13 @@ jlong NativeInitRerouting(JNIEnv* env, jobject /*self*/, jstring first_path,
       !JavaStringToPathOrThrow(env, second_path, &second)) {
     return 0;
   }
-  return ToHandle(new ReroutingController(first, second));
+  StatusOr<std::unique_ptr<ReroutingController>> controller =
+      ReroutingController::Create(first, second);
+  if (!controller.ok()) {
+    ThrowStatusOrException(env, controller);
+    return 0;
+  }
+  return ToHandle(controller.ValueOrDie().release());
 }
 
 void NativeDestroyRerouting(JNIEnv* env, jobject self, jlong handle) {

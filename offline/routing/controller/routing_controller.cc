@@ -9,6 +9,14 @@ namespace zud {
 using lumo_zud_offline::routing::RoutilePrimaryKeyProto;
 using lumo_zud_offline::routing::RoutingResourceIdentifier;
 
+StatusOr<std::unique_ptr<RoutingController>> RoutingController::Create(
+    const std::string& metadata_directory, const std::string& data_directory,
+    WaypointLookup* lookup) {
+  if (lookup == nullptr) return Status(kCodeFailure, 0);
+  ZUD_RETURN_IF_ERROR(PrepareRoots(metadata_directory, data_directory));
+  return std::make_unique<RoutingController>(metadata_directory, data_directory, lookup);
+}
+
 RoutingController::RoutingController(const std::string& metadata_directory,
                                      const std::string& data_directory, WaypointLookup* lookup)
     : RoutingControllerBase(metadata_directory, data_directory),

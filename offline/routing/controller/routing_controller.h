@@ -34,7 +34,14 @@ class RerouteInterface {
 
 class RoutingController : public RoutingControllerBase, public RerouteInterface {
  public:
-  // `lookup` (borrowed, not null) outlives the controller.
+  // The controller over two storage roots, with the search side's waypoint lookup (borrowed;
+  // it outlives the controller). (kCodeFailure, 0) without a lookup, and for roots that
+  // PrepareRoots refuses (which creates them when absent).
+  static StatusOr<std::unique_ptr<RoutingController>> Create(
+      const std::string& metadata_directory, const std::string& data_directory,
+      WaypointLookup* lookup);
+  // `lookup` (borrowed, not null) outlives the controller; the roots are used as they are
+  // (Create checks them).
   RoutingController(const std::string& metadata_directory, const std::string& data_directory,
                     WaypointLookup* lookup);
   ~RoutingController() override;

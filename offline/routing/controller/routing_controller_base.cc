@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "offline/common/io/store_root.h"
 #include "offline/routing/controller/snaptiles.h"
 
 namespace zud {
@@ -25,6 +26,12 @@ RoutingControllerBase::RoutingControllerBase(const std::string& metadata_directo
     : graph_data_directory_(data_directory) {
   owner_.metadata_directory = metadata_directory;
   owner_.data_directory = data_directory;
+}
+
+Status RoutingControllerBase::PrepareRoots(const std::string& metadata_directory,
+                                           const std::string& data_directory) {
+  ZUD_RETURN_IF_ERROR(CreateStoreRoot(metadata_directory, SystemCalls::Default()));
+  return CreateStoreRoot(data_directory, SystemCalls::Default());
 }
 
 RoutingControllerBase::~RoutingControllerBase() {

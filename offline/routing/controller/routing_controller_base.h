@@ -37,6 +37,14 @@ class RoutingControllerBase {
   RoutingControllerBase& operator=(const RoutingControllerBase&) = delete;
   virtual ~RoutingControllerBase();
 
+  // What a controller's factory checks of its two storage roots before it is built: each
+  // must be a non-empty path and is created, with its missing parents, when absent
+  // (CreateStoreRoot). (kCodeFailure, 0) for a root that is empty or cannot be created, so
+  // that no controller ever works over the process's working directory or over a directory
+  // its commits could never write.
+  static Status PrepareRoots(const std::string& metadata_directory,
+                             const std::string& data_directory);
+
   // Opens the ready gate (waking waiting calls once this one returns), opens the index and
   // resets the store when it holds tiles of another format. *empty tells whether the store
   // holds no data. A second call: (kCodeFailure, 0), changing nothing.

@@ -5,6 +5,7 @@
 // text otherwise; the others raise failures as the registered Java exception.
 #include <jni.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ jlong NativeInitRouting(JNIEnv* env, jobject /*self*/, jstring first_path, jstri
       !JavaStringToPathOrThrow(env, second_path, &data)) {
     return 0;
   }
-  if (lookup == 0) {
-    ThrowStatusAsJavaException(env, Status(kCodeFailure, 0));
+  StatusOr<std::unique_ptr<RoutingController>> controller =
+      RoutingController::Create(metadata, data, FromHandle<WaypointLookup>(lookup));
+  if (!controller.ok()) {
+    ThrowStatusOrException(env, controller);
     return 0;
   }
-  return ToHandle(new RoutingController(metadata, data, FromHandle<WaypointLookup>(lookup)));
+  return ToHandle(controller.ValueOrDie().release());
 }
 
 void NativeDestroyRouting(JNIEnv* env, jobject self, jlong handle) {

@@ -7,6 +7,7 @@
 #include <errno.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/routing/store/detail_codes.h"
+#include "offline/routing/controller/rerouting_controller.h"
 #include "offline/routing/engine/testing/own_position_lookup.h"
 #include "offline/routing/testing/road_network.h"
 #include "testing/temp_directory.h"
@@ -114,6 +116,53 @@ std::unique_ptr<zud::directions::VelkinDirectionsRequestProto> RequestInsideOneT
   return std::make_unique<zud::directions::VelkinDirectionsRequestProto>(
       Request(middle(first).first, middle(first).second, middle(second).first,
               middle(second).second));
+}
+
+// Both controllers are built only over roots they can use: each one non-empty, and a
+// directory afterwards (created with its parents when absent); a routing controller never
+// without its waypoint lookup. Anything else: (kCodeFailure, 0) and no controller.
+TEST(RoutingControllerTest, CreateRefusesRootsItCannotUse) {
+  const TempDirectory scratch;
+  const std::string dir = scratch.path();
+  const std::string file = dir + "/plain-file";
+  std::ofstream(file) << "x";
+  OwnPositionLookup lookup;
+  struct Case {
+    const char* name;
+    std::string metadata, data;
+    bool made;
+  } cases[] = {
+      {"empty metadata root", "", dir, false},
+      {"empty data root", dir, "", false},
+      {"a regular file", file, dir, false},
+      {"below a regular file", dir, file + "/below", false},
+      {"existing roots", dir, dir, true},
+      {"absent nested roots", dir + "/m/n", dir + "/d/e", true},
+  };
+  for (const Case& c : cases) {
+    StatusOr<std::unique_ptr<RoutingController>> routing =
+        RoutingController::Create(c.metadata, c.data, &lookup);
+    StatusOr<std::unique_ptr<ReroutingController>> rerouting =
+        ReroutingController::Create(c.metadata, c.data);
+    ASSERT_EQ(routing.ok(), c.made) << c.name;
+    ASSERT_EQ(rerouting.ok(), c.made) << c.name;
+    if (!c.made) {
+      EXPECT_EQ(routing.canonical_code(), kCodeFailure) << c.name;
+      EXPECT_EQ(routing.logged_code(), 0) << c.name;
+      EXPECT_EQ(rerouting.canonical_code(), kCodeFailure) << c.name;
+      EXPECT_EQ(rerouting.logged_code(), 0) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(c.metadata)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(c.data)) << c.name;
+    bool empty = false;
+    ASSERT_TRUE(routing.value()->PerformExpensiveInitialization(&empty).ok()) << c.name;
+    EXPECT_TRUE(empty) << c.name;
+  }
+  const StatusOr<std::unique_ptr<RoutingController>> no_lookup =
+      RoutingController::Create(dir, dir, nullptr);
+  EXPECT_EQ(no_lookup.canonical_code(), kCodeFailure);
+  EXPECT_EQ(no_lookup.logged_code(), 0);
 }
 
 TEST(RoutingControllerTest, DirectionsBeforeInitializationWaitForIt) {
@@ -221,6 +270,51 @@ TEST(RoutingControllerTest, TransactionsRegionsAndDirections) {
   ASSERT_TRUE(c.OnProcessingFinished().ok());
   ASSERT_TRUE(c.DeleteAllData().ok());
   EXPECT_TRUE(c.IsStoreEmpty().value());
+}
+
+// What a failed commit leaves the controller on. When the index could not be written, the
+// transaction's edits are dropped: the controller answers from what its files hold (here
+// nothing), as before the transaction. When the payload files could not be synchronised,
+// nothing of the index has been written and the edits stay for the next commit, which
+// stores them.
+TEST(RoutingControllerTest, FailedCommitsDropOrKeepTheTransactionsEdits) {
+  const Downloads downloads;
+  const auto inside = RequestInsideOneTile(downloads);
+  ASSERT_NE(inside, nullptr);
+  const std::string& region = downloads.region.region_id;
+  const struct {
+    const char* name;
+    SysCall call;
+    int detail;
+    bool kept;
+  } cases[] = {{"index rename", SysCall::kRename, kStoreFileWriteFailed, false},
+               {"data directory sync", SysCall::kSyncfs, kStoreSyncFailed, true}};
+  for (const auto& k : cases) {
+    const TempDirectory scratch;
+    const std::string dir = scratch.path();
+    OwnPositionLookup lookup;
+    RoutingController c(dir, dir, &lookup);
+    bool empty = false;
+    ASSERT_TRUE(c.PerformExpensiveInitialization(&empty).ok()) << k.name;
+    ASSERT_TRUE(c.BeginTransaction().ok()) << k.name;
+    downloads.ProcessAll(&c, dir);
+    ASSERT_TRUE(c.OnRegionProcessed(region, downloads.region.identifiers).ok()) << k.name;
+    {
+      FaultInjectingSystemCalls fake;
+      FaultInjectingSystemCalls::Installed installed(&fake, SystemCalls::Default());
+      fake.FailAlways(k.call, EIO);
+      EXPECT_EQ(c.CommitTransaction().logged_code(), k.detail) << k.name;
+    }
+    EXPECT_EQ(CellsOfRegion(dir, region), 0) << k.name;
+    ASSERT_TRUE(c.IsStoreEmpty().ok()) << k.name;
+    EXPECT_EQ(c.IsStoreEmpty().value(), !k.kept) << k.name;
+    zud::directions::VelkinDirectionsResponseProto response;
+    ASSERT_TRUE(c.GetDirections({}, *inside, &response, nullptr).ok()) << k.name;
+    EXPECT_EQ(response.directions_response().directions().status(), k.kept ? 0 : 4) << k.name;
+    ASSERT_TRUE(c.BeginTransaction().ok()) << k.name;
+    ASSERT_TRUE(c.CommitTransaction().ok()) << k.name;
+    EXPECT_EQ(CellsOfRegion(dir, region) > 0, k.kept) << k.name;
+  }
 }
 
 // Directions on several threads while the region is processed, deleted and processed again:

@@ -8,9 +8,10 @@
 
 namespace zud {
 
-void LazyBlockArray::Init(RoadGraphTile* tile,
+bool LazyBlockArray::Init(RoadGraphTile* tile,
                           const lumo_zud_offline::routing::MemoryRegionProto* region,
-                          uint32_t count_size, uint32_t stride, Decoder decoder) {
+                          uint32_t count_size, uint32_t stride, uint32_t min_record_bytes,
+                          Decoder decoder) {
   tile_ = tile;
   region_ = region;
   stride_ = stride;
@@ -18,19 +19,28 @@ void LazyBlockArray::Init(RoadGraphTile* tile,
   blocks_.assign(region->block_start_size(), Block());
   uint64_t total = 0;
   for (int k = 0; k < region->block_start_size(); ++k) {
+    const uint32_t start = region->block_start(k);
     uint32_t count;
     if (k < region->block_record_count_size()) {
       count = static_cast<uint32_t>(region->block_record_count(k));
     } else {
       const uint32_t end = k < region->block_end_size() ? region->block_end(k) : 0;
       // The length is taken as a signed 32-bit value and divided as unsigned.
-      const int32_t length = static_cast<int32_t>(end - region->block_start(k));
+      const int32_t length = static_cast<int32_t>(end - start);
       count = static_cast<uint32_t>(length) / count_size;
+    }
+    // The bytes LoadBlock hands the decoder (a block without an end has none).
+    const uint32_t end = k < region->block_end_size() ? region->block_end(k) : start;
+    const uint32_t bytes = end >= start ? end - start : 0;
+    if (count > bytes / min_record_bytes) {
+      blocks_.clear();
+      return false;
     }
     // Saturate rather than wrap, so that the cumulative ends stay ordered.
     total = std::min<uint64_t>(total + count, std::numeric_limits<uint32_t>::max());
     blocks_[k].end = static_cast<uint32_t>(total);
   }
+  return true;
 }
 
 std::pair<uint32_t, uint32_t> LazyBlockArray::LocateBeyondFirst(uint32_t i) const {

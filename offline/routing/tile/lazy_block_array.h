@@ -4,8 +4,9 @@
 // point into records their decoder keeps in the tile's per-block storage.
 //
 // Block counts come from the region: field 4's count for the block, else
-// (end - start) / element size. Element pointers stay valid as long as the tile and the road
-// graph's slice cache. Not thread-safe.
+// (end - start) / element size. A region whose count for a block exceeds what the block's
+// bytes can hold is refused at Init. Element pointers stay valid as long as the tile and the
+// road graph's slice cache. Not thread-safe.
 #ifndef ZUD_OFFLINE_ROUTING_TILE_LAZY_BLOCK_ARRAY_H_
 #define ZUD_OFFLINE_ROUTING_TILE_LAZY_BLOCK_ARRAY_H_
 
@@ -27,9 +28,14 @@ class LazyBlockArray {
 
   // `count_size` divides a block's byte length when the region gives no count; `stride` is
   // the distance of two elements in memory (equal for raw arrays). A null decoder marks a
-  // raw array, whose blocks must hold count x stride bytes.
-  void Init(RoadGraphTile* tile, const lumo_zud_offline::routing::MemoryRegionProto* region,
-            uint32_t count_size, uint32_t stride, Decoder decoder);
+  // raw array, whose blocks must hold count x stride bytes. `min_record_bytes` (at least 1)
+  // is the fewest bytes one element takes in a block. False, leaving the array without
+  // blocks, when some block's count exceeds its byte length / min_record_bytes (a block
+  // whose end lies before its start, or that has no end, holds no bytes): no decoder
+  // could fill such a block, and its count would otherwise size whatever the tile builds
+  // per element.
+  bool Init(RoadGraphTile* tile, const lumo_zud_offline::routing::MemoryRegionProto* region,
+            uint32_t count_size, uint32_t stride, uint32_t min_record_bytes, Decoder decoder);
 
   // (block, offset) of element i; the block is block_count() when i is past the end.
   // Block 0 is answered at once; later blocks by a binary search of the cumulative ends.

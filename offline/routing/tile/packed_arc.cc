@@ -39,29 +39,44 @@ ArcIterator::ArcIterator(RoadGraphTile* tile, uint32_t segment, int direction)
     : tile_(tile), direction_(direction) {
   const auto located = tile->array(kArraySegments).Locate(segment);
   const SegmentTableEntry* e = tile->SegmentAtPair(located);
-  if (e != nullptr) Start(segment, located.first, e);
+  if (e != nullptr) Start(located, e);
 }
 
 void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
   ReverseArcIndex& index = tile->reverse_index();
   LazyBlockArray& segments = tile->array(kArraySegments);
-  const uint32_t c = segments.cumulative_end(k);
+  const uint32_t first_new = index.blocks_indexed;
+  if (k < first_new || k >= segments.block_count()) return;
+  // Places for the new blocks that decode, after the places given already. Targets in
+  // [low, high) are the new blocks' segments; when every new block decoded their places are
+  // contiguous from `old`.
   const uint32_t old = static_cast<uint32_t>(index.lists.size());
-  if (c > old) index.lists.resize(c, {-1, -1});
+  const uint32_t low = segments.first_index(first_new);
+  const uint32_t high = segments.cumulative_end(k);
+  index.block_places.resize(k + 1, ReverseArcIndex::kNoPlace);
+  uint32_t places = old;
+  bool contiguous = true;
+  for (uint32_t j = first_new; j <= k; ++j) {
+    if (segments.LoadBlock(j) == nullptr) {
+      contiguous = false;
+      continue;
+    }
+    index.block_places[j] = places;
+    places += segments.block_size(j);
+  }
+  index.lists.resize(places, {-1, -1});
+  auto place_of = [&](uint32_t target) -> uint32_t {
+    if (target < low || target >= high) return ReverseArcIndex::kNoPlace;
+    if (contiguous) return old + (target - low);
+    const auto [block, offset] = segments.Locate(target);
+    return index.PlaceOf(block, offset);
+  };
   for (uint32_t j = 0; j <= k; ++j) {
     const uint32_t first = segments.first_index(j);
     const uint32_t count = segments.block_size(j);
-    if (count == 0) continue;
-    // The block's elements in one read. While the block cannot be had, its load is asked
-    // again for each segment (as reading the segments one by one does), and the segments
-    // passed meanwhile index nothing.
-    uint32_t i = 0;
-    const SegmentTableEntry* owners = nullptr;
-    for (; i < count && owners == nullptr; ++i) {
-      owners = reinterpret_cast<const SegmentTableEntry*>(segments.LoadBlock(j));
-    }
+    if (count == 0 || index.block_places[j] == ReverseArcIndex::kNoPlace) continue;
+    const auto* owners = reinterpret_cast<const SegmentTableEntry*>(segments.LoadBlock(j));
     if (owners == nullptr) continue;
-    --i;
     // The arc records of a block lie back to back: at most (area bytes / 4) of them. Room
     // grows at least twofold, so that extending block by block stays linear.
     if (owners[count - 1].arcs_end != nullptr && owners[0].arcs_begin != nullptr) {
@@ -72,17 +87,17 @@ void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
         index.records.reserve(std::max(needed, 2 * index.records.capacity()));
       }
     }
-    for (; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
       const SegmentTableEntry& owner = owners[i];
       const uint32_t o = first + i;
       for (const char* r = owner.arcs_begin; r != nullptr && r < owner.arcs_end;
            r = PackedArcRecord::Next(r)) {
         if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
-        const uint32_t target = PackedArcRecord::IndexField(r);
-        if (target < old || target >= c) continue;
+        const uint32_t place = place_of(PackedArcRecord::IndexField(r));
+        if (place == ReverseArcIndex::kNoPlace) continue;
         const int32_t id = static_cast<int32_t>(index.records.size());
         index.records.push_back({-1, static_cast<int32_t>(o), r, r >= owner.arcs_mid});
-        auto& list = index.lists[target];
+        auto& list = index.lists[place];
         if (list.second == -1) {
           list.first = id;
         } else {
@@ -92,13 +107,13 @@ void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t k) {
       }
     }
   }
-  // Each extension lists the reverse arcs of its new targets only, all of them: their
-  // groups follow the groups of the earlier targets.
-  for (uint32_t target = old; target < c; ++target) {
+  // Each extension lists the reverse arcs of its new places only, all of them: their groups
+  // follow the groups of the earlier places.
+  for (uint32_t place = old; place < places; ++place) {
     ReverseArcGroup& group = index.groups.back();
     for (int side = 0; side < 2; ++side) {
       if (side == 1) group.mid = static_cast<uint32_t>(index.grouped.size());
-      for (int32_t r = index.lists[target].first; r != -1; r = index.records[r].next) {
+      for (int32_t r = index.lists[place].first; r != -1; r = index.records[r].next) {
         const ReverseArcRecord& record = index.records[r];
         if (static_cast<int>(record.in_direction_1) == side) {
           index.grouped.push_back({record.arc, record.owner});

@@ -43,8 +43,10 @@ struct RoadGraphArc {
   static bool DecodeWithWords(int mode, RoadGraphTile* tile, const char* record, int32_t* cost);
 };
 
-// Indexes the reverse arcs of the tile's blocks up to `block` (blocks already indexed are
-// not visited again).
+// Indexes the reverse arcs of the tile's blocks up to `block` of array 2 (blocks already
+// indexed are not indexed again). Each new block is loaded once: one that does not decode
+// gets no place and is left out as a target and as an owner from then on. Work and room are
+// bounded by the decoded blocks' segments and arc records.
 void ExtendReverseArcIndex(RoadGraphTile* tile, uint32_t block);
 
 // The arcs of one segment in one direction: its own run, then the arcs of other segments
@@ -72,12 +74,14 @@ class ArcIterator {
   }
 
  private:
-  void Start(uint32_t segment, uint32_t block, const SegmentTableEntry* e) {
+  void Start(std::pair<uint32_t, uint32_t> located, const SegmentTableEntry* e) {
     position_ = direction_ == 0 ? e->arcs_begin : e->arcs_mid;
     end_ = direction_ == 0 ? e->arcs_mid : e->arcs_end;
     ReverseArcIndex& index = tile_->reverse_index();
+    const auto [block, offset] = located;
     if (block >= index.blocks_indexed) ExtendReverseArcIndex(tile_, block);
-    next_reverse_ = segment < index.lists.size() ? index.lists[segment].first : -1;
+    const uint32_t place = index.PlaceOf(block, offset);
+    next_reverse_ = place != ReverseArcIndex::kNoPlace ? index.lists[place].first : -1;
     if (position_ == end_) {
       ReverseStep();
     } else {
@@ -138,9 +142,11 @@ inline __attribute__((always_inline)) void ForEachArc(RoadGraphTile* tile, uint3
       arc = PackedArcRecord::Next(arc);
     }
   }
-  if (segment >= index.lists.size()) return;
+  const uint32_t place =
+      index.PlaceOf(block, segment - tile->array(kArraySegments).first_index(block));
+  if (place == ReverseArcIndex::kNoPlace) return;
   // The reverse arcs of the other direction's runs, in list order.
-  const ReverseArcGroup* group = index.groups.data() + segment;
+  const ReverseArcGroup* group = index.groups.data() + place;
   const GroupedReverseArc* reverse = index.grouped.data();
   const uint32_t begin = direction == 0 ? group[0].mid : group[0].start;
   const uint32_t stop = direction == 0 ? group[1].start : group[0].mid;

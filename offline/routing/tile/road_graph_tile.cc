@@ -14,6 +14,11 @@ using lumo_zud_offline::routing::RCellHeader;
 
 // Bytes per element when a region gives no count, by array.
 constexpr uint32_t kCountSizes[kTileArrayCount] = {4, 4, 32, 1, 4, 24, 4, 12, 16, 88};
+// The fewest bytes one element takes in its block, by array: a raw element its size; a
+// segment two arc counts and a cost (three varints); a detail a flag byte and a
+// shared-segment varint; an external reference one entry varint; a polyline group its three
+// header varints. The block decoders check their counts against the same figures.
+constexpr uint32_t kMinRecordBytes[kTileArrayCount] = {4, 4, 3, 1, 4, 2, 4, 1, 16, 3};
 
 const MemoryRegionProto& RegionOf(const RCellHeader& header, int array) {
   switch (array) {
@@ -112,11 +117,22 @@ RoadGraphTile::RoadGraphTile(const RCellHeader* header, TileBlockSource* source,
   static constexpr LazyBlockArray::Decoder kDecoders[kTileArrayCount] = {
       nullptr, nullptr, DecodeSegmentBlock, nullptr, nullptr, DecodeSegmentDetailBlock,
       nullptr, DecodeExternalRefBlock, nullptr, DecodePolylineGroupBlock};
-  for (int a = 0; a < kTileArrayCount; ++a) {
+  bool whole = true;
+  for (int a = 0; a < kTileArrayCount && whole; ++a) {
     uint32_t stride = kCountSizes[a];
     if (a == kArraySegments) stride = sizeof(SegmentTableEntry);
     if (a == kArrayPolylines) stride = sizeof(PolylineGroup);
-    arrays_[a].Init(this, &RegionOf(*header, a), kCountSizes[a], stride, kDecoders[a]);
+    whole = arrays_[a].Init(this, &RegionOf(*header, a), kCountSizes[a], stride,
+                            kMinRecordBytes[a], kDecoders[a]);
+  }
+  if (!whole) {
+    // A region declares more elements than its bytes hold: the tile is refused. It keeps no
+    // block of any array, so every read of it finds nothing.
+    source_->RecordFailure(Status(kCodeFailure, 0));
+    for (int a = 0; a < kTileArrayCount; ++a) {
+      arrays_[a].Init(this, &MemoryRegionProto::default_instance(), kCountSizes[a],
+                      kCountSizes[a], kMinRecordBytes[a], kDecoders[a]);
+    }
   }
   bounds_ = ComputeBoundsAtLevel();
 }
@@ -207,8 +223,7 @@ const char* DecodeSegmentBlock(RoadGraphTile* tile, const char* bytes, uint32_t 
   auto* slot = StorageSlot(tile, &tile->segment_storage(), block);
   if (slot == nullptr) return Malformed(tile);
   if (*slot != nullptr) return reinterpret_cast<const char*>(slot->get());
-  // Every segment takes at least three bytes (two arc counts and a cost).
-  if (count > length / 3) return Malformed(tile);
+  if (count > length / kMinRecordBytes[kArraySegments]) return Malformed(tile);
   // The arc area: the same block of array 1.
   LazyBlockArray& arcs = tile->array(kArrayArcs);
   const char* area = nullptr;
@@ -255,8 +270,7 @@ const char* DecodeSegmentDetailBlock(RoadGraphTile* tile, const char* bytes, uin
   auto* slot = StorageSlot(tile, &tile->detail_storage(), block);
   if (slot == nullptr) return Malformed(tile);
   if (*slot != nullptr) return reinterpret_cast<const char*>(slot->get());
-  // A flag byte and a shared-segment varint at least per segment.
-  if (count > length / 2) return Malformed(tile);
+  if (count > length / kMinRecordBytes[kArrayDetails]) return Malformed(tile);
   auto records = std::make_unique<SegmentDetail[]>(count);
   SegmentDetail* r = records.get();
   for (uint32_t i = 0; i < count; ++i) {
@@ -294,8 +308,7 @@ const char* DecodeExternalRefBlock(RoadGraphTile* tile, const char* bytes, uint3
   auto* slot = StorageSlot(tile, &tile->external_ref_storage(), block);
   if (slot == nullptr) return Malformed(tile);
   if (*slot != nullptr) return reinterpret_cast<const char*>(slot->get());
-  // Every entry takes at least one byte.
-  if (count > length) return Malformed(tile);
+  if (count > length / kMinRecordBytes[kArrayExternalRefs]) return Malformed(tile);
   auto refs = std::make_unique<ExternalRef[]>(count);
   VarintReader in(bytes, bytes + length);
   uint32_t filled = 0;
@@ -322,8 +335,7 @@ const char* DecodePolylineGroupBlock(RoadGraphTile* tile, const char* bytes, uin
   auto* slot = StorageSlot(tile, &tile->polyline_storage(), block);
   if (slot == nullptr) return Malformed(tile);
   if (*slot != nullptr) return reinterpret_cast<const char*>((*slot)->data());
-  // Three header varints per group.
-  if (count > length / 3) return Malformed(tile);
+  if (count > length / kMinRecordBytes[kArrayPolylines]) return Malformed(tile);
   auto groups = std::make_unique<std::vector<PolylineGroup>>(count);
   std::vector<std::pair<uint32_t, uint32_t>> lengths(count);
   VarintReader in(bytes, bytes + length);

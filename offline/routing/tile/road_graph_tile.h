@@ -16,7 +16,9 @@
 //
 // Decoders read inside their block only, with the bounded prefix-varint decode: a block whose
 // runs, counts or lengths pass its end (or its record count) yields null and records
-// (kCodeFailure, 0) in the road graph's deferred status. The tile belongs to its road graph;
+// (kCodeFailure, 0) in the road graph's deferred status. A tile whose header declares, for
+// some block, more elements than the block's bytes can hold is refused when it is built: it
+// records (kCodeFailure, 0) and keeps no block of any array. The tile belongs to its road graph;
 // the header is owned by the road-graph index. Not thread-safe.
 #ifndef ZUD_OFFLINE_ROUTING_TILE_ROAD_GRAPH_TILE_H_
 #define ZUD_OFFLINE_ROUTING_TILE_ROAD_GRAPH_TILE_H_
@@ -121,13 +123,30 @@ struct ReverseArcGroup {
   uint32_t start = 0;
   uint32_t mid = 0;
 };
+// The index covers the segments of the blocks of array 2 it has indexed and that decoded: a
+// block that could not be had when it was indexed holds no place, so the index is sized by
+// decoded blocks, never by what the region declares. A segment's place is the number of
+// indexed segments of the decoded blocks before its own plus its offset in its block; on a
+// tile whose blocks all decode that is its index.
 struct ReverseArcIndex {
+  static constexpr uint32_t kNoPlace = 0xFFFFFFFF;
+  // The place of the segment at `offset` in block `block` of array 2, or kNoPlace when that
+  // block is not indexed or did not decode.
+  uint32_t PlaceOf(uint32_t block, uint32_t offset) const {
+    if (block >= block_places.size() || block_places[block] == kNoPlace) return kNoPlace;
+    const uint32_t place = block_places[block] + offset;
+    return place < lists.size() ? place : kNoPlace;
+  }
+
   uint32_t blocks_indexed = 0;
+  // Per indexed block: the place of its first segment, kNoPlace for a block that did not
+  // decode (tried once, when it was indexed, and left out from then on).
+  std::vector<uint32_t> block_places;
   std::vector<ReverseArcRecord> records;
-  std::vector<std::pair<int32_t, int32_t>> lists;  // per segment: (head, tail), -1 empty
-  // The same arcs laid out by target segment and direction, each group in list order, so
+  std::vector<std::pair<int32_t, int32_t>> lists;  // per place: (head, tail), -1 empty
+  // The same arcs laid out by target place and direction, each group in list order, so
   // that visiting a segment's reverse arcs reads one contiguous run instead of following
-  // `next` across the records. One entry per segment of `lists` and a final one that ends
+  // `next` across the records. One entry per place of `lists` and a final one that ends
   // the last group.
   std::vector<GroupedReverseArc> grouped;
   std::vector<ReverseArcGroup> groups = {ReverseArcGroup()};

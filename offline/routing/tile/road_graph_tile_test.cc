@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ class FakeSource : public TileBlockSource {
     entry_.bytes = std::make_unique<char[]>(bytes.size() + 1);
     std::memcpy(entry_.bytes.get(), bytes.data(), bytes.size());
   }
-  const SliceEntry* LoadTile(RoadGraphTile*, int32_t, int32_t) override { return &entry_; }
+  const SliceEntry* LoadTile(RoadGraphTile*, int32_t, int32_t block) override {
+    ++loads[block];
+    return &entry_;
+  }
   RoadGraphTile* GetTile(TileKey) override { return nullptr; }
   void RecordFailure(Status status) override {
     if (failures == 0) first_failure = status.logged_code();
@@ -34,6 +38,7 @@ class FakeSource : public TileBlockSource {
   int32_t search_indicator() const override { return 1; }
   int failures = 0;
   int first_failure = -1;
+  std::map<int32_t, int> loads;  // slice loads asked for, by block
 
  private:
   SliceEntry entry_;
@@ -96,6 +101,96 @@ TEST(LazyBlockArrayTest, RawBlockPastItsSliceIsMalformed) {
   EXPECT_EQ(refs.At4(4), nullptr);
   EXPECT_EQ(t.source->first_failure, 0);
   EXPECT_EQ(refs.At4(100), nullptr);
+}
+
+// A count is refused when it exceeds the block's bytes / the fewest bytes one element takes
+// (raw: its size; segment 3, detail 2, external reference 1, polyline group 3). A refused
+// tile keeps no block of any array, so nothing is sized by its declared counts.
+TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
+  struct Case {
+    const char* name;
+    MemoryRegionProto* (RCellHeader::*region)();
+    uint32_t start, end;
+    int64_t count;  // -1: none given, the length decides
+    bool refused;
+  } cases[] = {
+      {"segments: 2^24 over no bytes", &RCellHeader::mutable_region_3, 0, 0, 1 << 24, true},
+      {"segments: 2 over 5 bytes", &RCellHeader::mutable_region_3, 0, 5, 2, true},
+      {"segments: 2 over 6 bytes", &RCellHeader::mutable_region_3, 0, 6, 2, false},
+      {"details: 3 over 5 bytes", &RCellHeader::mutable_region_7, 0, 5, 3, true},
+      {"details: 3 over 6 bytes", &RCellHeader::mutable_region_7, 0, 6, 3, false},
+      {"external refs: 5 over 4 bytes", &RCellHeader::mutable_region_1, 0, 4, 5, true},
+      {"polylines: 1 over 2 bytes", &RCellHeader::mutable_region_5, 0, 2, 1, true},
+      {"polylines: 1 over no bytes", &RCellHeader::mutable_region_5, 4, 4, 1, true},
+      {"note refs: 3 over 8 bytes", &RCellHeader::mutable_region_6, 0, 8, 3, true},
+      {"note refs: end before start", &RCellHeader::mutable_region_6, 8, 0, -1, true},
+      {"note refs: 2 over 8 bytes", &RCellHeader::mutable_region_6, 0, 8, 2, false},
+      {"count 0 over no bytes", &RCellHeader::mutable_region_3, 8, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    HandTile t;
+    // A sound block 0 of the arc area and of every other array, and the case's block after.
+    AddBlock(t.header.mutable_region_2(), 0, 0);
+    MemoryRegionProto* region = (t.header.*c.region)();
+    AddBlock(region, 0, 0);
+    AddBlock(region, c.start, c.end);
+    if (c.count >= 0) {
+      region->add_block_record_count(0);
+      region->add_block_record_count(c.count);
+    }
+    t.Build(std::string(16, '\0'));
+    int blocks = 0;
+    for (int a = 0; a < kTileArrayCount; ++a) blocks += t.tile->array(a).block_count();
+    EXPECT_EQ(blocks == 0, c.refused) << c.name;
+    EXPECT_EQ(t.source->failures, c.refused ? 1 : 0) << c.name;
+    if (!c.refused) continue;
+    EXPECT_EQ(t.source->first_failure, 0) << c.name;
+    EXPECT_EQ(t.tile->SegmentAt(0), nullptr) << c.name;
+    EXPECT_TRUE(ArcIterator(t.tile.get(), 0, 1).done()) << c.name;
+    EXPECT_TRUE(t.tile->reverse_index().lists.empty()) << c.name;
+    EXPECT_TRUE(t.source->loads.empty()) << c.name;
+  }
+}
+
+// Block 0 of the segments declares 200,000 segments over bytes that lie past the slice, so it
+// is accepted when the tile is built but cannot load; block 1 holds segments N (one arc to
+// N + 1) and N + 1. The reverse index tries block 0 once and holds places for block 1 only.
+TEST(ArcIteratorTest, ReverseIndexLeavesOutABlockThatDoesNotLoad) {
+  constexpr uint32_t kN = 200000;
+  const std::string arcs = Word(0x2 | ((kN + 1) << 14)) + Word(0x3FFFF | (9u << 18));
+  const std::string segments = Varints({1, 0, 0, 0}) + Varints({1, 0, 0});
+  const uint32_t area = static_cast<uint32_t>(arcs.size());
+  HandTile t;
+  AddBlock(t.header.mutable_region_2(), 0, 0);
+  AddBlock(t.header.mutable_region_2(), 0, area);
+  MemoryRegionProto* region = t.header.mutable_region_3();
+  AddBlock(region, area, area + 3 * kN);
+  AddBlock(region, area, area + static_cast<uint32_t>(segments.size()));
+  region->add_block_record_count(kN);
+  region->add_block_record_count(2);
+  t.Build(arcs + segments);
+  ASSERT_EQ(t.tile->array(kArraySegments).size(), kN + 2);
+
+  ArcIterator incoming(t.tile.get(), kN + 1, 1);
+  ASSERT_FALSE(incoming.done());
+  EXPECT_EQ(incoming.owner(), static_cast<int32_t>(kN));
+  incoming.Next();
+  EXPECT_TRUE(incoming.done());
+  const SegmentTableEntry* target = t.tile->SegmentAt(kN + 1);
+  ASSERT_NE(target, nullptr);
+  std::vector<int32_t> owners;
+  ForEachArc(t.tile.get(), kN + 1, 1, target, 1, [&](const char*, int32_t owner) {
+    owners.push_back(owner);
+    return true;
+  });
+  EXPECT_EQ(owners, std::vector<int32_t>{static_cast<int32_t>(kN)});
+  EXPECT_TRUE(ArcIterator(t.tile.get(), kN, 1).done());
+
+  const ReverseArcIndex& index = t.tile->reverse_index();
+  EXPECT_EQ(index.lists.size(), 2u);
+  EXPECT_EQ(index.groups.size(), 3u);
+  EXPECT_EQ(t.source->loads[0], 1);
+  EXPECT_EQ(t.source->failures, 1);
 }
 
 // Segment block: arc counts, then costs; an arc area of one short and one medium record.
@@ -429,8 +524,12 @@ TEST(DecodePolylineGroupBlockTest, EmptyBlockAndSinglePolylineGroup) {
   HandTile t;
   AddBlock(t.header.mutable_region_2(), 0, 0);
   AddBlock(t.header.mutable_region_5(), 0, 0);
-  t.header.mutable_region_5()->add_block_record_count(1);
   t.Build(std::string(4, '\0'));
+  // A block without bytes has no groups, and that is no failure, whatever count the decoder
+  // is given (a tile that declares groups over such a block is refused when it is built).
+  EXPECT_EQ(DecodePolylineGroupBlock(t.tile.get(), t.source->LoadTile(nullptr, 0, 0)->bytes.get(),
+                                     0, 1, 0),
+            nullptr);
   EXPECT_EQ(t.tile->array(kArrayPolylines).LoadBlock(0), nullptr);
   EXPECT_EQ(t.source->failures, 0);
   // No vertex values: the group covers one shared segment.
