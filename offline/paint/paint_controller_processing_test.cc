@@ -12,9 +12,11 @@
 #include "gtest/gtest.h"
 #include "offline/common/io/delta_test_encoder.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/paint/frustum_delta_base_stream.h"
 #include "offline/paint/paint_controller.h"
 #include "offline/paint/paint_detail_codes.h"
 #include "offline/paint/paint_file_names.h"
+#include "offline/paint/testing/allocation_meter.h"
 #include "offline/paint/testing/frustum_payloads.h"
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/paint_resource_files.h"
@@ -28,7 +30,9 @@ using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
 using ::lumo_zud_offline::paint::OfflinePaintRegionList;
 using ::lumo_zud_offline::paint::PaintResourceArchiveList;
+using ::lumo_zud_offline::paint::OfflineTileFrustumMetadata;
 using ::lumo_zud_offline::paint::TileFrustumId;
+using ::lumo_zud_offline::paint::TileGroup;
 
 const std::string kKey = "sixteen byte key";
 const std::string kNonce = "nonce-twelve";
@@ -83,6 +87,49 @@ class PaintControllerProcessingTest : public ::testing::Test {
     std::set<std::string> bytes;
     for (const auto& [tile, data] : tiles) bytes.insert(data);
     return bytes;
+  }
+
+  // The payload that the store re-creates from the stored frustum of `id`, as a delta's base.
+  std::string Recreated(const std::string& id, const TileFrustumId& frustum) {
+    StatusOr<OfflinePaintFrustumResource> stored =
+        controller_->region_manager()->FindFrustumByResourceId(id, frustum);
+    EXPECT_TRUE(stored.ok());
+    OfflineTileFrustumMetadata metadata;
+    EXPECT_TRUE(controller_->tile_store()->ReadFrustumMetadata(stored.value(), &metadata).ok());
+    StatusOr<std::unique_ptr<ByteSource>> file =
+        controller_->tile_store()->OpenFrustumFile(stored.value());
+    EXPECT_TRUE(file.ok());
+    auto stream = FrustumDeltaBaseStream::Create(std::move(file.value()), metadata);
+    EXPECT_TRUE(stream.ok());
+    std::string out;
+    char buffer[4096];
+    int got = 0;
+    while ((got = stream.value()->Read(buffer, sizeof(buffer))) > 0) out.append(buffer, got);
+    EXPECT_EQ(got, 0);
+    return out;
+  }
+
+  // A download of `frustum` stored as `id`: a delta against `base_id` that copies all of
+  // `base` (the base's re-created payload).
+  Status ProcessCopyOf(const std::string& id, const TileFrustumId& frustum,
+                       const std::string& base_id, const std::string& base) {
+    const uint32_t size = static_cast<uint32_t>(base.size());
+    const EncodedDelta delta =
+        EncodeDelta(base, {DeltaWindowSpec(0, size, {DeltaInstruction::Copy(0, size)})});
+    ResourceFileSpec spec;
+    spec.delta_base_name = base_id;
+    return Process(id, FrustumResourceFile(frustum, delta.delta, spec));
+  }
+
+  // Puts `file` in the tile directory as the unassigned frustum `id`.
+  void PlantFrustum(const std::string& id, const TileFrustumId& frustum, const std::string& file) {
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(tiles_.WriteFile(FileNameOf(id), file));
+    OfflinePaintFrustumResource resource;
+    resource.set_resource_id(id);
+    *resource.mutable_frustum_id() = frustum;
+    resource.set_file_name(FileNameOf(id));
+    ASSERT_TRUE(controller_->region_manager()->AddUnassignedFrustum(resource).ok());
   }
 
   TempDirectory primary_;
@@ -166,6 +213,75 @@ TEST_F(PaintControllerProcessingTest, AppliesDeltasToTheirStoredBase) {
   EXPECT_EQ(Process("later", FrustumResourceFile(kFrustum, delta.delta, spec)).logged_code(),
             kPaintDeltaBaseUnknown);
   EXPECT_EQ(Files(tiles_).count(FileNameOf("later")), 0u);
+}
+
+TEST_F(PaintControllerProcessingTest, FrustumsDeclaringHugeGroupsOrRunsCostLittle) {
+  constexpr int64_t kMemoryBound = int64_t{128} << 20;
+  // One level of depth 15 (4^15 tiles) in groups of one tile, only the first one sent.
+  const TileFrustumId deep = MakeFrustumId(0, 0, 0, {15});
+  FrustumPayloadSpec deep_spec;
+  deep_spec.id = deep;
+  deep_spec.tiles_per_group = 1;
+  deep_spec.sent_groups = {0};
+  // A level of 4^11 tiles in one group of the download.
+  const TileFrustumId wide = MakeFrustumId(4, 1, 1, {4, 15});
+  FrustumPayloadSpec wide_spec;
+  wide_spec.id = wide;
+  wide_spec.tiles_per_group = 1 << 30;
+  wide_spec.sent_groups = {0};
+  {
+    AllocationMeter meter(kMemoryBound);
+    // Stored, and a delta against it re-creates its payload without walking its tiles.
+    ASSERT_TRUE(Process("deep", FrustumResourceFile(deep, BuildFrustumPayload(deep_spec))).ok());
+    const std::string base = Recreated("deep", deep);
+    ASSERT_TRUE(ProcessCopyOf("deep copy", deep, "deep", base).ok());
+    // The same from a stored file that lists no group sizes.
+    FrustumFileSpec file_spec;
+    file_spec.id = deep;
+    file_spec.tiles_per_group = 1;
+    file_spec.written_groups = {0};
+    file_spec.marked = true;
+    PlantFrustum("deep file", deep, BuildFrustumFile(file_spec));
+    ASSERT_TRUE(ProcessCopyOf("deep file copy", deep, "deep file", Recreated("deep file", deep)).ok());
+    EXPECT_LT(meter.peak(), kMemoryBound);
+
+    // A stream grouping of larger groups than a stored file holds is refused, and no file is
+    // stored.
+    const std::set<std::string> stored = Files(tiles_);
+    EXPECT_EQ(Process("wide", FrustumResourceFile(wide, BuildFrustumPayload(wide_spec))).logged_code(),
+              kPaintFrustumWriteFailed);
+    EXPECT_EQ(Files(tiles_), stored);
+    // So is a stored file whose listed groups are small but whose payload re-creates in one
+    // group of 4^11 tiles: as a delta base, and for reading.
+    file_spec.id = wide;
+    file_spec.tiles_per_group = 400;
+    file_spec.group_sizes = true;
+    file_spec.stored_tiles_per_group = 1 << 30;
+    const std::string wide_file = BuildFrustumFile(file_spec);
+    PlantFrustum("wide file", wide, wide_file);
+    TileGroup first;
+    first.add_tiles("4/1/1");
+    first.set_last_group(true);
+    const size_t header_size = static_cast<uint8_t>(wide_file[0]) + 1u;
+    const std::string wide_base = wide_file.substr(0, header_size) + Chunk(first.SerializeAsString());
+    EXPECT_EQ(ProcessCopyOf("wide copy", wide, "wide file", wide_base).logged_code(),
+              kPaintBadMetadata);
+    EXPECT_EQ(Files(tiles_).count(FileNameOf("wide copy")), 0u);
+    StatusOr<OfflinePaintFrustumResource> planted =
+        controller_->region_manager()->FindFrustumByResourceId("wide file", wide);
+    ASSERT_TRUE(planted.ok());
+    PaintTileList tiles;
+    EXPECT_EQ(controller_->tile_store()->ReadTileGroup(planted.value(), MakeTile(4, 1, 1), &tiles)
+                  .logged_code(),
+              kPaintBadMetadata);
+  }
+  for (const char* id : {"deep", "deep copy", "deep file copy"}) {
+    SCOPED_TRACE(id);
+    StatusOr<OfflinePaintFrustumResource> stored =
+        controller_->region_manager()->FindFrustumByResourceId(id, deep);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(Tiles(stored.value(), MakeTile(15, 0, 0)).count("15/0/0"), 1u);
+  }
 }
 
 TEST_F(PaintControllerProcessingTest, AStoredFrustumIsNotReadAgain) {
