@@ -3,6 +3,7 @@
 // one file.
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,8 +28,10 @@ namespace zud {
 namespace {
 
 using ::lumo_util::TileCoordinateProto;
+using ::lumo_zud_offline::paint::FetchTileRequest;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
 using ::lumo_zud_offline::paint::OfflinePaintRegionList;
+using ::lumo_zud_offline::paint::OfflinePaintRegionResources;
 using ::lumo_zud_offline::paint::PaintResourceArchiveList;
 using ::lumo_zud_offline::paint::OfflineTileFrustumMetadata;
 using ::lumo_zud_offline::paint::TileFrustumId;
@@ -281,6 +284,101 @@ TEST_F(PaintControllerProcessingTest, FrustumsDeclaringHugeGroupsOrRunsCostLittl
         controller_->region_manager()->FindFrustumByResourceId(id, deep);
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(Tiles(stored.value(), MakeTile(15, 0, 0)).count("15/0/0"), 1u);
+  }
+}
+
+// The downloads of a region of two frustums side by side, each tile holding "<id> <tile>".
+class RegionDownload {
+ public:
+  RegionDownload()
+      : region_(Region("region", 1, {Group(6, 2, 3, 2, 1, {6, 7})})),
+        frustums_{MakeFrustumId(6, 2, 3, {6, 7}), MakeFrustumId(6, 3, 3, {6, 7})} {}
+
+  const TileFrustumId& frustum(int i) const { return frustums_[i]; }
+  std::string Payload(int i) const {
+    FrustumPayloadSpec spec;
+    spec.id = frustums_[i];
+    const std::string id = "f" + std::to_string(i);
+    spec.tile_bytes = [id](const TileCoordinateProto& tile) { return id + " " + TileName(tile); };
+    return BuildFrustumPayload(spec);
+  }
+
+  // Every file, then the region reported processed.
+  Status ProcessWith(const std::function<Status(const std::string&, const ResourceFile&)>& process,
+                     PaintController* controller) const {
+    ZUD_RETURN_IF_ERROR(process("definition", RegionResourceFile(region_)));
+    for (int i = 0; i < 2; ++i) {
+      ZUD_RETURN_IF_ERROR(
+          process("f" + std::to_string(i), FrustumResourceFile(frustums_[i], Payload(i))));
+    }
+    StatusOr<int64_t> size = controller->OnRegionProcessed("region", {"definition", "f0", "f1"});
+    return size.ok() ? Status() : std::move(size).status();
+  }
+
+ private:
+  lumo_zud_offline::paint::OfflinePaintRegion region_;
+  TileFrustumId frustums_[2];
+};
+
+TEST_F(PaintControllerProcessingTest, AFullDownloadReplacesDamagedFiles) {
+  const RegionDownload download;
+  auto process = [this](const std::string& id, const ResourceFile& file) {
+    return Process(id, file);
+  };
+  auto fetch = [this](int32_t zoom, int32_t x, int32_t y) {
+    FetchTileRequest request;
+    *request.add_tiles() = MakeTile(zoom, x, y);
+    StatusOr<std::string> tile = controller_->FetchTile(request);
+    return tile.ok() ? tile.value() : "error " + std::to_string(tile.logged_code());
+  };
+  OfflinePaintRegionResources no_groups;
+  no_groups.set_region_id("region");
+  const struct {
+    const char* name;
+    std::string file;  // in the primary directory, else the tile directory
+    std::string damaged;
+    std::string fetched;  // tile 7/5/7 from the damaged store
+  } cases[] = {
+      {"region resource list unparsable", FileNameOf("region"), "\xff", "error 1038"},
+      {"region resource list without the region's groups", FileNameOf("region"),
+       no_groups.SerializeAsString(), "error 1040"},
+      {"region list unparsable", PaintRegionManager::kListFileName, "\x0a\x7f", "error 1032"},
+      {"frustum file cut short", FileNameOf("f0"), "\x02\x0a", "error 102"},  // 1020, 1025 sealed
+      {"frustum file altered", FileNameOf("f0"), "", "error "},
+  };
+  for (bool separate : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (separate ? ", two directories" : ", one directory"));
+      ASSERT_TRUE(controller_->DeleteAllData().ok());
+      MakeController(separate);
+      ASSERT_TRUE(download.ProcessWith(process, controller_.get()).ok());
+      ASSERT_EQ(fetch(7, 5, 7), "f0 7/5/7");
+      const std::string base = Recreated("f0", download.frustum(0));
+      TempDirectory& dir =
+          c.file == FileNameOf("f0") && separate ? tiles_ : primary_;
+      std::string damaged = c.damaged;
+      if (damaged.empty()) {
+        ASSERT_TRUE(dir.ReadFile(c.file, &damaged));
+        damaged[damaged.size() / 2] ^= 0x20;
+      }
+      ASSERT_TRUE(dir.WriteFile(c.file, damaged));
+
+      // Damage is an error, not a missing tile, and a delta against the damaged base fails.
+      MakeController(separate);
+      EXPECT_EQ(fetch(7, 5, 7).substr(0, std::string(c.fetched).size()), c.fetched);
+      EXPECT_NE(fetch(7, 5, 7), "f0 7/5/7");
+      EXPECT_TRUE(ProcessCopyOf("f0 next", download.frustum(0), "f0", base).IsError());
+      EXPECT_EQ(Files(separate ? tiles_ : primary_).count(FileNameOf("f0 next")), 0u);
+
+      // The same downloads again replace what was damaged, and the files stay sound.
+      ASSERT_TRUE(download.ProcessWith(process, controller_.get()).ok());
+      EXPECT_EQ(fetch(7, 5, 7), "f0 7/5/7");
+      EXPECT_EQ(fetch(6, 3, 3), "f1 6/3/3");
+      MakeController(separate);
+      EXPECT_EQ(fetch(7, 5, 7), "f0 7/5/7");
+      EXPECT_EQ(fetch(7, 7, 6), "f1 7/7/6");
+      EXPECT_TRUE(ProcessCopyOf("f0 next", download.frustum(0), "f0", base).ok());
+    }
   }
 }
 
