@@ -382,6 +382,36 @@ TEST_F(PaintControllerProcessingTest, AFullDownloadReplacesDamagedFiles) {
   }
 }
 
+TEST_F(PaintControllerProcessingTest, AFrustumStoredAgainReplacesEveryReference) {
+  // A later region over the first frustum alone serves its tiles from its own resource list.
+  const RegionDownload download;
+  ASSERT_TRUE(download
+                  .ProcessWith([this](const std::string& id,
+                                      const ResourceFile& file) { return Process(id, file); },
+                               controller_.get())
+                  .ok());
+  ASSERT_TRUE(Process("other definition",
+                      RegionResourceFile(Region("other", 2, {Group(6, 2, 3, 1, 1, {6, 7})})))
+                  .ok());
+  ASSERT_TRUE(controller_->OnRegionProcessed("other", {"other definition", "f0"}).ok());
+  std::string sealed;
+  ASSERT_TRUE(tiles_.ReadFile(FileNameOf("f0"), &sealed));
+  sealed[sealed.size() / 2] ^= 0x20;
+  ASSERT_TRUE(tiles_.WriteFile(FileNameOf("f0"), sealed));
+
+  // The first region's download alone stores it again under a new key, which the other
+  // region's list takes too.
+  MakeController(true);
+  ASSERT_TRUE(Process("f0", FrustumResourceFile(download.frustum(0), download.Payload(0))).ok());
+  FetchTileRequest request;
+  *request.add_tiles() = MakeTile(7, 5, 7);
+  MakeController(true);
+  StatusOr<std::string> tile = controller_->FetchTile(request);
+  ASSERT_TRUE(tile.ok()) << tile.logged_code();
+  EXPECT_EQ(tile.value(), "f0 7/5/7");
+  EXPECT_EQ(controller_->region_manager()->region_list().unassigned_frustums_size(), 0);
+}
+
 TEST_F(PaintControllerProcessingTest, AStoredFrustumIsNotReadAgain) {
   FrustumPayloadSpec big;
   big.id = MakeFrustumId(6, 2, 3, {6, 7, 8, 9});
