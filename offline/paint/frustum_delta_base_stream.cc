@@ -25,6 +25,10 @@ void AppendVarint32(uint32_t value, std::string* out) {
 StatusOr<std::unique_ptr<FrustumDeltaBaseStream>> FrustumDeltaBaseStream::Create(
     std::unique_ptr<ByteSource> file, const OfflineTileFrustumMetadata& metadata) {
   ZUD_ASSIGN_OR_RETURN(PaintIndexTable index, PaintIndexTable::Build(metadata));
+  // The stream is re-cut in groups of tiles_per_group, one of which is held whole.
+  if (!PaintIndexTable::BuildStream(metadata.frustum_id(), metadata.tiles_per_group()).ok()) {
+    return Status(kCodeFailure, kPaintBadMetadata);
+  }
   return std::unique_ptr<FrustumDeltaBaseStream>(
       new FrustumDeltaBaseStream(std::move(file), std::move(index), metadata.tiles_per_group()));
 }
@@ -39,7 +43,8 @@ FrustumDeltaBaseStream::FrustumDeltaBaseStream(std::unique_ptr<ByteSource> file,
         output_.append(bytes);
         if (last) end_ = true;
         return Status();
-      });
+      },
+      TileGroupBuilder::SizeRecord::kNotKept);
 }
 
 bool FrustumDeltaBaseStream::ReadVarint32(uint32_t* value) {

@@ -31,7 +31,10 @@ class FrustumDeltaBaseStream : public CopyingInputStream {
   static constexpr int kSkipPiece = 4096;
 
   // Over the stored file `file`, whose trailer is `metadata`. Status(kCodeFailure, 1020) when
-  // the metadata's grouping is refused.
+  // the metadata's grouping is refused, by PaintIndexTable::Build or, for the re-created
+  // stream's tiles_per_group, by PaintIndexTable::BuildStream. Memory then stays within a
+  // group of at most 400 tiles, whatever the frustum declares, and runs of empty groups cost
+  // no work per tile.
   static StatusOr<std::unique_ptr<FrustumDeltaBaseStream>> Create(
       std::unique_ptr<ByteSource> file,
       const lumo_zud_offline::paint::OfflineTileFrustumMetadata& metadata);

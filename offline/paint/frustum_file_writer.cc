@@ -73,9 +73,10 @@ Status FrustumFileWriter::StartFrustum(const char* chunk, size_t body, uint32_t 
       !header.has_frustum_id()) {
     return Refused();
   }
-  // A grouping that never ends or a frustum past 2^31 - 1 tiles is refused here.
+  // A grouping that never ends, a frustum past 2^31 - 1 tiles, or groups larger than a stored
+  // group are refused here, so no file is stored whose payload could not be re-created.
   StatusOr<PaintIndexTable> index =
-      PaintIndexTable::BuildUniform(header.frustum_id(), header.tiles_per_group());
+      PaintIndexTable::BuildStream(header.frustum_id(), header.tiles_per_group());
   if (!index.ok()) return Refused();
   index_.emplace(std::move(index.value()));
   header_seen_ = true;

@@ -37,8 +37,9 @@ class FrustumFileWriter : public CopyingOutputStream, public PaintRecordSink {
   FrustumFileWriter& operator=(const FrustumFileWriter&) = delete;
 
   // False once anything was refused: a chunk after the last group, a header that does not
-  // parse or lacks frustum_id, a grouping PaintIndexTable refuses, a builder failure, or an
-  // output error. status() tells which.
+  // parse or lacks frustum_id, a grouping PaintIndexTable::BuildStream refuses (groups of more
+  // than 400 tiles among its refusals), a builder failure, or an output error. status() tells
+  // which.
   bool Write(const void* buffer, int size) override;
 
   // The group with last_group has been written, and the file ends with its metadata.

@@ -270,6 +270,95 @@ TEST_F(FrustumWritingTest, AGroupAfterADroppedOneCarriesItsIndex) {
   EXPECT_EQ(emitted, expected);
 }
 
+// What a builder emitted: (group number, serialized group) in order.
+using EmittedGroups = std::vector<std::pair<int32_t, std::string>>;
+
+TileGroupBuilder::EmitCallback Collect(EmittedGroups* emitted) {
+  return [emitted](const std::string& bytes, int32_t number, bool) {
+    emitted->emplace_back(number, bytes);
+    return Status();
+  };
+}
+
+TEST_F(FrustumWritingTest, SkippedRunsOfEmptyGroupsRegroupAsTilesPlacedOneByOne) {
+  // Level 6 twice: its two blocks have one zoom, so a group may run on from one to the other.
+  const TileFrustumId id = MakeFrustumId(4, 1, 1, {4, 6, 6, 7});
+  StatusOr<PaintIndexTable> index = PaintIndexTable::BuildUniform(id, 3);
+  ASSERT_TRUE(index.ok());
+  const int groups = index.value().group_count();
+  const std::set<int> sent = {0, 2, 9, 12, groups - 7};
+  auto group = [&](int g, bool sparse) {
+    TileGroup out;
+    for (int32_t j = 0; j < index.value().BlockItemCount(g); ++j) {
+      TileCoordinateProto tile;
+      EXPECT_TRUE(index.value().GetItem(g, j, &tile));
+      out.add_tiles(sent.count(g) != 0 && j != 1 ? TileName(tile) : "");
+    }
+    if (sparse) out.set_group_index(g);
+    if (g == groups - 7) out.set_last_group(true);
+    return out.SerializeAsString();
+  };
+  const struct {
+    int32_t max_tiles;
+    int64_t max_bytes;
+  } settings[] = {{400, 262144}, {7, 0}, {1, 0}, {5, 12}, {0, 0}};
+  for (const auto& c : settings) {
+    SCOPED_TRACE(std::to_string(c.max_tiles) + " tiles, " + std::to_string(c.max_bytes) + " bytes");
+    // Only the groups with data, and every group with its empty tiles spelled out.
+    EmittedGroups skipped, placed;
+    TileGroupBuilder sparse(&index.value(), c.max_tiles, c.max_bytes, Collect(&skipped));
+    TileGroupBuilder dense(&index.value(), c.max_tiles, c.max_bytes, Collect(&placed));
+    for (int g : sent) ASSERT_TRUE(sparse.AddGroup(group(g, true)).ok()) << g;
+    for (int g = 0; g <= groups - 7; ++g) ASSERT_TRUE(dense.AddGroup(group(g, false)).ok()) << g;
+    EXPECT_EQ(skipped, placed);
+    EXPECT_EQ(sparse.group_sizes(), dense.group_sizes());
+    EXPECT_LT(sparse.tiles_placed(), dense.tiles_placed());
+  }
+}
+
+TEST_F(FrustumWritingTest, RunsOfEmptyGroupsCostNoWorkPerTile) {
+  // 4^12 groups of one tile; three of them sent.
+  StatusOr<PaintIndexTable> index = PaintIndexTable::BuildUniform(MakeFrustumId(0, 0, 0, {12}), 1);
+  ASSERT_TRUE(index.ok());
+  const int last = index.value().group_count() - 1;
+  auto group = [](int g, bool last_group) {
+    TileGroup out;
+    out.add_tiles("tile " + std::to_string(g));
+    out.set_group_index(g);
+    out.set_last_group(last_group);
+    return out.SerializeAsString();
+  };
+  const struct {
+    const char* name;
+    int32_t max_tiles;
+    int64_t max_bytes;
+    TileGroupBuilder::SizeRecord sizes;
+    std::vector<int32_t> numbers;  // of the emitted groups
+    size_t group_sizes;
+  } cases[] = {
+      {"writing a file", 400, 262144, TileGroupBuilder::SizeRecord::kKept, {0, 25000, 41943},
+       41944},
+      {"re-creating a stream", 1, 0, TileGroupBuilder::SizeRecord::kNotKept,
+       {0, 10000000, last}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmittedGroups emitted;
+    TileGroupBuilder builder(&index.value(), c.max_tiles, c.max_bytes, Collect(&emitted), c.sizes);
+    for (int g : {0, 10000000, last}) ASSERT_TRUE(builder.AddGroup(group(g, g == last)).ok());
+    std::vector<int32_t> numbers;
+    for (const auto& [number, bytes] : emitted) numbers.push_back(number);
+    EXPECT_EQ(numbers, c.numbers);
+    ASSERT_EQ(builder.group_sizes().size(), c.group_sizes);
+    if (c.group_sizes > 0) {
+      EXPECT_EQ(builder.group_sizes().front(), 400);
+      EXPECT_EQ(builder.group_sizes().back(), 16);  // 4^12 - 41943 * 400
+    }
+    // The tiles of the sent groups and at most a group's worth after each run.
+    EXPECT_LE(builder.tiles_placed(), 3 * (c.max_tiles + 2));
+  }
+}
+
 TEST_F(FrustumWritingTest, BuilderRefusals) {
   StatusOr<PaintIndexTable> index = PaintIndexTable::BuildUniform(MakeFrustumId(4, 1, 1, {5}), 2);
   ASSERT_TRUE(index.ok());

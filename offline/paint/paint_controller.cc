@@ -18,6 +18,20 @@ using ::lumo_zud_offline::paint::PaintResourceHeader;
 
 namespace {
 Status Failure(int detail) { return Status(kCodeFailure, detail); }
+
+// A lookup failure that proves a region's resource list damaged (missing, unparsable, or not
+// matching its region), not merely unread: nothing readable holds the frustum.
+bool IsDamagedResourceList(const Status& status) {
+  switch (status.logged_code()) {
+    case kPaintResourceListUnavailable:
+    case kPaintResourceListShort:
+    case kPaintResourceListUnparsable:
+    case kPaintGroupCountMismatch:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 PaintStores PaintController::MakeStores(const std::string& primary_path,
@@ -109,8 +123,16 @@ Status PaintController::ProcessTileFrustum(const std::string& resource_id,
   const auto& frustum_id = reader->header().paint_resource_header().frustum_id();
   StatusOr<OfflinePaintFrustumResource> stored =
       region_manager_->FindFrustumByResourceId(resource_id, frustum_id);
-  if (stored.ok()) return Status();
-  if (stored.canonical_code() != kCodeNotFound) return std::move(stored).status();
+  // A stored frustum is not read again unless its file is damaged; then, as when only a
+  // damaged resource list could have held it, the download is stored in its place.
+  bool replacing = false;
+  if (stored.ok()) {
+    if (tile_store_->CheckFrustumFile(stored.value()).ok()) return Status();
+    replacing = true;
+  } else if (stored.canonical_code() != kCodeNotFound) {
+    Status failure = std::move(stored).status();
+    if (!IsDamagedResourceList(failure)) return failure;
+  }
 
   std::unique_ptr<OfflinePaintFrustumResource> base;
   const std::string& base_id = reader->header().field_6();
@@ -125,7 +147,9 @@ Status PaintController::ProcessTileFrustum(const std::string& resource_id,
   }
   ZUD_ASSIGN_OR_RETURN(OfflinePaintFrustumResource written,
                        tile_store_->WriteFrustum(base.get(), resource_id, reader));
-  ZUD_RETURN_IF_ERROR(region_manager_->AddUnassignedFrustum(written));
+  // The new file has a new key: every reference to the old one is replaced.
+  ZUD_RETURN_IF_ERROR(replacing ? region_manager_->ReplaceFrustum(written)
+                                : region_manager_->AddUnassignedFrustum(written));
   return in_transaction_.load() ? Status() : region_manager_->Commit();
 }
 

@@ -72,9 +72,14 @@ class PaintController {
   // information) and stores what it holds: a region definition (listed inactive), a resource
   // archive, or a tile frustum (listed unassigned; one already stored under `resource_id` is
   // success without reading the payload; a delta names its stored base in header field 6).
-  // Outside a transaction the store's list is committed at once. Errors: the reader's
-  // failures; 1005 when the header has no paint part; 1072 when a delta's base is not stored;
-  // the stores' failures.
+  // A download heals what damage it can: a frustum stored under `resource_id` whose file does
+  // not read whole (PaintTileStore::CheckFrustumFile) is stored again from the download and
+  // replaces every reference to the old file; one that only a damaged resource list could
+  // hold (missing, unparsable, or not matching its region) is stored again as unassigned, so
+  // that processing the region rebuilds its list. A delta against a damaged base fails as
+  // its base stream does. Outside a transaction the store's list is committed at once.
+  // Errors: the reader's failures; 1005 when the header has no paint part; 1072 when a
+  // delta's base is not stored; the stores' failures.
   virtual Status ProcessResourceFile(const std::string& resource_id, const std::string& path,
                                      const std::string& key, const std::string& verification);
 

@@ -46,11 +46,25 @@ StatusOr<PaintIndexTable> PaintIndexTable::BuildUniform(const TileFrustumId& id,
     const int64_t tiles = TilesOfDepth(block.depth);
     block.first_group = groups;
     groups += (tiles + tiles_per_group - 1) / tiles_per_group;
-    table.largest_group_ =
-        std::max(table.largest_group_, std::min<int64_t>(tiles, tiles_per_group));
   }
   table.group_count_ = static_cast<int>(groups);
+  table.largest_group_ = table.LargestUniformGroup(tiles_per_group);
   return table;
+}
+
+StatusOr<PaintIndexTable> PaintIndexTable::BuildStream(const TileFrustumId& id,
+                                                       int32_t tiles_per_group) {
+  ZUD_ASSIGN_OR_RETURN(PaintIndexTable table, BuildUniform(id, tiles_per_group));
+  if (table.largest_group_ > kMaxStoredGroupTiles) return BadMetadata();
+  return table;
+}
+
+int64_t PaintIndexTable::LargestUniformGroup(int32_t tiles_per_group) const {
+  int64_t largest = 0;
+  for (const Block& block : blocks_) {
+    largest = std::max(largest, std::min<int64_t>(TilesOfDepth(block.depth), tiles_per_group));
+  }
+  return largest;
 }
 
 StatusOr<PaintIndexTable> PaintIndexTable::BuildListed(const OfflineTileFrustumMetadata& metadata) {
@@ -80,6 +94,11 @@ StatusOr<PaintIndexTable> PaintIndexTable::Build(const OfflineTileFrustumMetadat
   // A larger group is no group the store wrote, and reading it would list every one of its
   // tiles: a few bytes of metadata could declare millions.
   if (table.largest_group_ > kMaxStoredGroupTiles) return BadMetadata();
+  // Nor does the store write a file whose payload re-creates in larger groups. Below 1 the
+  // listed sizes still read; re-creating the payload refuses it (BuildStream).
+  if (listed && table.LargestUniformGroup(metadata.tiles_per_group()) > kMaxStoredGroupTiles) {
+    return BadMetadata();
+  }
   return table;
 }
 

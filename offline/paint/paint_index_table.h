@@ -36,13 +36,21 @@ class PaintIndexTable {
   // more than kMaxTiles tiles, when tiles_per_group is below 1 and group_sizes is empty, when
   // the group sizes add up to more tiles than the frustum holds, or when a group would hold
   // more than kMaxStoredGroupTiles tiles: a listed size, the tiles of the level blocks that
-  // the listed sizes leave over, or tiles_per_group where a level block is larger.
+  // the listed sizes leave over, or tiles_per_group where a level block is larger. The last
+  // holds with listed sizes too: tiles_per_group is the grouping in which the file's payload
+  // is re-created as a delta base, and no file the store writes has a larger one.
   static StatusOr<PaintIndexTable> Build(
       const lumo_zud_offline::paint::OfflineTileFrustumMetadata& metadata);
-  // The table of a frustum under uniform grouping (the grouping of a frustum stream, whose
-  // groups may be of any size); the refusals of Build but the last.
+  // The table of a frustum under uniform grouping, whose groups may be of any size; the
+  // refusals of Build but the last.
   static StatusOr<PaintIndexTable> BuildUniform(const lumo_zud_offline::paint::TileFrustumId& id,
                                                 int32_t tiles_per_group);
+  // The grouping of a frustum stream that the store takes in or re-creates: BuildUniform's
+  // refusals, and a group of more than kMaxStoredGroupTiles tiles (re-creating the stream
+  // holds one group whole, so a larger one could make a few bytes of metadata cost the
+  // process). Status(kCodeFailure, kPaintBadMetadata).
+  static StatusOr<PaintIndexTable> BuildStream(const lumo_zud_offline::paint::TileFrustumId& id,
+                                               int32_t tiles_per_group);
 
   // The level blocks: their count, the start of block k (k == block_count() gives the total).
   int block_count() const { return static_cast<int>(blocks_.size()); }
@@ -81,6 +89,8 @@ class PaintIndexTable {
   static StatusOr<PaintIndexTable> BuildListed(
       const lumo_zud_offline::paint::OfflineTileFrustumMetadata& metadata);
   static int64_t TilesOfDepth(int32_t depth) { return int64_t{1} << (2 * depth); }
+  // The tiles of the largest group of the uniform grouping by `tiles_per_group` (at least 1).
+  int64_t LargestUniformGroup(int32_t tiles_per_group) const;
 
   int64_t root_x_ = 0;
   int64_t root_y_ = 0;

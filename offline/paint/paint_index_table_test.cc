@@ -136,11 +136,44 @@ TEST(PaintIndexTableTest, RefusesGroupingsThatNeverEndOverflowOrExceedAStoredGro
       {"one size for a block of 4^12 tiles", Metadata(MakeFrustumId(3, 1, 1, {15}), 4, {1})},
       {"tiles_per_group 401 over a block of 1024", Metadata(MakeFrustumId(3, 1, 1, {8}), 401, {})},
       {"the deepest block in two groups", Metadata(MakeFrustumId(0, 0, 0, {15}), 1 << 29, {})},
+      // Listed sizes of stored groups, but a payload that re-creates in larger ones.
+      {"tiles_per_group 401 beside listed sizes",
+       Metadata(MakeFrustumId(3, 1, 1, {8}), 401, {400, 400, 224})},
+      {"tiles_per_group 2^30 beside listed sizes",
+       Metadata(MakeFrustumId(3, 1, 1, {3, 8}), 1 << 30, {1, 400, 400, 224})},
   };
   for (const auto& c : cases) {
     StatusOr<PaintIndexTable> table = PaintIndexTable::Build(c.metadata);
     ASSERT_FALSE(table.ok()) << c.name;
     EXPECT_EQ(table.logged_code(), kPaintBadMetadata) << c.name;
+  }
+}
+
+TEST(PaintIndexTableTest, StreamGroupingsHoldNoGroupAboveAStoredOne) {
+  const struct {
+    const char* name;
+    TileFrustumId id;
+    int32_t tiles_per_group;
+    bool accepted;
+  } cases[] = {
+      {"400 per group over a block of 1024", MakeFrustumId(3, 1, 1, {8}), 400, true},
+      {"401 per group over a block of 1024", MakeFrustumId(3, 1, 1, {8}), 401, false},
+      {"1000 per group over blocks of at most 256", MakeFrustumId(3, 1, 1, {3, 7}), 1000, true},
+      {"one per group over the deepest block", MakeFrustumId(0, 0, 0, {15}), 1, true},
+      {"the deepest block in two groups", MakeFrustumId(0, 0, 0, {15}), 1 << 29, false},
+      {"tiles_per_group 0", MakeFrustumId(3, 1, 1, {3}), 0, false},
+  };
+  for (const auto& c : cases) {
+    StatusOr<PaintIndexTable> table = PaintIndexTable::BuildStream(c.id, c.tiles_per_group);
+    ASSERT_EQ(table.ok(), c.accepted) << c.name;
+    if (!c.accepted) {
+      EXPECT_EQ(table.logged_code(), kPaintBadMetadata) << c.name;
+      continue;
+    }
+    // The same grouping as a stream of any group size.
+    EXPECT_EQ(table.value().group_count(),
+              PaintIndexTable::BuildUniform(c.id, c.tiles_per_group).value().group_count())
+        << c.name;
   }
 }
 

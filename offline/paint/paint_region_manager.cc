@@ -116,6 +116,7 @@ Status PaintRegionManager::EnsureLoaded() {
   if (read.IsError() && read.canonical_code() != kCodeNotFound) return read;
   if (read.ok() && !list.ParseFromString(bytes)) {
     load_failed_ = true;
+    list_unparsable_ = true;
     list.Clear();
   }
   resource_lists_.Clear();
@@ -126,8 +127,23 @@ Status PaintRegionManager::EnsureLoaded() {
 
 Status PaintRegionManager::WriteListFile(const OfflinePaintRegionList& list) {
   const std::string bytes = list.SerializeAsString();
-  return WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(kListFileName), bytes.data(),
-                                      bytes.size());
+  ZUD_RETURN_IF_ERROR(WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(kListFileName),
+                                                   bytes.data(), bytes.size()));
+  list_unparsable_ = false;
+  return Status();
+}
+
+Status PaintRegionManager::WriteRegionResources(const OfflinePaintRegionResources& resources) {
+  if (resources.region_id().empty()) return Failure(kPaintRegionWithoutId);
+  std::string name;
+  ZUD_RETURN_IF_ERROR(Base32EncodeChecked(resources.region_id(), &name));
+  const std::string bytes = resources.SerializeAsString();
+  ZUD_RETURN_IF_ERROR(
+      WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(name), bytes.data(), bytes.size()));
+  auto* cached = new OfflinePaintRegionResources(resources);
+  resource_lists_.Insert(resources.region_id(), cached, 1);
+  resource_lists_.Release(resources.region_id(), cached);
+  return Status();
 }
 
 Status PaintRegionManager::LoadRegionResources(const std::string& region_id, bool create) {
@@ -208,6 +224,8 @@ StatusOr<OfflinePaintFrustumResource> PaintRegionManager::FindFrustumForTile(
     const TileCoordinateProto& tile) {
   MutexLock lock(&mutex_);
   ZUD_RETURN_IF_ERROR(EnsureLoaded());
+  // Memory started empty, but the regions of the damaged file are not known to be gone.
+  if (list_unparsable_) return Failure(kPaintRegionListUnparsable);
   const OfflinePaintRegionListEntry* candidate = nullptr;
   int candidate_group = 0;
   int candidate_cell = 0;
@@ -605,6 +623,45 @@ Status PaintRegionManager::AddUnassignedFrustum(const OfflinePaintFrustumResourc
   return Status();
 }
 
+Status PaintRegionManager::ReplaceFrustum(const OfflinePaintFrustumResource& frustum) {
+  MutexLock lock(&mutex_);
+  ZUD_RETURN_IF_ERROR(EnsureLoaded());
+  bool referenced = false;
+  for (OfflinePaintFrustumResource& f : *list_.mutable_unassigned_frustums()) {
+    if (f.resource_id() != frustum.resource_id()) continue;
+    f = frustum;
+    referenced = true;
+  }
+  std::set<std::string> visited;
+  for (const OfflinePaintRegionListEntry& entry : list_.entries()) {
+    int g = 0;
+    int c = 0;
+    if (!entry.active() || !FindFrustumGroup(entry.region(), frustum.frustum_id(), &g, &c)) {
+      continue;
+    }
+    const std::string& region_id = entry.region().region_id();
+    if (!visited.insert(region_id).second) continue;
+    Status loaded = LoadRegionResources(region_id, false);
+    if (loaded.canonical_code() == kCodeNotFound ||
+        loaded.logged_code() == kPaintResourceListUnparsable) {
+      continue;
+    }
+    if (loaded.IsError()) return loaded;
+    OfflinePaintRegionResources resources;
+    if (!CachedResources(region_id, &resources)) return Failure(kPaintResourceListNotCached);
+    if (g >= resources.group_resources_size() ||
+        c >= resources.group_resources(g).frustums_size() ||
+        resources.group_resources(g).frustums(c).resource_id() != frustum.resource_id()) {
+      continue;
+    }
+    *resources.mutable_group_resources(g)->mutable_frustums(c) = frustum;
+    ZUD_RETURN_IF_ERROR(WriteRegionResources(resources));
+    referenced = true;
+  }
+  if (!referenced) *list_.add_unassigned_frustums() = frustum;
+  return Status();
+}
+
 Status PaintRegionManager::Commit() {
   MutexLock lock(&mutex_);
   ZUD_RETURN_IF_ERROR(EnsureLoaded());
@@ -616,6 +673,7 @@ void PaintRegionManager::Reset() {
   resource_lists_.Clear();
   list_.Clear();
   loaded_ = true;
+  list_unparsable_ = false;
 }
 
 Status PaintRegionManager::Load() {

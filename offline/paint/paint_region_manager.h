@@ -5,7 +5,9 @@
 //
 // The list is loaded lazily; memory is the truth afterwards and the file follows on Commit.
 // A list file that cannot be read fails the operation and is tried again next time; only one
-// that does not parse is a failed load (LoadFailed), after which memory starts empty.
+// that does not parse is a failed load (LoadFailed), after which memory starts empty. Until a
+// list is written over such a file, tiles are not served from the empty memory: the lookup
+// fails, since the regions the file held are unknown, not absent.
 //
 // Thread-safe: every operation holds the manager's mutex for its whole run; the manager calls
 // no other store.
@@ -46,8 +48,9 @@ class PaintRegionManager {
   // Nothing is written.
   virtual Status AddRegion(const std::string& resource_id, ResourceReader* reader);
   // The frustum resource serving `tile`: among active entries the largest version, ties to the
-  // later entry. (kCodeNotFound, 0) when none covers it; 1039 to 1041 for a broken resource
-  // list; the resource list's load failures.
+  // later entry. (kCodeNotFound, 0) when none covers it; 1032 while the list file on disk is
+  // one that did not parse; 1039 to 1041 for a broken resource list; the resource list's load
+  // failures.
   virtual StatusOr<lumo_zud_offline::paint::OfflinePaintFrustumResource> FindFrustumForTile(
       const lumo_util::TileCoordinateProto& tile);
   // The stored frustum resource of `resource_id`: an unassigned one, else one that an active
@@ -73,6 +76,16 @@ class PaintRegionManager {
   // On failure memory is as before the call.
   virtual Status DeleteResources(const std::vector<std::string>& resource_ids);
   virtual Status AddUnassignedFrustum(
+      const lumo_zud_offline::paint::OfflinePaintFrustumResource& frustum);
+  // Puts `frustum`, whose file was written again (under a new key), in place of every
+  // reference to its resource_id: the unassigned frustums of that id, and the cell that holds
+  // it in the resource list of each active region covering it, whose file is written at once
+  // (the frustum file it describes has changed). When nothing references it, it becomes
+  // unassigned. A resource list that is missing, does not parse or lacks the cell is left as
+  // it is: its region is rebuilt when it is processed again. Other load failures and the
+  // writes' failures are returned, with the lists written so far in place. The region list
+  // is not written here.
+  virtual Status ReplaceFrustum(
       const lumo_zud_offline::paint::OfflinePaintFrustumResource& frustum);
   // Writes the list file.
   virtual Status Commit();
@@ -117,6 +130,11 @@ class PaintRegionManager {
   bool CachedResources(const std::string& region_id,
                        lumo_zud_offline::paint::OfflinePaintRegionResources* resources)
       ZUD_REQUIRES(mutex_);
+  // Writes `resources` as the resource list file of its region_id and caches it: 1046 without
+  // a region_id; the name's and the write's failures (the cache then unchanged).
+  Status WriteRegionResources(
+      const lumo_zud_offline::paint::OfflinePaintRegionResources& resources)
+      ZUD_REQUIRES(mutex_);
   // Element (group, cell) of the cached resource list of `region_id`: 1039 to 1041.
   StatusOr<lumo_zud_offline::paint::OfflinePaintFrustumResource> ListedFrustum(
       const std::string& region_id, int group, int cell) ZUD_REQUIRES(mutex_);
@@ -147,6 +165,8 @@ class PaintRegionManager {
   Mutex mutex_;
   bool loaded_ ZUD_GUARDED_BY(mutex_) = false;
   bool load_failed_ ZUD_GUARDED_BY(mutex_) = false;
+  // The list file on disk did not parse, and no list has been written over it since.
+  bool list_unparsable_ ZUD_GUARDED_BY(mutex_) = false;
   lumo_zud_offline::paint::OfflinePaintRegionList list_ ZUD_GUARDED_BY(mutex_);
   ResourceListCache resource_lists_ ZUD_GUARDED_BY(mutex_);
 };

@@ -24,6 +24,7 @@ namespace {
 
 using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
+using ::lumo_zud_offline::paint::OfflineTileFrustumHeader;
 using ::lumo_zud_offline::paint::OfflineTileFrustumMetadata;
 using ::lumo_zud_offline::paint::TileGroup;
 
@@ -48,6 +49,51 @@ Status DecodeRecord(const std::string& record, TileGroup* group) {
     return Failure(kPaintGroupInflateFailed);
   }
   if (!group->ParseFromString(inflated)) return Failure(kPaintGroupUnparsable);
+  return Status();
+}
+
+// The byte range of group g's record: false when the group has none (no range, or an empty
+// one); 1020 for a negative range.
+StatusOr<bool> RecordRange(const OfflineTileFrustumMetadata& metadata, int g, int64_t* begin,
+                           int64_t* end) {
+  const auto& offsets = metadata.group_offsets();
+  if (g < 0 || g + 1 >= offsets.size() || offsets.Get(g) == offsets.Get(g + 1)) return false;
+  *begin = offsets.Get(g);
+  *end = offsets.Get(g + 1);
+  if (*begin < 0 || *end < *begin) return Failure(kPaintBadMetadata);
+  return true;
+}
+
+// The record [begin, end) of `file`, decoded.
+Status ReadRecord(ByteSource* file, int64_t begin, int64_t end, TileGroup* group) {
+  const int64_t size = file->Size();
+  if (size < 0) return Failure(kPaintFileSizeUnknown);
+  // The range is checked against the file before its buffer is made.
+  if (end > size) return Failure(kPaintBadMetadata);
+  std::string record(static_cast<size_t>(end - begin), '\0');
+  ZUD_RETURN_IF_ERROR(file->Read(begin, end - begin, record.data()));
+  return DecodeRecord(record, group);
+}
+
+// The header chunk at the start of `file`: a varint32 length and an OfflineTileFrustumHeader
+// with a frustum_id; 1020 otherwise.
+Status CheckHeaderChunk(ByteSource* file) {
+  const int64_t size = file->Size();
+  if (size < 0) return Failure(kPaintFileSizeUnknown);
+  char prefix[5];
+  const int64_t prefix_size = std::min<int64_t>(size, sizeof(prefix));
+  ZUD_RETURN_IF_ERROR(file->Read(0, prefix_size, prefix));
+  CodedInputStream in(reinterpret_cast<const uint8_t*>(prefix), static_cast<int>(prefix_size));
+  uint32_t length = 0;
+  if (!in.ReadVarint32(&length)) return Failure(kPaintBadMetadata);
+  const int64_t start = in.CurrentPosition();
+  if (length > size - start) return Failure(kPaintBadMetadata);
+  std::string bytes(length, '\0');
+  ZUD_RETURN_IF_ERROR(file->Read(start, length, bytes.data()));
+  OfflineTileFrustumHeader header;
+  if (!header.ParseFromString(bytes) || !header.has_frustum_id()) {
+    return Failure(kPaintBadMetadata);
+  }
   return Status();
 }
 
@@ -167,21 +213,12 @@ Status PaintTileStore::ReadTileGroup(const OfflinePaintFrustumResource& resource
   if (g < 0) return Failure(kPaintTileOutsideFrustum);
 
   TileGroup group;
-  bool present = false;
-  const auto& offsets = metadata.group_offsets();
-  if (g + 1 < offsets.size() && offsets.Get(g) != offsets.Get(g + 1)) {
-    const int64_t begin = offsets.Get(g);
-    const int64_t end = offsets.Get(g + 1);
-    if (begin < 0 || end < begin) return Failure(kPaintBadMetadata);
+  int64_t begin = 0;
+  int64_t end = 0;
+  ZUD_ASSIGN_OR_RETURN(const bool present, RecordRange(metadata, g, &begin, &end));
+  if (present) {
     ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> file, OpenFrustumFile(resource));
-    const int64_t size = file->Size();
-    if (size < 0) return Failure(kPaintFileSizeUnknown);
-    // The range is checked against the file before its buffer is made.
-    if (end > size) return Failure(kPaintBadMetadata);
-    std::string record(static_cast<size_t>(end - begin), '\0');
-    ZUD_RETURN_IF_ERROR(file->Read(begin, end - begin, record.data()));
-    ZUD_RETURN_IF_ERROR(DecodeRecord(record, &group));
-    present = true;
+    ZUD_RETURN_IF_ERROR(ReadRecord(file.get(), begin, end, &group));
   }
 
   // The table refuses larger groups; the list is bounded here as well, where it is made.
@@ -196,6 +233,25 @@ Status PaintTileStore::ReadTileGroup(const OfflinePaintFrustumResource& resource
       return Failure(kPaintGroupTooShort);
     }
     tiles->emplace_back(std::move(tile), present ? group.tiles(j) : std::string());
+  }
+  return Status();
+}
+
+Status PaintTileStore::CheckFrustumFile(const OfflinePaintFrustumResource& resource) {
+  OfflineTileFrustumMetadata metadata;
+  ZUD_RETURN_IF_ERROR(ReadFrustumMetadata(resource, &metadata));
+  ZUD_ASSIGN_OR_RETURN(PaintIndexTable table, PaintIndexTable::Build(metadata));
+  ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ByteSource> file, OpenFrustumFile(resource));
+  ZUD_RETURN_IF_ERROR(CheckHeaderChunk(file.get()));
+  for (int g = 0; g + 1 < metadata.group_offsets_size(); ++g) {
+    int64_t begin = 0;
+    int64_t end = 0;
+    ZUD_ASSIGN_OR_RETURN(const bool present, RecordRange(metadata, g, &begin, &end));
+    if (!present) continue;
+    if (g >= table.group_count()) return Failure(kPaintBadMetadata);
+    TileGroup group;
+    ZUD_RETURN_IF_ERROR(ReadRecord(file.get(), begin, end, &group));
+    if (group.tiles_size() < table.BlockItemCount(g)) return Failure(kPaintGroupTooShort);
   }
   return Status();
 }
@@ -240,6 +296,11 @@ StatusOr<OfflinePaintFrustumResource> PaintTileStore::WriteFrustum(
   }
   if (!directory_->Rename(temporary, name) && !directory_->Rename(temporary, name)) {
     return Failure(kPaintFrustumRenameFailed);
+  }
+  // The file may replace a damaged one of the same name, whose metadata must not be served.
+  {
+    MutexLock lock(&mutex_);
+    metadata_cache_.Remove(name);
   }
   ZUD_RETURN_IF_ERROR(directory_->SyncDirectory(""));
   return resource;

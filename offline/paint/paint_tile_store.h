@@ -70,7 +70,8 @@ class PaintTileStore {
   // `base`, the download is a delta against that stored frustum, whose payload is re-created
   // for the reader: the reader reads that stream only during this call and is not to be read
   // after it (it may be destroyed at any time). The file goes through "<name>.tmp", synced
-  // and renamed (tried twice), then the directory is synced.
+  // and renamed (tried twice) over any file of that name, whose cached metadata is dropped,
+  // then the directory is synced.
   // Errors: the reader's own failure; 1013 when the base file cannot be opened (and the base's
   // metadata and decryption failures); 1010/1011 from the name; 1015 when the ".tmp" file
   // cannot be opened; 1016 when the payload was refused, incomplete (no last_group) or could
@@ -79,6 +80,12 @@ class PaintTileStore {
   virtual StatusOr<lumo_zud_offline::paint::OfflinePaintFrustumResource> WriteFrustum(
       const lumo_zud_offline::paint::OfflinePaintFrustumResource* base,
       const std::string& resource_id, ResourceReader* reader);
+
+  // Whether the frustum file of `resource` reads whole: its trailer and metadata, its header
+  // chunk (a frustum header with frustum_id), and every record, each decoding to at least its
+  // group's tiles. The errors of ReadFrustumMetadata, ReadTileGroup and OpenFrustumFile; 1020
+  // for a broken header chunk or a record past the groups. Reads the whole file, uncached.
+  Status CheckFrustumFile(const lumo_zud_offline::paint::OfflinePaintFrustumResource& resource);
 
   // Removes the frustum file named after `resource_id` and its cache entry. A file already
   // gone is success. 1010/1011 from the name; 1018 when the delete fails.

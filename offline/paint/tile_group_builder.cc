@@ -1,5 +1,7 @@
 #include "offline/paint/tile_group_builder.h"
 
+#include <algorithm>
+
 #include "offline/paint/paint_detail_codes.h"
 
 namespace zud {
@@ -8,8 +10,12 @@ using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::TileGroup;
 
 TileGroupBuilder::TileGroupBuilder(const PaintIndexTable* index, int32_t max_tiles,
-                                   int64_t max_bytes, EmitCallback emit)
-    : index_(index), max_tiles_(max_tiles), max_bytes_(max_bytes), emit_(std::move(emit)) {}
+                                   int64_t max_bytes, EmitCallback emit, SizeRecord sizes)
+    : index_(index),
+      max_tiles_(std::max(max_tiles, 1)),
+      max_bytes_(max_bytes),
+      emit_(std::move(emit)),
+      sizes_(sizes) {}
 
 Status TileGroupBuilder::AddGroup(const std::string& bytes) {
   if (finished_) return Status(kCodeFailure, kPaintBuilderFinished);
@@ -43,23 +49,60 @@ Status TileGroupBuilder::AddTile(int g, int32_t j, const std::string& bytes) {
   if (j < 0 || j >= index_->BlockItemCount(g) || !index_->GetItem(g, j, &tile)) {
     return Status(kCodeFailure, kPaintBuilderTileOutsideGroup);
   }
+  return PlaceTile(tile.zoom(), bytes);
+}
+
+Status TileGroupBuilder::PlaceTile(int32_t zoom, const std::string& bytes) {
   if (pending_.tiles_size() > 0 &&
-      (tile.zoom() != pending_zoom_ || pending_.tiles_size() >= max_tiles_ ||
+      (zoom != pending_zoom_ || pending_.tiles_size() >= max_tiles_ ||
        (max_bytes_ >= 1 && pending_bytes_ >= max_bytes_))) {
     ZUD_RETURN_IF_ERROR(FlushPendingTileGroup());
   }
   pending_.add_tiles(bytes);
   pending_bytes_ += static_cast<int64_t>(bytes.size());
-  pending_zoom_ = tile.zoom();
+  pending_zoom_ = zoom;
+  ++tiles_placed_;
   return Status();
 }
 
 Status TileGroupBuilder::AddEmptyGroups(int first, int last) {
-  static const std::string kEmpty;
-  for (int g = first; g < last; ++g) {
-    const int32_t count = index_->BlockItemCount(g);
-    for (int32_t j = 0; j < count; ++j) ZUD_RETURN_IF_ERROR(AddTile(g, j, kEmpty));
+  if (first >= last) return Status();
+  // The groups' tiles are the ordinals [start of first, start of last), every one a tile of
+  // the frustum; they are placed by runs of one level block.
+  int64_t ordinal = index_->GroupStart(first);
+  const int64_t end = index_->GroupStart(last);
+  while (ordinal < end) {
+    const int k = index_->FindBlock(ordinal);
+    if (k < 0) return Status(kCodeFailure, kPaintBuilderTileOutsideGroup);
+    const int64_t run_end = std::min<int64_t>(end, index_->BlockStart(k + 1));
+    ZUD_RETURN_IF_ERROR(AddEmptyTiles(index_->BlockLevel(k), run_end - ordinal));
+    ordinal = run_end;
   }
+  return Status();
+}
+
+Status TileGroupBuilder::AddEmptyTiles(int32_t zoom, int64_t count) {
+  static const std::string kEmpty;
+  // One at a time until a group is held and the pending group holds only empty tiles of this
+  // zoom (at most max tiles + 1 of them): from there every group the run closes is all empty
+  // and is dropped, so only the count of those groups and the final pending group matter.
+  while (count > 0 && !(held_.has_value() && pending_.tiles_size() > 0 &&
+                        pending_bytes_ == 0 && pending_zoom_ == zoom)) {
+    ZUD_RETURN_IF_ERROR(PlaceTile(zoom, kEmpty));
+    --count;
+  }
+  if (count == 0) return Status();
+  // Tile by tile, a group closes before each tile that finds max tiles pending, and empty
+  // tiles never reach max bytes: `closed` groups of max tiles each, then `left` pending.
+  const int64_t tiles = pending_.tiles_size() + count;
+  const int64_t closed = (tiles - 1) / max_tiles_;
+  const int64_t left = tiles - closed * max_tiles_;
+  if (sizes_ == SizeRecord::kKept) {
+    group_sizes_.insert(group_sizes_.end(), static_cast<size_t>(closed), max_tiles_);
+  }
+  counter_ = static_cast<int32_t>(counter_ + closed);
+  if (closed > 0) pending_.Clear();
+  while (pending_.tiles_size() < left) pending_.add_tiles(kEmpty);
   return Status();
 }
 
@@ -71,7 +114,7 @@ bool TileGroupBuilder::AllEmpty(const TileGroup& group) {
 }
 
 Status TileGroupBuilder::FlushPendingTileGroup() {
-  group_sizes_.push_back(pending_.tiles_size());
+  if (sizes_ == SizeRecord::kKept) group_sizes_.push_back(pending_.tiles_size());
   pending_.set_group_index(counter_);
   Status status;
   if (!held_.has_value()) {

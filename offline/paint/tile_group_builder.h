@@ -5,7 +5,12 @@
 // One outgoing group is held back so that the last one can carry last_group; groups whose
 // tiles are all empty are dropped unless nothing else is left to carry it. An emitted group
 // leaves group_index out exactly when it follows the group emitted before it. The group sizes
-// of every flushed group (dropped ones included) are the record sink's answer.
+// of every flushed group (dropped ones included) are the record sink's answer, when kept.
+//
+// Work follows the groups given and emitted, not the tiles the frustum declares: a run of
+// empty groups is skipped in bulk once the pending group holds only empty tiles, counting the
+// all-empty groups it closes without building them. Memory is the held and pending groups
+// (at most `max tiles` tiles each) and, when kept, one size per outgoing group.
 //
 // Errors are Status(kCodeFailure, 1060..1066) of paint_detail_codes.h, or the emit
 // callback's. One thread at a time.
@@ -30,9 +35,14 @@ class TileGroupBuilder : public PaintRecordSink {
   // Receives (serialized group, group number, last_group).
   using EmitCallback = std::function<Status(const std::string&, int32_t, bool)>;
 
-  // `index` is the incoming grouping and must outlive the builder.
+  // Whether the sizes of the outgoing groups are kept: a file's metadata lists them; a
+  // re-created stream has no use for them.
+  enum class SizeRecord { kKept, kNotKept };
+
+  // `index` is the incoming grouping and must outlive the builder. A `max_tiles` below 1
+  // closes a group after every tile.
   TileGroupBuilder(const PaintIndexTable* index, int32_t max_tiles, int64_t max_bytes,
-                   EmitCallback emit);
+                   EmitCallback emit, SizeRecord sizes = SizeRecord::kKept);
 
   // One incoming group, serialized. 1062 after the last group; 1061 when it does not parse;
   // 1063 for a number not above the previous one; 1064 for a number past the frustum's
@@ -41,23 +51,34 @@ class TileGroupBuilder : public PaintRecordSink {
   Status AddGroup(const std::string& bytes);
   // Tile j of incoming group g; 1066 when there is no such tile.
   Status AddTile(int g, int32_t j, const std::string& bytes);
-  // Every tile of groups [first, last) with empty bytes.
+  // Every tile of groups [first, last) with empty bytes, in time proportional to the level
+  // blocks the run crosses and the max tiles, not to its tiles.
   Status AddEmptyGroups(int first, int last);
   // Closes the pending group.
   Status FlushPendingTileGroup();
 
+  // Empty when the sizes are not kept.
   const std::vector<int32_t>& group_sizes() const { return group_sizes_; }
   std::vector<int32_t> GroupSizes() const override { return group_sizes_; }
   bool finished() const { return finished_; }
+  // Tiles placed one at a time so far (a skipped run of empty groups counts none): the
+  // builder's work.
+  int64_t tiles_placed() const { return tiles_placed_; }
 
  private:
   static bool AllEmpty(const lumo_zud_offline::paint::TileGroup& group);
+  // Appends one tile of `zoom`, closing the pending group first when it is full, of another
+  // zoom, or has reached max bytes.
+  Status PlaceTile(int32_t zoom, const std::string& bytes);
+  // `count` empty tiles of `zoom`.
+  Status AddEmptyTiles(int32_t zoom, int64_t count);
   Status Emit(lumo_zud_offline::paint::TileGroup* group);
 
   const PaintIndexTable* const index_;
-  const int32_t max_tiles_;
+  const int32_t max_tiles_;  // at least 1
   const int64_t max_bytes_;
   const EmitCallback emit_;
+  const SizeRecord sizes_;
   std::optional<lumo_zud_offline::paint::TileGroup> held_;
   int32_t last_emitted_ = -1;
   int last_ = -1;
@@ -67,6 +88,7 @@ class TileGroupBuilder : public PaintRecordSink {
   int64_t pending_bytes_ = 0;
   int32_t counter_ = 0;
   std::vector<int32_t> group_sizes_;
+  int64_t tiles_placed_ = 0;
 };
 
 }  // namespace zud

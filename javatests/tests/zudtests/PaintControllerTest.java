@@ -136,6 +136,37 @@ public final class PaintControllerTest {
       PAINT.nativeDestroyPaint(handle);
     });
 
+    runner.test("damaged stores raise on fetch and heal from the same downloads", () -> {
+      Path primary = newDirectory("heal/primary");
+      Path tiles = newDirectory("heal/tiles");
+      Path frustum = tiles.resolve(base32(utf8("frustum-1")));
+      Path regions = primary.resolve("paint-regions.data");
+      byte[][] ids = {utf8("region-1"), utf8("frustum-1")};
+      for (Path damaged : new Path[] {regions, frustum}) {
+        long handle = PAINT.nativeInitPaint(primary.toString(), tiles.toString());
+        process(handle, "region-1", "region");
+        process(handle, "frustum-1", "frustum");
+        PAINT.nativeOnRegionProcessed(handle, utf8("region-a"), ids);
+        checkEquals("tile 6/2/3", text(PAINT.nativeFetchTile(handle, request(6, 2, 3))),
+            "before the damage");
+        PAINT.nativeDestroyPaint(handle);
+        Files.write(damaged, Expect.bytes(0x0A, 0x7F));
+
+        long reopened = PAINT.nativeInitPaint(primary.toString(), tiles.toString());
+        NativeStatusException e =
+            failure(() -> PAINT.nativeFetchTile(reopened, request(6, 2, 3)));
+        checkEquals(2, e.canonicalCode(), "canonical code of " + damaged.getFileName());
+        if (damaged == regions) checkEquals(1032, e.loggedCode(), "unparsable region list");
+        process(reopened, "region-1", "region");
+        process(reopened, "frustum-1", "frustum");
+        PAINT.nativeOnRegionProcessed(reopened, utf8("region-a"), ids);
+        checkEquals("tile 6/2/3", text(PAINT.nativeFetchTile(reopened, request(6, 2, 3))),
+            "healed " + damaged.getFileName());
+        PAINT.nativeDeleteAllData(reopened);
+        PAINT.nativeDestroyPaint(reopened);
+      }
+    });
+
     runner.test("transactions and failures raise their codes", () -> {
       Path primary = newDirectory("codes/primary");
       long handle = PAINT.nativeInitPaint(primary.toString(), primary.toString());

@@ -31,8 +31,8 @@ std::string BuildFrustumPayload(const FrustumPayloadSpec& spec) {
   StatusOr<PaintIndexTable> table = PaintIndexTable::BuildUniform(spec.id, spec.tiles_per_group);
   if (!table.ok()) return payload;
 
-  std::vector<int> sent;
-  for (int g = 0; g < table.value().group_count(); ++g) {
+  std::vector<int> sent(spec.sent_groups.begin(), spec.sent_groups.end());
+  for (int g = 0; spec.sent_groups.empty() && g < table.value().group_count(); ++g) {
     if (spec.omitted_groups.count(g) == 0) sent.push_back(g);
   }
   const int last = spec.last_group == -1 ? (sent.empty() ? -1 : sent.back()) : spec.last_group;

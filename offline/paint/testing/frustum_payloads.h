@@ -25,6 +25,8 @@ struct FrustumPayloadSpec {
   std::function<std::string(const lumo_util::TileCoordinateProto&)> tile_bytes;
   // Groups not sent.
   std::set<int> omitted_groups;
+  // When not empty, the only groups sent (and walked), for frustums too large to walk.
+  std::set<int> sent_groups;
   // Every group carries group_index, not only those after a gap.
   bool explicit_index = false;
   // The group that carries last_group: -1 the last one sent, -2 none.

@@ -69,21 +69,32 @@ std::string BuildFrustumFile(const FrustumFileSpec& spec) {
   StatusOr<PaintIndexTable> table = PaintIndexTable::BuildUniform(spec.id, spec.tiles_per_group);
   if (!table.ok()) return "";
   std::vector<int32_t> sizes;
-  std::vector<std::pair<int, std::string>> records;
-  for (int g = 0; g < table.value().group_count(); ++g) {
+  for (int g = 0; spec.group_sizes && g < table.value().group_count(); ++g) {
     sizes.push_back(table.value().BlockItemCount(g));
-    if (spec.omitted_groups.count(g) != 0) continue;
+  }
+  std::vector<int> written(spec.written_groups.begin(), spec.written_groups.end());
+  for (int g = 0; spec.written_groups.empty() && g < table.value().group_count(); ++g) {
+    if (spec.omitted_groups.count(g) == 0) written.push_back(g);
+  }
+  const int32_t stored_tiles_per_group =
+      spec.stored_tiles_per_group != 0 ? spec.stored_tiles_per_group : spec.tiles_per_group;
+  std::vector<std::pair<int, std::string>> records;
+  int previous = -1;
+  for (int g : written) {
     TileGroup group;
     for (int32_t j = 0; j < table.value().BlockItemCount(g); ++j) {
       TileCoordinateProto tile;
       table.value().GetItem(g, j, &tile);
       group.add_tiles(spec.tile_bytes ? spec.tile_bytes(tile) : TileName(tile));
     }
+    if (spec.marked && g != previous + 1) group.set_group_index(g);
+    if (spec.marked && g == written.back()) group.set_last_group(true);
+    previous = g;
     records.emplace_back(g, group.SerializeAsString());
   }
   OfflineTileFrustumHeader header;
   *header.mutable_frustum_id() = spec.id;
-  header.set_tiles_per_group(spec.tiles_per_group);
+  header.set_tiles_per_group(stored_tiles_per_group);
   const std::string header_bytes = header.SerializeAsString();
 
   std::string file;
@@ -93,7 +104,7 @@ std::string BuildFrustumFile(const FrustumFileSpec& spec) {
     PaintRecordWriter writer(&stream, &sink);
     writer.output()->WriteVarint32(static_cast<uint32_t>(header_bytes.size()));
     writer.output()->WriteString(header_bytes);
-    writer.mutable_index()->set_tiles_per_group(spec.tiles_per_group);
+    writer.mutable_index()->set_tiles_per_group(stored_tiles_per_group);
     *writer.mutable_index()->mutable_frustum_id() = spec.id;
     for (size_t r = 0; r < records.size(); ++r) {
       if (!writer.AppendPaintRecord(records[r].second, records[r].first,

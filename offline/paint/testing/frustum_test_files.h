@@ -37,6 +37,14 @@ struct FrustumFileSpec {
   std::set<int> omitted_groups;
   // Stores the group sizes in the metadata instead of relying on tiles_per_group.
   bool group_sizes = false;
+  // When not empty, the only groups written with a record, and no other group is walked
+  // unless group_sizes asks for the sizes: for frustums too large to walk.
+  std::set<int> written_groups;
+  // The tiles_per_group of the header and the metadata, when not that of the grouping (0).
+  int32_t stored_tiles_per_group = 0;
+  // Marks the groups as the store's writer does, so that the payload can be re-created:
+  // group_index on a group after a gap, last_group on the last one.
+  bool marked = false;
 };
 
 // The bytes of a plain frustum file: the header chunk, a record per group (all groups of the
