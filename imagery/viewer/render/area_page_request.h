@@ -48,13 +48,6 @@ class AreaPageRequest : public api::NetworkRequest {
   explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
   ~AreaPageRequest() override;
 
-  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
-  // already answered or failed are ignored: the GL thread may be reading the first one.
-  void OnSuccess(const char* data, int64_t length) override;
-  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
-
   // The vertex number of the photo `id` in this page (its first one), or -1.
   int32_t FindVertex(const api::PhotoId& id) const;
   // The number of vertices of the graph.
@@ -74,6 +67,14 @@ class AreaPageRequest : public api::NetworkRequest {
   std::unique_ptr<geo_photo_service::AreaConnectivityResponse> response;
   // (vertex id string, vertex number), sorted by string bytes, then number.
   std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
+
+ protected:
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
+  // already answered or failed are ignored: the GL thread may be reading the first one.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 
  private:
   // Reads an answer into the page; the state it reaches (see OnSuccess).

@@ -44,8 +44,9 @@ std::string Page(int32_t own) {
 
 TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
   AreaPageRequest request("http://area");
+  request.MarkHandedOut();
   const std::string bytes = Page(2);
-  request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
   ASSERT_EQ(request.state, kRequestAnswered);
   EXPECT_EQ(request.FindVertex(Id("a")), 1);
   EXPECT_EQ(request.FindVertex(Id("c")), 0);
@@ -75,8 +76,9 @@ TEST(AreaPageRequestTest, OwnVertexCountIsClamped) {
   for (const auto& [own, expected] : std::vector<std::pair<int32_t, int32_t>>{
            {-3, 0}, {0, 0}, {2, 2}, {3, 3}, {99, 3}}) {
     AreaPageRequest request("");
+    request.MarkHandedOut();
     const std::string bytes = Page(own);
-    request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(request.OwnVertexCount(), expected) << own;
   }
 }
@@ -104,22 +106,24 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
   };
   for (const Case& c : cases) {
     AreaPageRequest request("");
-    request.OnSuccess(c.data, c.length);
+    request.MarkHandedOut();
+    request.ReportSuccess(c.data, c.length);
     EXPECT_EQ(request.state, kRequestFailed) << c.length;
     EXPECT_EQ(request.response, nullptr);
     EXPECT_EQ(request.FindVertex(Id("a")), -1);
     EXPECT_EQ(request.VertexCount(), 0);
     // A late answer to the failed page changes nothing.
-    request.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    request.ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
     EXPECT_EQ(request.state, kRequestFailed);
     EXPECT_EQ(request.response, nullptr);
     // Nor does a refused (or any) answer after an accepted one: the GL thread reads the page.
     AreaPageRequest answered("");
-    answered.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    answered.MarkHandedOut();
+    answered.ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
     const auto* page = answered.response.get();
-    answered.OnSuccess(c.data, c.length);
-    answered.OnFailure(5);
-    answered.OnRequestScheduled();
+    answered.ReportSuccess(c.data, c.length);
+    answered.ReportFailure(5);
+    answered.ReportScheduled();
     EXPECT_EQ(answered.state, kRequestAnswered);
     EXPECT_EQ(answered.response.get(), page);
     EXPECT_EQ(answered.VertexCount(), 3);

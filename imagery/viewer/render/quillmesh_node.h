@@ -39,11 +39,6 @@ class QuillmeshTextureRequest : public api::ImageRequest {
   QuillmeshTextureRequest(const std::string& url, std::string encodedBytes);
   ~QuillmeshTextureRequest() override;
 
-  // Answers to a texture already decoded, uploaded or failed are ignored.
-  void OnRequestScheduled() override { MoveIfPending(state, kScheduled); }
-  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
-  void OnDecodeComplete() override { MoveIfPending(state, kDecoded); }
-
   // GL thread: takes the request out of its container, drops its image and puts it back to
   // state 0, so that it can be handed to the service afresh.
   void Retry();
@@ -57,6 +52,12 @@ class QuillmeshTextureRequest : public api::ImageRequest {
   std::atomic<int32_t> state{kNew};
   std::unique_ptr<GlTexture> texture;  // GL thread only
   std::string encodedBytes;
+
+ protected:
+  // Answers to a texture already decoded, uploaded or failed are ignored.
+  void OnRequestScheduled() override { MoveIfPending(state, kScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
+  void OnDecodeComplete() override { MoveIfPending(state, kDecoded); }
 };
 
 // One decoded mesh: n vertices, one triangle strip over them, and its texture.
@@ -87,15 +88,6 @@ class QuillmeshNode : public api::NetworkRequest {
   explicit QuillmeshNode(const std::string& url);
   ~QuillmeshNode() override;
 
-  // Moves a new node to state 1; a node already answered keeps its state.
-  void OnRequestScheduled() override;
-  // Decodes the body. A missing or unparsable body, or one whose meshes come with fewer than
-  // 16 matrix values, fails the node (state 2); otherwise every usable mesh is kept and the
-  // node becomes decoded (state 3), also when none was usable. An answer to a node already
-  // decoded or failed is ignored.
-  void OnSuccess(const char* bytes, int64_t length) override;
-  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
-
   static constexpr int32_t kNew = kRequestNone;
   static constexpr int32_t kScheduled = kRequestScheduled;
   static constexpr int32_t kFailed = kRequestFailed;
@@ -104,6 +96,16 @@ class QuillmeshNode : public api::NetworkRequest {
   std::atomic<int32_t> state{kNew};
   Matrix4d matrix;  // mesh coordinates to world
   std::vector<std::unique_ptr<QuillmeshMesh>> meshes;
+
+ protected:
+  // Moves a new node to state 1; a node already answered keeps its state.
+  void OnRequestScheduled() override;
+  // Decodes the body. A missing or unparsable body, or one whose meshes come with fewer than
+  // 16 matrix values, fails the node (state 2); otherwise every usable mesh is kept and the
+  // node becomes decoded (state 3), also when none was usable. An answer to a node already
+  // decoded or failed is ignored.
+  void OnSuccess(const char* bytes, int64_t length) override;
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
 
  private:
   // Decodes an answer into the node; the state it reaches (see OnSuccess).
