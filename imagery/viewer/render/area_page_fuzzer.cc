@@ -54,7 +54,7 @@ void Run(const uint8_t* data, size_t size) {
     const int count = std::min(page.VertexCount(), kMaxQuestions);
     for (int k = -1; k <= count; ++k) {
       const PhotoTarget target = page.VertexTarget(k);
-      std::vector<PhotoTarget> out;
+      std::vector<RailVertex> out;
       graph.GetRails(target.id, &out);
       graph.Query(target);
       graph.FindRailTarget(target, {1, 0, 0});
