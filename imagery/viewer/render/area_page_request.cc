@@ -49,6 +49,7 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
       !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
     vertexIndex.clear();
     tokenAreas.clear();
+    tokenIndex = FirstAreaIndex();
     response.reset();
     return kRequestFailed;
   }
@@ -64,6 +65,10 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   });
   vertexIndex = std::move(index);
   tokenAreas = TokenAreasOf(*parsed);
+  std::vector<PageBounds> areas;
+  areas.reserve(tokenAreas.size());
+  for (const auto& [area, key] : tokenAreas) areas.push_back(area);
+  tokenIndex = FirstAreaIndex(areas);
   response = std::move(parsed);
   return kRequestAnswered;
 }
@@ -138,10 +143,8 @@ std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
 }
 
 const std::string* AreaPageRequest::TokenContaining(double longitude, double latitude) const {
-  for (const auto& [area, key] : tokenAreas) {
-    if (Contains(area, longitude, latitude)) return key;
-  }
-  return nullptr;
+  const int32_t first = tokenIndex.First(longitude, latitude);
+  return first < 0 ? nullptr : tokenAreas[static_cast<size_t>(first)].second;
 }
 
 }  // namespace geo_imagery_viewer_lib_render

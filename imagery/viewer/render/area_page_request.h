@@ -18,6 +18,7 @@
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/first_area_index.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "proto/photo/metadataservice.pb.h"
 
@@ -67,8 +68,8 @@ class AreaPageRequest : public api::NetworkRequest {
   std::vector<int32_t> Neighbors(int32_t k) const;
   PageBounds Bounds() const { return BoundsOf(response->area()); }
   const std::string& Key() const { return response->token(); }
-  // The key of the first continuation token whose area contains the point, or null. Looks only
-  // at the first token of each distinct area (tokenAreas).
+  // The key of the first continuation token whose area contains the point, or null, through
+  // the index of the token areas: O(log^2 t) for t distinct areas, not a scan of the tokens.
   const std::string* TokenContaining(double longitude, double latitude) const;
 
   std::atomic<int32_t> state{kRequestNone};
@@ -76,9 +77,10 @@ class AreaPageRequest : public api::NetworkRequest {
   // (vertex id string, vertex number), sorted by string bytes, then number.
   std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
   // The continuation tokens by area, built with the answer: (area, token key) of the first
-  // token of each distinct area, in token order. A later token of an area already listed is
-  // never the first to contain a point.
+  // token of each distinct area, in token order (a later token of an area already listed is
+  // never the first to contain a point), and the index of those areas.
   std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
+  FirstAreaIndex tokenIndex;
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
