@@ -333,6 +333,86 @@ TEST(ContainerTest, AnswersFromJavaThreadsWhileTheGlThreadTakesTheImage) {
   }
 }
 
+// Keeps what answers it in plain members, as the viewer's requests keep their answers: sound
+// only while every answer runs under the request's mutex.
+class PlainRequest : public TextRequest {
+ public:
+  PlainRequest() : TextRequest("label", 1, 0, 1.0f) {}
+  ~PlainRequest() override { DetachFromContainer(); }
+  void Release() { ReleaseForRetry(); }
+
+  int scheduled = 0, answers = 0;
+  std::string first;  // the first success's bytes
+
+ protected:
+  void OnRequestScheduled() override { ++scheduled; }
+  void OnSuccess(const char* bytes, int64_t length) override {
+    ++answers;
+    if (first.empty()) first.assign(bytes, static_cast<size_t>(length));
+  }
+  void OnFailure(int code) override { ++answers; }
+  void OnDecodeComplete() override { ++answers; }
+  void OnRenderComplete() override { ++answers; }
+};
+
+// Java service threads answer one request straight through its Report methods (the natives
+// NetworkRequest_onSuccess, ImageRequest_onDecodeComplete, ...) beside a container: every
+// answer runs under the request's mutex, so none is lost and the first success is kept whole.
+TEST(DirectReportTest, AnswersFromSeveralThreadsAreSerialised) {
+  constexpr int kThreads = 6, kRounds = 200;
+  PlainRequest request;
+  ASSERT_TRUE(request.MarkHandedOut());
+  auto container = std::make_shared<TextRequestContainer>(&request);
+  std::vector<std::thread> java;
+  for (int t = 0; t < kThreads; ++t) {
+    java.emplace_back([&request, container, t] {
+      const std::string bytes(8, static_cast<char>('a' + t));
+      for (int i = 0; i < kRounds; ++i) {
+        switch ((i + t) % 5) {
+          case 0: request.ReportSuccess(bytes.data(), 8); break;
+          case 1: request.ReportFailure(i); break;
+          case 2: request.ReportDecodeComplete(); break;
+          case 3: request.ReportRenderComplete(); break;
+          default: container->OnSuccess(bytes.data(), 8); break;
+        }
+        request.ReportScheduled();
+      }
+    });
+  }
+  for (std::thread& thread : java) thread.join();
+  EXPECT_EQ(request.answers, kThreads * kRounds);
+  EXPECT_EQ(request.scheduled, kThreads * kRounds);
+  ASSERT_EQ(request.first.size(), 8u);
+  EXPECT_EQ(request.first, std::string(8, request.first[0]));
+}
+
+// A direct report reaches the request only while it is handed out: not before, and not after
+// the GL thread released it for a fresh attempt (which it then resets without a lock).
+TEST(DirectReportTest, ReachesOnlyAHandedOutRequest) {
+  PlainRequest request;
+  const auto answerAll = [&request] {
+    request.ReportScheduled();
+    request.ReportSuccess("ab", 2);
+    request.ReportFailure(1);
+    request.ReportDecodeComplete();
+    request.ReportRenderComplete();
+  };
+  answerAll();
+  EXPECT_EQ(request.scheduled + request.answers, 0) << "never handed out";
+  ASSERT_TRUE(request.MarkHandedOut());
+  answerAll();
+  EXPECT_EQ(request.scheduled, 1);
+  EXPECT_EQ(request.answers, 4);
+  EXPECT_EQ(request.first, "ab");
+  request.Release();
+  answerAll();
+  EXPECT_EQ(request.scheduled, 1) << "released";
+  EXPECT_EQ(request.answers, 4) << "released";
+  ASSERT_TRUE(request.MarkHandedOut());
+  request.ReportFailure(2);
+  EXPECT_EQ(request.answers, 5) << "handed out again";
+}
+
 TEST(ServicesTest, TypeKeysAndContext) {
   testing::FakeImageService android;
   const ImageService& as_base = android;

@@ -1,7 +1,7 @@
 // Containers that the Java side holds around a request or a task while it works on it. They
 // never own what they wrap (a one-shot task excepted, see TaskContainer); each shares its
-// request's or task's mutex, under which it forwards answers only while the other side is
-// alive. Any thread may call any operation; a container made around null does nothing.
+// request's or task's mutex, under which it forwards answers to the request's handlers only
+// while the other side is alive (the request's Report methods take the same mutex). Any thread may call any operation; a container made around null does nothing.
 #ifndef ZUD_IMAGERY_VIEWER_API_REQUEST_CONTAINERS_H_
 #define ZUD_IMAGERY_VIEWER_API_REQUEST_CONTAINERS_H_
 

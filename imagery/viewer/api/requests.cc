@@ -14,24 +14,48 @@ NetworkRequest::~NetworkRequest() { DetachFromContainer(); }
 
 void NetworkRequest::DetachFromContainer() {
   zud::MutexLock lock(mutex_.get());
+  DetachLocked();
+}
+
+void NetworkRequest::DetachLocked() {
   if (container_ != nullptr) {
     container_->request_ = nullptr;
     container_ = nullptr;
   }
 }
 
+void NetworkRequest::ReportScheduled() {
+  Report([this] { OnRequestScheduled(); });
+}
+
+void NetworkRequest::ReportSuccess(const char* bytes, int64_t length) {
+  Report([=, this] { OnSuccess(bytes, length); });
+}
+
+void NetworkRequest::ReportFailure(int code) {
+  Report([=, this] { OnFailure(code); });
+}
+
 bool NetworkRequest::MarkHandedOut() {
   if (handedOut_) return false;
+  zud::MutexLock lock(mutex_.get());
   handedOut_ = true;
   return true;
 }
 
 void NetworkRequest::ReleaseForRetry() {
-  DetachFromContainer();
+  // One critical section: a direct report either finishes before the release or finds the
+  // request released, never runs between the detach and the flag.
+  zud::MutexLock lock(mutex_.get());
+  DetachLocked();
   handedOut_ = false;
 }
 
 ImageRequest::~ImageRequest() { DetachFromContainer(); }
+
+void ImageRequest::ReportDecodeComplete() {
+  Report([this] { OnDecodeComplete(); });
+}
 
 Image* ImageRequest::DecodedImage() {
   if (decoded_ == nullptr) {
@@ -59,6 +83,10 @@ TextRequest::TextRequest(const std::string& text, int32_t numLines, int32_t font
       fontSize_(fontSize) {}
 
 TextRequest::~TextRequest() { DetachFromContainer(); }
+
+void TextRequest::ReportRenderComplete() {
+  Report([this] { OnRenderComplete(); });
+}
 
 Task::Task() : mutex_(std::make_shared<zud::Mutex>()) {}
 

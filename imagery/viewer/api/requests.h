@@ -1,12 +1,15 @@
 // Requests to the Java platform services: a URL fetch, an image fetch and decode, a text
 // rendering. A request is created and destroyed by the viewer on the GL thread; the Java side
 // answers through a container (request_containers.h) that shares the request's mutex, so an
-// answer reaches the request only while it is alive. The callbacks run on Java threads with
-// that mutex held: they must not destroy their own request nor call into its container.
+// answer reaches the request only while it is alive, or straight to the request through its
+// Report methods, which take the same mutex. The handlers (OnSuccess and the others) are
+// protected: every answer, whichever way it comes, runs them on a Java thread with that mutex
+// held, so they must not destroy their own request nor call into its container.
 //
 // The viewer hands a request to a service once (MarkHandedOut): only a request that the GL
 // thread deliberately releases for a fresh attempt (ReleaseForRetry) is handed out again, and
-// releasing detaches the old container first, so that its late answers reach nothing.
+// releasing detaches the old container first, so that its late answers reach nothing. A
+// direct report reaches the request only while it is handed out and not released since.
 #ifndef ZUD_IMAGERY_VIEWER_API_REQUESTS_H_
 #define ZUD_IMAGERY_VIEWER_API_REQUESTS_H_
 
@@ -30,10 +33,14 @@ class NetworkRequest {
   // Detaches from the container (if still attached); the mutex goes with its last owner.
   virtual ~NetworkRequest();
 
-  // The callbacks; the base versions do nothing.
-  virtual void OnRequestScheduled() {}
-  virtual void OnSuccess(const char* bytes, int64_t length) {}
-  virtual void OnFailure(int code) {}
+  // Answers straight to the request, from any thread (the Java natives NetworkRequest_onSuccess
+  // and the like): each takes the mutex and runs the handler only while the request is handed
+  // out and not released since; otherwise, and for a request never handed out, it does
+  // nothing. A late answer to an attempt that the GL thread released thus never meets the GL
+  // thread's reset of the request.
+  void ReportScheduled();
+  void ReportSuccess(const char* bytes, int64_t length);
+  void ReportFailure(int code);
 
   const std::string& GetUrl() const { return url_; }
 
@@ -46,6 +53,19 @@ class NetworkRequest {
   bool MarkHandedOut();
 
  protected:
+  // The handlers, run with the mutex held by a container's forwarding or by a Report method;
+  // never called otherwise. The base versions do nothing.
+  virtual void OnRequestScheduled() {}
+  virtual void OnSuccess(const char* bytes, int64_t length) {}
+  virtual void OnFailure(int code) {}
+
+  // Runs `handler()` under the mutex when the request is handed out (the Report methods).
+  template <typename Handler>
+  void Report(Handler&& handler) {
+    zud::MutexLock lock(mutex_.get());
+    if (handedOut_) handler();
+  }
+
   // Detaches from the container. A derived class calls it first thing in its destructor, so
   // that no answer reaches a half-destroyed request; it is idempotent.
   void DetachFromContainer();
@@ -59,9 +79,13 @@ class NetworkRequest {
   friend class NetworkRequestContainer;
 
   std::string url_;
+  // Detaches from the container; the caller holds the mutex.
+  void DetachLocked();
+
   NetworkRequestContainer* container_ = nullptr;  // guarded by *mutex_
   std::shared_ptr<zud::Mutex> mutex_;
-  bool handedOut_ = false;  // GL thread only
+  // Written by the GL thread under *mutex_; read there freely and elsewhere under *mutex_.
+  bool handedOut_ = false;
 };
 
 class ImageRequest : public NetworkRequest {
@@ -69,8 +93,8 @@ class ImageRequest : public NetworkRequest {
   explicit ImageRequest(const std::string& url) : NetworkRequest(url) {}
   ~ImageRequest() override;
 
-  void OnFailure(int code) override {}
-  virtual void OnDecodeComplete() {}
+  // As the Report methods of NetworkRequest (ImageRequest_onDecodeComplete).
+  void ReportDecodeComplete();
   virtual bool IsRootTileRequest() { return false; }
 
   // The holder itself, written by SetImage under the mutex. The GL thread does not read it
@@ -85,6 +109,10 @@ class ImageRequest : public NetworkRequest {
   // GL thread: drops the kept image and any image still in the holder.
   void DropDecodedImage();
 
+ protected:
+  void OnFailure(int code) override {}
+  virtual void OnDecodeComplete() {}
+
  private:
   friend class ImageRequestContainer;
   std::unique_ptr<Image> image_;  // guarded by mutex()
@@ -97,14 +125,20 @@ class TextRequest : public ImageRequest {
   TextRequest(const std::string& text, int32_t numLines, int32_t fontStyle, float fontSize);
   ~TextRequest() override;
 
-  virtual void OnRenderComplete() {}
+  // As the Report methods of NetworkRequest (TextRequest_onRenderComplete).
+  void ReportRenderComplete();
 
   const std::string& GetText() const { return text_; }
   int32_t GetNumLines() const { return numLines_; }
   int32_t GetFontStyle() const { return fontStyle_; }
   float GetFontSize() const { return fontSize_; }
 
+ protected:
+  virtual void OnRenderComplete() {}
+
  private:
+  friend class TextRequestContainer;
+
   std::string text_;
   int32_t numLines_;
   int32_t fontStyle_;

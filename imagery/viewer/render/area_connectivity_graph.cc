@@ -90,8 +90,8 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
   }
 }
 
-bool AreaConnectivityGraph::GetRails(const api::PhotoId& id, std::vector<PhotoTarget>* out) {
-  std::vector<PhotoTarget> outside;
+bool AreaConnectivityGraph::GetRails(const api::PhotoId& id, std::vector<RailVertex>* out) {
+  std::vector<RailVertex> outside;
   for (const auto& [key, page] : pages_) {
     const AreaPageRequest& request = *page.request;
     if (!IsAnswered(request)) continue;
@@ -99,29 +99,27 @@ bool AreaConnectivityGraph::GetRails(const api::PhotoId& id, std::vector<PhotoTa
     if (k < 0) continue;
     const int32_t own = request.OwnVertexCount();
     for (const int32_t m : request.Neighbors(k)) {
-      (m < own ? *out : outside).push_back(request.VertexTarget(m));
+      (m < own ? *out : outside).push_back({&request, m});
     }
   }
   bool incomplete = false;
-  for (const PhotoTarget& target : outside) {
+  for (const RailVertex& copy : outside) {
+    // The neighbour as its first page lists it: one copy of its id for every page's lookup.
+    const PhotoTarget target = copy.Target();
     bool found = false;
     for (const auto& [key, page] : pages_) {
       const AreaPageRequest& request = *page.request;
       if (!IsAnswered(request)) continue;
       if (Contains(page.bounds, target.longitude, target.latitude)) {
         marks_[request.Key()] = generation_;
-      } else {
-        for (const auto& token : request.response->continuation_tokens()) {
-          if (Contains(BoundsOf(token.area()), target.longitude, target.latitude)) {
-            marks_[token.token()] = generation_;
-            break;
-          }
-        }
+      } else if (const std::string* token =
+                     request.TokenContaining(target.longitude, target.latitude)) {
+        marks_[*token] = generation_;
       }
       const int32_t k = request.FindOwnVertex(target.id);
       if (k >= 0) {
         found = true;
-        out->push_back(request.VertexTarget(k));
+        out->push_back({&request, k});
       }
     }
     if (!found) incomplete = true;
@@ -133,15 +131,15 @@ PhotoTarget AreaConnectivityGraph::FindRailTarget(const PhotoTarget& from,
                                                   const Vector3d& direction) {
   const Vector3d dir = Normalize(direction);
   const Vector3d origin = LngLatAltToWorld(from.longitude, from.latitude, from.altitude);
-  std::vector<PhotoTarget> rails;
+  std::vector<RailVertex> rails;
   GetRails(from.id, &rails);
-  const PhotoTarget* near = nullptr;
+  const RailVertex* near = nullptr;
   double nearDistance = std::numeric_limits<double>::infinity();
-  const PhotoTarget* aligned = nullptr;
+  const RailVertex* aligned = nullptr;
   double alignedCosine = kAlignedRailCosine;
-  for (const PhotoTarget& rail : rails) {
-    const Vector3d d =
-        Subtract(LngLatAltToWorld(rail.longitude, rail.latitude, from.altitude), origin);
+  for (const RailVertex& rail : rails) {
+    const Vector3d at = rail.Position();
+    const Vector3d d = Subtract(LngLatAltToWorld(at.x, at.y, from.altitude), origin);
     const double length = Norm(d);
     // A neighbour at the same point gives NaN, which passes neither test.
     const double cosine = Dot(dir, d) / length;
@@ -154,8 +152,11 @@ PhotoTarget AreaConnectivityGraph::FindRailTarget(const PhotoTarget& from,
       alignedCosine = cosine;
     }
   }
-  if (near != nullptr && !near->id.IsEmpty()) return *near;
-  if (aligned != nullptr && !aligned->id.IsEmpty()) return *aligned;
+  for (const RailVertex* chosen : {near, aligned}) {
+    if (chosen == nullptr) continue;
+    PhotoTarget target = chosen->Target();
+    if (!target.id.IsEmpty()) return target;
+  }
   return PhotoTarget();
 }
 

@@ -55,10 +55,12 @@ class AreaConnectivityGraph {
   // visited; with no such page, forgets every page not in flight and makes, fetches or adopts
   // the centre request (made again after a move of more than 3 m). `photo` takes no part.
   virtual void Update(const ViewCamera& camera, const Photo* photo, api::NetworkService* network);
-  // Appends the rail neighbours of `id` to `out` and marks the pages that hold neighbours
-  // outside their first page for the next traversal. True when some neighbour was found in no
-  // answered page.
-  virtual bool GetRails(const api::PhotoId& id, std::vector<PhotoTarget>* out);
+  // Appends the rail neighbours of `id` to `out`, as references to page vertices valid until
+  // the next Update or Clear, and marks the pages that hold neighbours outside their first
+  // page for the next traversal. A neighbour a vertex lists more than once is one rail. True
+  // when some neighbour was found in no answered page. Copies no target but one per neighbour
+  // outside its first page, for the time of the call.
+  virtual bool GetRails(const api::PhotoId& id, std::vector<RailVertex>* out);
   // The rail neighbour of `from` in `direction`: the nearest within 10 degrees, else the best
   // aligned within 60 degrees, else an empty target.
   virtual PhotoTarget FindRailTarget(const PhotoTarget& from, const Vector3d& direction);

@@ -42,9 +42,9 @@ std::vector<std::string> Keys(const AreaConnectivityGraph& graph) {
   return keys;
 }
 
-std::vector<std::string> Ids(const std::vector<PhotoTarget>& targets) {
+std::vector<std::string> Ids(const std::vector<RailVertex>& rails) {
   std::vector<std::string> ids;
-  for (const PhotoTarget& target : targets) ids.push_back(target.id.GetId());
+  for (const RailVertex& rail : rails) ids.push_back(rail.Target().id.GetId());
   return ids;
 }
 
@@ -134,10 +134,10 @@ TEST_F(AreaConnectivityGraphTest, AnsweredCentreRequestBecomesItsPage) {
   EXPECT_EQ(graph_.pages().at("page.0.0").request->state, kRequestAnswered);
   EXPECT_EQ(graph_.Query(a), kInGraph);
   EXPECT_EQ(graph_.Query(stranger), kNotInGraph);
-  std::vector<PhotoTarget> rails;
+  std::vector<RailVertex> rails;
   EXPECT_FALSE(graph_.GetRails(a.id, &rails));
   EXPECT_EQ(Ids(rails), std::vector<std::string>{"b"});
-  EXPECT_EQ(rails[0].longitude, map.Photo('b').longitude);
+  EXPECT_EQ(rails[0].Target().longitude, map.Photo('b').longitude);
 }
 
 // Three pages of one photo each: b's page names the pages of a and c; b links only to a.
@@ -151,7 +151,7 @@ TEST_F(AreaConnectivityGraphTest, TraversalFetchesOnlyMarkedPagesAndDropsTheRest
   // The start page is visited; the pages of its tokens are made and, unmarked, dropped again.
   graph_.Update(camera, nullptr, &network_);
   EXPECT_EQ(Keys(graph_), std::vector<std::string>{"page.1.0"});
-  std::vector<PhotoTarget> rails;
+  std::vector<RailVertex> rails;
   EXPECT_TRUE(graph_.GetRails(map.Photo('b').id, &rails));  // a's page is not loaded
   EXPECT_TRUE(rails.empty());
   graph_.Update(camera, nullptr, &network_);
@@ -179,7 +179,7 @@ TEST_F(AreaConnectivityGraphTest, FailedPageIsNeverFetchedAgain) {
   network_.SetResponse(TokenUrl("page.0.0"), "not a page");
   const ViewCamera camera = CameraAt(map.Photo('b'));
   for (int i = 0; i < 4; ++i) {
-    std::vector<PhotoTarget> rails;
+    std::vector<RailVertex> rails;
     EXPECT_TRUE(graph_.GetRails(map.Photo('b').id, &rails));
     graph_.Update(camera, nullptr, &network_);
     ASSERT_EQ(Keys(graph_), (std::vector<std::string>{"page.0.0", "page.1.0"}));
@@ -226,9 +226,31 @@ TEST_F(AreaConnectivityGraphTest, NeighbourNumbersPastTheVertexListAreSkipped) {
                        page.SerializeAsString());
   graph_.Update(CameraAt(at), nullptr, &network_);
   graph_.Update(CameraAt(at), nullptr, &network_);
-  std::vector<PhotoTarget> rails;
+  std::vector<RailVertex> rails;
   EXPECT_FALSE(graph_.GetRails(at.id, &rails));
-  EXPECT_EQ(Ids(rails), (std::vector<std::string>{"b", "b"}));
+  EXPECT_EQ(Ids(rails), std::vector<std::string>{"b"});  // listed twice, one rail
+}
+
+// A vertex that lists each neighbour thousands of times, inside its page and outside it (a
+// small answer whose rails once cost memory with the square of its size): each neighbour is
+// one rail, a reference into its page.
+TEST_F(AreaConnectivityGraphTest, RepeatedNeighboursAreOneRailEach) {
+  AreaMapOptions options;
+  options.page_columns = 4;
+  options.neighbour_repeats = 5000;
+  const AreaMapBuilder map("b-a-c", options);
+  ASSERT_EQ(map.PageOf('a'), map.PageOf('b'));
+  ASSERT_NE(map.PageOf('a'), map.PageOf('c'));
+  LoadAround(map, 'a');
+  std::vector<RailVertex> rails;
+  EXPECT_TRUE(graph_.GetRails(map.Photo('a').id, &rails));  // c's page is not loaded yet
+  EXPECT_EQ(Ids(rails), std::vector<std::string>{"b"});
+  graph_.Update(CameraAt(map.Photo('a')), nullptr, &network_);
+  ASSERT_EQ(graph_.pages().size(), 2u);
+  rails.clear();
+  EXPECT_FALSE(graph_.GetRails(map.Photo('a').id, &rails));
+  EXPECT_EQ(Ids(rails), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(rails[1].page, graph_.pages().at(map.PageOf('c')).request.get());
 }
 
 // o links to p, q, r and s, placed by angle from east (counter-clockwise) and distance.

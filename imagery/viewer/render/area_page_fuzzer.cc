@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imagery/viewer/api/request_containers.h"
 #include "imagery/viewer/render/area_connectivity_graph.h"
 #include "imagery/viewer/render/rail_set.h"
 
@@ -17,8 +18,8 @@ class BytesNetwork : public api::NetworkService {
  public:
   BytesNetwork(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   void PerformRequest(api::NetworkRequest* request) override {
-    request->OnRequestScheduled();
-    request->OnSuccess(reinterpret_cast<const char*>(data_), static_cast<int64_t>(size_));
+    request->ReportScheduled();
+    request->ReportSuccess(reinterpret_cast<const char*>(data_), static_cast<int64_t>(size_));
   }
 
  private:
@@ -31,7 +32,8 @@ constexpr int kMaxQuestions = 64;
 
 void Run(const uint8_t* data, size_t size) {
   AreaPageRequest page("");
-  page.OnSuccess(reinterpret_cast<const char*>(data), static_cast<int64_t>(size));
+  api::NetworkRequestContainer(&page).OnSuccess(reinterpret_cast<const char*>(data),
+                                                static_cast<int64_t>(size));
   double longitude = 0, latitude = 0;
   if (page.state == kRequestAnswered) {
     const PageBounds bounds = page.Bounds();
@@ -52,7 +54,7 @@ void Run(const uint8_t* data, size_t size) {
     const int count = std::min(page.VertexCount(), kMaxQuestions);
     for (int k = -1; k <= count; ++k) {
       const PhotoTarget target = page.VertexTarget(k);
-      std::vector<PhotoTarget> out;
+      std::vector<RailVertex> out;
       graph.GetRails(target.id, &out);
       graph.Query(target);
       graph.FindRailTarget(target, {1, 0, 0});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace geo_imagery_viewer_lib_render {
 
@@ -19,6 +20,22 @@ PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area) {
           area.high_corner().longitude(), area.high_corner().latitude()};
 }
 
+namespace {
+
+// The first token of each distinct area, in token order.
+std::vector<std::pair<PageBounds, const std::string*>> TokenAreasOf(
+    const geo_photo_service::AreaConnectivityResponse& response) {
+  std::vector<std::pair<PageBounds, const std::string*>> areas;
+  std::set<PageBounds> seen;
+  for (const auto& token : response.continuation_tokens()) {
+    const PageBounds bounds = BoundsOf(token.area());
+    if (seen.insert(bounds).second) areas.emplace_back(bounds, &token.token());
+  }
+  return areas;
+}
+
+}  // namespace
+
 AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
 
 void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
@@ -31,6 +48,8 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
       !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
     vertexIndex.clear();
+    tokenAreas.clear();
+    tokenIndex = FirstAreaIndex();
     response.reset();
     return kRequestFailed;
   }
@@ -45,6 +64,11 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
     return a.second < b.second;
   });
   vertexIndex = std::move(index);
+  tokenAreas = TokenAreasOf(*parsed);
+  std::vector<PageBounds> areas;
+  areas.reserve(tokenAreas.size());
+  for (const auto& [area, key] : tokenAreas) areas.push_back(area);
+  tokenIndex = FirstAreaIndex(areas);
   response = std::move(parsed);
   return kRequestAnswered;
 }
@@ -86,17 +110,41 @@ PhotoTarget AreaPageRequest::VertexTarget(int64_t k) const {
   return out;
 }
 
+Vector3d AreaPageRequest::VertexPosition(int64_t k) const {
+  if (k < 0 || k >= VertexCount()) return {0, 0, -kEarthRadiusMeters};
+  const geo_photo_service::LocationInfo& location =
+      response->graph().vertices(static_cast<int>(k)).target().location();
+  return {location.lat_lng().longitude(), location.lat_lng().latitude(),
+          location.elevation().altitude()};
+}
+
 std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
   std::vector<int32_t> out;
   if (k < 0 || k >= VertexCount()) return out;
   const auto& vertex = response->graph().vertices(k);
   const uint32_t count = static_cast<uint32_t>(VertexCount());
+  // (number, place in the list) of the numbers that name a vertex; a number at or above the
+  // vertex count names none.
+  std::vector<std::pair<int32_t, int>> listed;
   for (int i = 0; i < vertex.neighbor_indices_size(); ++i) {
     const uint32_t m = vertex.neighbor_indices(i);
-    // A number at or above the vertex count names no vertex.
-    if (m < count) out.push_back(static_cast<int32_t>(m));
+    if (m < count) listed.emplace_back(static_cast<int32_t>(m), i);
   }
+  // Keep the first place of each number, then restore the listed order.
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               listed.end());
+  std::sort(listed.begin(), listed.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  out.reserve(listed.size());
+  for (const auto& [m, place] : listed) out.push_back(m);
   return out;
+}
+
+const std::string* AreaPageRequest::TokenContaining(double longitude, double latitude) const {
+  const int32_t first = tokenIndex.First(longitude, latitude);
+  return first < 0 ? nullptr : tokenAreas[static_cast<size_t>(first)].second;
 }
 
 }  // namespace geo_imagery_viewer_lib_render

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/first_area_index.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "proto/photo/metadataservice.pb.h"
 
@@ -48,13 +50,6 @@ class AreaPageRequest : public api::NetworkRequest {
   explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
   ~AreaPageRequest() override;
 
-  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
-  // already answered or failed are ignored: the GL thread may be reading the first one.
-  void OnSuccess(const char* data, int64_t length) override;
-  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
-
   // The vertex number of the photo `id` in this page (its first one), or -1.
   int32_t FindVertex(const api::PhotoId& id) const;
   // The number of vertices of the graph.
@@ -65,19 +60,59 @@ class AreaPageRequest : public api::NetworkRequest {
   int32_t FindOwnVertex(const api::PhotoId& id) const;
   // Vertex k as a target; an empty target for a number that names no vertex.
   PhotoTarget VertexTarget(int64_t k) const;
-  // The neighbour numbers of vertex k that name a vertex of the page, in order.
+  // The position (longitude, latitude, altitude) of VertexTarget(k), without copying its id.
+  Vector3d VertexPosition(int64_t k) const;
+  // The neighbour numbers of vertex k that name a vertex of the page, in the order first
+  // listed, each once: a vertex may list a neighbour many times, and its answer is no bigger
+  // for it. O(d log d) for d listed numbers.
   std::vector<int32_t> Neighbors(int32_t k) const;
   PageBounds Bounds() const { return BoundsOf(response->area()); }
   const std::string& Key() const { return response->token(); }
+  // The key of the first continuation token whose area contains the point, or null, through
+  // the index of the token areas: O(log^2 t) for t distinct areas, not a scan of the tokens.
+  const std::string* TokenContaining(double longitude, double latitude) const;
 
   std::atomic<int32_t> state{kRequestNone};
   std::unique_ptr<geo_photo_service::AreaConnectivityResponse> response;
   // (vertex id string, vertex number), sorted by string bytes, then number.
   std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
+  // The continuation tokens by area, built with the answer: (area, token key) of the first
+  // token of each distinct area, in token order (a later token of an area already listed is
+  // never the first to contain a point), and the index of those areas.
+  std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
+  FirstAreaIndex tokenIndex;
+
+ protected:
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
+  // already answered or failed are ignored: the GL thread may be reading the first one.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 
  private:
   // Reads an answer into the page; the state it reaches (see OnSuccess).
   int32_t TakeAnswer(const char* data, int64_t length);
+};
+
+// A vertex of an answered page, by reference: what the rail questions of the graph and the rail
+// set hand around instead of copies of targets, whose ids may be long. Valid while the page's
+// request lives (for the graph's pages, until its next Update or Clear).
+struct RailVertex {
+  const AreaPageRequest* page = nullptr;
+  int32_t vertex = -1;
+
+  // The vertex as a target, with a copy of its id.
+  PhotoTarget Target() const { return page->VertexTarget(vertex); }
+  Vector3d Position() const { return page->VertexPosition(vertex); }
+
+  friend bool operator<(const RailVertex& a, const RailVertex& b) {
+    if (a.page != b.page) return std::less<const AreaPageRequest*>()(a.page, b.page);
+    return a.vertex < b.vertex;
+  }
+  friend bool operator==(const RailVertex& a, const RailVertex& b) {
+    return a.page == b.page && a.vertex == b.vertex;
+  }
 };
 
 }  // namespace geo_imagery_viewer_lib_render

@@ -44,8 +44,9 @@ std::string Page(int32_t own) {
 
 TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
   AreaPageRequest request("http://area");
+  request.MarkHandedOut();
   const std::string bytes = Page(2);
-  request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
   ASSERT_EQ(request.state, kRequestAnswered);
   EXPECT_EQ(request.FindVertex(Id("a")), 1);
   EXPECT_EQ(request.FindVertex(Id("c")), 0);
@@ -71,12 +72,58 @@ TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
   EXPECT_FALSE(Contains(request.Bounds(), 10.5, 5));
 }
 
+// Repeated neighbour numbers come once, in the order first listed; continuation tokens are
+// looked up by area, the first token of an area standing for the later ones of that area.
+TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
+  Response response;
+  AddVertex(&response, "a", 1, 1, {2, 1, 2, 9, 1, 2, 0});
+  AddVertex(&response, "b", 2, 2, {});
+  AddVertex(&response, "c", 3, 3, {});
+  const auto token = [&response](const std::string& key, PageBounds b) {
+    auto* t = response.add_continuation_tokens();
+    t->set_token(key);
+    t->mutable_area()->mutable_low_corner()->set_longitude(b[0]);
+    t->mutable_area()->mutable_low_corner()->set_latitude(b[1]);
+    t->mutable_area()->mutable_high_corner()->set_longitude(b[2]);
+    t->mutable_area()->mutable_high_corner()->set_latitude(b[3]);
+  };
+  constexpr PageBounds kWest = {0, 0, 10, 10}, kEast = {10, 0, 20, 10}, kWide = {0, 0, 30, 10};
+  token("west", kWest);
+  for (int i = 0; i < 1000; ++i) token("east" + std::to_string(i), kEast);
+  token("west again", kWest);
+  token("wide", kWide);
+  AreaPageRequest request("");
+  request.MarkHandedOut();
+  const std::string bytes = response.SerializeAsString();
+  request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ASSERT_EQ(request.state, kRequestAnswered);
+  EXPECT_EQ(request.Neighbors(0), (std::vector<int32_t>{2, 1, 0}));
+  EXPECT_EQ(request.tokenAreas.size(), 3u);  // 1,003 tokens, three areas to look at
+  struct Case {
+    double longitude, latitude;
+    const char* key;  // null: no token
+  };
+  const Case cases[] = {
+      {5, 5, "west"}, {10, 5, "west"}, {15, 5, "east0"}, {25, 5, "wide"}, {35, 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string* key = request.TokenContaining(c.longitude, c.latitude);
+    if (c.key == nullptr) {
+      EXPECT_EQ(key, nullptr) << c.longitude;
+    } else {
+      ASSERT_NE(key, nullptr) << c.longitude;
+      EXPECT_EQ(*key, c.key) << c.longitude;
+    }
+  }
+}
+
 TEST(AreaPageRequestTest, OwnVertexCountIsClamped) {
   for (const auto& [own, expected] : std::vector<std::pair<int32_t, int32_t>>{
            {-3, 0}, {0, 0}, {2, 2}, {3, 3}, {99, 3}}) {
     AreaPageRequest request("");
+    request.MarkHandedOut();
     const std::string bytes = Page(own);
-    request.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(request.OwnVertexCount(), expected) << own;
   }
 }
@@ -104,22 +151,24 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
   };
   for (const Case& c : cases) {
     AreaPageRequest request("");
-    request.OnSuccess(c.data, c.length);
+    request.MarkHandedOut();
+    request.ReportSuccess(c.data, c.length);
     EXPECT_EQ(request.state, kRequestFailed) << c.length;
     EXPECT_EQ(request.response, nullptr);
     EXPECT_EQ(request.FindVertex(Id("a")), -1);
     EXPECT_EQ(request.VertexCount(), 0);
     // A late answer to the failed page changes nothing.
-    request.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    request.ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
     EXPECT_EQ(request.state, kRequestFailed);
     EXPECT_EQ(request.response, nullptr);
     // Nor does a refused (or any) answer after an accepted one: the GL thread reads the page.
     AreaPageRequest answered("");
-    answered.OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+    answered.MarkHandedOut();
+    answered.ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
     const auto* page = answered.response.get();
-    answered.OnSuccess(c.data, c.length);
-    answered.OnFailure(5);
-    answered.OnRequestScheduled();
+    answered.ReportSuccess(c.data, c.length);
+    answered.ReportFailure(5);
+    answered.ReportScheduled();
     EXPECT_EQ(answered.state, kRequestAnswered);
     EXPECT_EQ(answered.response.get(), page);
     EXPECT_EQ(answered.VertexCount(), 3);

@@ -121,16 +121,18 @@ class RoadLabelRequest : public api::TextRequest {
       : api::TextRequest(text, numLines, 0, kFontSize) {}
   ~RoadLabelRequest() override;
 
-  // Answers to a label already rendered or failed are ignored.
-  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
-  void OnRenderComplete() override { MoveIfPending(state, kRequestAnswered); }
   // Takes the request out of its container and drops its image: state 0 (a label whose
   // texture could not be made; it is not asked for again until the labels are rebuilt).
   void Retry();
 
   std::unique_ptr<GlTexture> texture;
   std::atomic<int32_t> state{kRequestNone};
+
+ protected:
+  // Answers to a label already rendered or failed are ignored.
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
+  void OnRenderComplete() override { MoveIfPending(state, kRequestAnswered); }
 };
 
 // The labels of the chosen channel's route annotations: (angle in degrees, text), dropping

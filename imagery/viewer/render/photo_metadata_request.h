@@ -55,14 +55,6 @@ class PhotoMetadataRequest : public api::NetworkRequest {
                        bool swipeNavigation);
   ~PhotoMetadataRequest() override;
 
-  void OnRequestScheduled() override;
-  // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. An answer to a request
-  // already answered or failed is ignored: the GL thread may be reading what the first one
-  // made.
-  void OnSuccess(const char* data, int64_t length) override;
-  void OnFailure(int code) override;
-
   // From the chosen channel (the position from the swipe channel under swipe navigation); a
   // missing elevation is written back into the metadata as 2.8.
   void DerivePose();
@@ -79,6 +71,15 @@ class PhotoMetadataRequest : public api::NetworkRequest {
   bool labelsExtracted = false;
   std::vector<std::pair<double, std::string>> labels;
   std::vector<NeighborLink> neighbors;
+
+ protected:
+  void OnRequestScheduled() override;
+  // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
+  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. An answer to a request
+  // already answered or failed is ignored: the GL thread may be reading what the first one
+  // made.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override;
 
  private:
   // Reads an answer into the request; the state it reaches (see OnSuccess).

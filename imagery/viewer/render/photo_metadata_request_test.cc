@@ -27,9 +27,10 @@ double BearingOf(const NeighborLink& link, double heading) {
 
 std::unique_ptr<PhotoMetadataRequest> Answer(const std::string& bytes, bool swipe = false) {
   auto request = std::make_unique<PhotoMetadataRequest>("https://meta", swipe);
-  request->OnRequestScheduled();
+  request->MarkHandedOut();
+  request->ReportScheduled();
   EXPECT_EQ(request->state, kRequestScheduled);
-  request->OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+  request->ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
   return request;
 }
 
@@ -74,16 +75,19 @@ TEST(PhotoMetadataRequestTest, Acceptance) {
 
 TEST(PhotoMetadataRequestTest, RefusesNullAndOversizedAnswers) {
   PhotoMetadataRequest null_data("u", false);
-  null_data.OnSuccess(nullptr, 10);
+  null_data.MarkHandedOut();
+  null_data.ReportSuccess(nullptr, 10);
   EXPECT_EQ(null_data.state, kRequestFailed);
   // A length past the parser's int is refused before any byte is read.
   const std::string bytes = t::MetadataAnswer({Photo(1)});
   PhotoMetadataRequest huge("u", false);
-  huge.OnSuccess(bytes.data(), int64_t{std::numeric_limits<int>::max()} + 1);
+  huge.MarkHandedOut();
+  huge.ReportSuccess(bytes.data(), int64_t{std::numeric_limits<int>::max()} + 1);
   EXPECT_EQ(huge.state, kRequestFailed);
   EXPECT_EQ(huge.metadata, nullptr);
   PhotoMetadataRequest failed("u", false);
-  failed.OnFailure(404);
+  failed.MarkHandedOut();
+  failed.ReportFailure(404);
   EXPECT_EQ(failed.state, kRequestFailed);
 }
 
@@ -175,9 +179,9 @@ TEST(PhotoMetadataRequestTest, LateAnswersAreIgnoredAndLinksReplaced) {
   const auto request = Answer(good);
   ASSERT_EQ(request->state, kRequestAnswered);
   const PhotoMetadata* first = request->metadata.get();
-  request->OnSuccess(good.data(), static_cast<int64_t>(good.size()));
-  request->OnFailure(4);
-  request->OnRequestScheduled();
+  request->ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
+  request->ReportFailure(4);
+  request->ReportScheduled();
   EXPECT_EQ(request->state, kRequestAnswered);
   EXPECT_EQ(request->metadata.get(), first);
   EXPECT_EQ(request->neighbors.size(), 1u);
@@ -186,7 +190,7 @@ TEST(PhotoMetadataRequestTest, LateAnswersAreIgnoredAndLinksReplaced) {
 
   const auto failed = Answer("\xff");
   ASSERT_EQ(failed->state, kRequestFailed);
-  failed->OnSuccess(good.data(), static_cast<int64_t>(good.size()));
+  failed->ReportSuccess(good.data(), static_cast<int64_t>(good.size()));
   EXPECT_EQ(failed->state, kRequestFailed);
   EXPECT_EQ(failed->metadata, nullptr);
 }

@@ -25,12 +25,6 @@ class PhotoSearchRequest : public api::NetworkRequest {
       : api::NetworkRequest(url), callback(callback) {}
   ~PhotoSearchRequest() override;
 
-  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // State 3 with `metadata` for a SingleImageSearchResponse holding a photo; anything else
-  // (no bytes, unparsable, no photo, longer than 2^31 - 1 bytes) is state 2.
-  void OnSuccess(const char* data, int64_t length) override;
-  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
-
   // GL thread, once it has seen state 3: the found photo's metadata, moved out under the
   // request's mutex (null on a second call).
   std::unique_ptr<geo_photo_service::PhotoMetadata> TakeMetadata();
@@ -38,6 +32,13 @@ class PhotoSearchRequest : public api::NetworkRequest {
   std::atomic<int32_t> state{kRequestNone};
   std::unique_ptr<geo_photo_service::PhotoMetadata> metadata;  // guarded by mutex()
   api::Callback* callback;
+
+ protected:
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  // State 3 with `metadata` for a SingleImageSearchResponse holding a photo; anything else
+  // (no bytes, unparsable, no photo, longer than 2^31 - 1 bytes) is state 2.
+  void OnSuccess(const char* data, int64_t length) override;
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 
  private:
   // Reads an answer into the request; the state it reaches (see OnSuccess).

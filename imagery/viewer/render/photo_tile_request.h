@@ -23,10 +23,6 @@ class PhotoTileRequest : public api::ImageRequest {
   PhotoTileRequest(const std::string& url, TileKey key, bool cropsLastColumn);
   ~PhotoTileRequest() override;
 
-  // Answers to a request already decoded, uploaded or failed are ignored.
-  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
-  void OnDecodeComplete() override { MoveIfPending(state, kRequestAnswered); }
   bool IsRootTileRequest() override { return x == 0 && y == 0 && zoom == 0; }
 
   // GL thread: takes the request out of its container, drops its image and texture and puts
@@ -42,6 +38,12 @@ class PhotoTileRequest : public api::ImageRequest {
   std::unique_ptr<GlTexture> texture;
   std::atomic<int32_t> state{kRequestNone};
   bool cropsLastColumn;
+
+ protected:
+  // Answers to a request already decoded, uploaded or failed are ignored.
+  void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
+  void OnDecodeComplete() override { MoveIfPending(state, kRequestAnswered); }
 };
 
 // GL thread: in state 3 with an image, its texture replaces the request's and the state

@@ -110,6 +110,18 @@ bool DecodeIndices(const std::string& field, uint64_t layerTotal, int n,
   return true;
 }
 
+// The node's meshes and the vertices they declare together (rejected meshes included: their
+// bytes came all the same) are within the node limits.
+bool WithinNodeLimits(const NodeData& node) {
+  if (node.meshes_size() > kMaxNodeMeshes) return false;
+  int64_t vertices = 0;
+  for (int i = 0; i < node.meshes_size(); ++i) {
+    vertices += static_cast<int64_t>(node.meshes(i).vertices().size() / 3);
+    if (vertices > kMaxNodeVertices) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QuillmeshTextureRequest::QuillmeshTextureRequest(const std::string& url, std::string encodedBytes)
@@ -186,9 +198,11 @@ void QuillmeshNode::OnSuccess(const char* bytes, int64_t length) {
 }
 
 int32_t QuillmeshNode::TakeAnswer(const char* bytes, int64_t length) {
-  if (bytes == nullptr || length <= 0 || length > INT_MAX) return kFailed;
+  static_assert(kMaxNodeAnswerBytes <= INT_MAX, "the parser takes an int length");
+  if (bytes == nullptr || length <= 0 || length > kMaxNodeAnswerBytes) return kFailed;
   NodeData node;
   if (!node.ParseFromArray(bytes, static_cast<int>(length))) return kFailed;
+  if (!WithinNodeLimits(node)) return kFailed;
   if (node.meshes_size() > 0) {
     // The node's transform needs all sixteen values; a shorter one cannot place its meshes.
     if (node.mesh_transform_size() < 16) return kFailed;

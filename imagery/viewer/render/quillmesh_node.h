@@ -33,16 +33,23 @@ inline constexpr int kMaxMeshVertices = 65536;
 // The most layer counts that add up to a mesh's index count.
 inline constexpr uint64_t kMaxLayerCounts = 24;
 
+// Limits of ours on one node's answer, checked before any geometry is built; a node over one
+// is a bad answer and fails. A real node holds a few meshes, one per texture, of at most
+// kMaxMeshVertices each, with their encoded images: a few hundred kilobytes to a few
+// megabytes. Without these limits an answer's repeated fields merge without end (a small
+// node repeated 100,000 times is still a valid node of 100,000 meshes) and every mesh costs
+// the GL thread a decode, an upload and a draw each frame. The limits stay far above real
+// nodes: 32 MiB of answer, 256 meshes, and vertices enough for 16 full meshes (about 20 MB
+// of decoded positions and texture coordinates).
+inline constexpr int64_t kMaxNodeAnswerBytes = int64_t{32} << 20;
+inline constexpr int kMaxNodeMeshes = 256;
+inline constexpr int64_t kMaxNodeVertices = int64_t{16} * kMaxMeshVertices;
+
 class QuillmeshTextureRequest : public api::ImageRequest {
  public:
   // State 0 with `encodedBytes` to be decoded by the platform.
   QuillmeshTextureRequest(const std::string& url, std::string encodedBytes);
   ~QuillmeshTextureRequest() override;
-
-  // Answers to a texture already decoded, uploaded or failed are ignored.
-  void OnRequestScheduled() override { MoveIfPending(state, kScheduled); }
-  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
-  void OnDecodeComplete() override { MoveIfPending(state, kDecoded); }
 
   // GL thread: takes the request out of its container, drops its image and puts it back to
   // state 0, so that it can be handed to the service afresh.
@@ -57,6 +64,12 @@ class QuillmeshTextureRequest : public api::ImageRequest {
   std::atomic<int32_t> state{kNew};
   std::unique_ptr<GlTexture> texture;  // GL thread only
   std::string encodedBytes;
+
+ protected:
+  // Answers to a texture already decoded, uploaded or failed are ignored.
+  void OnRequestScheduled() override { MoveIfPending(state, kScheduled); }
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
+  void OnDecodeComplete() override { MoveIfPending(state, kDecoded); }
 };
 
 // One decoded mesh: n vertices, one triangle strip over them, and its texture.
@@ -87,15 +100,6 @@ class QuillmeshNode : public api::NetworkRequest {
   explicit QuillmeshNode(const std::string& url);
   ~QuillmeshNode() override;
 
-  // Moves a new node to state 1; a node already answered keeps its state.
-  void OnRequestScheduled() override;
-  // Decodes the body. A missing or unparsable body, or one whose meshes come with fewer than
-  // 16 matrix values, fails the node (state 2); otherwise every usable mesh is kept and the
-  // node becomes decoded (state 3), also when none was usable. An answer to a node already
-  // decoded or failed is ignored.
-  void OnSuccess(const char* bytes, int64_t length) override;
-  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
-
   static constexpr int32_t kNew = kRequestNone;
   static constexpr int32_t kScheduled = kRequestScheduled;
   static constexpr int32_t kFailed = kRequestFailed;
@@ -104,6 +108,17 @@ class QuillmeshNode : public api::NetworkRequest {
   std::atomic<int32_t> state{kNew};
   Matrix4d matrix;  // mesh coordinates to world
   std::vector<std::unique_ptr<QuillmeshMesh>> meshes;
+
+ protected:
+  // Moves a new node to state 1; a node already answered keeps its state.
+  void OnRequestScheduled() override;
+  // Decodes the body. A missing or unparsable body, one whose meshes come with fewer than 16
+  // matrix values, and one over the node limits above (bytes, meshes, or vertices declared by
+  // all its meshes together) fails the node (state 2); otherwise every usable mesh is kept and
+  // the node becomes decoded (state 3), also when none was usable. An answer to a node
+  // already decoded or failed is ignored.
+  void OnSuccess(const char* bytes, int64_t length) override;
+  void OnFailure(int code) override { MoveIfPending(state, kFailed); }
 
  private:
   // Decodes an answer into the node; the state it reaches (see OnSuccess).

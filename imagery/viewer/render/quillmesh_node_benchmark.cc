@@ -4,6 +4,7 @@
 #include <string>
 
 #include "benchmark/benchmark.h"
+#include "imagery/viewer/api/request_containers.h"
 #include "imagery/viewer/render/quillmesh_node.h"
 #include "imagery/viewer/testing/mesh_writer.h"
 #include "proto/mesh/quillmesh.pb.h"
@@ -21,7 +22,8 @@ void BM_DecodeNode(benchmark::State& state) {
   const std::string bytes = NodeBytes(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     QuillmeshNode node("http://node");
-    node.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    api::NetworkRequestContainer(&node).OnSuccess(bytes.data(),
+                                                  static_cast<int64_t>(bytes.size()));
     benchmark::DoNotOptimize(node.meshes.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

@@ -275,6 +275,64 @@ TEST(QuillmeshNodeTest, AnswersFailOrCompleteTheNode) {
   EXPECT_EQ(failed.state, QuillmeshNode::kFailed);
 }
 
+// `times` copies of one node body: a valid node whose repeated fields (meshes, transform)
+// merge into one.
+std::string Repeated(const std::string& body, int64_t times) {
+  std::string out;
+  for (int64_t i = 0; i < times; ++i) out += body;
+  return out;
+}
+
+// A node body of exactly `size` bytes: one small mesh whose image fills the rest.
+std::string NodeOfSize(size_t size) {
+  testing::MeshSpec spec;
+  spec.positions = {{1, 2, 3}};
+  spec.uv = {{0, 0}};
+  spec.images = {""};
+  std::string bytes = testing::WriteNodeData(testing::IdentityMatrixValues(), {spec});
+  while (bytes.size() != size) {
+    spec.images[0].resize(spec.images[0].size() + size - bytes.size(), 'j');
+    bytes = testing::WriteNodeData(testing::IdentityMatrixValues(), {spec});
+  }
+  return bytes;
+}
+
+// A node over one of its limits (meshes, vertices of all meshes, answer bytes) is a bad answer:
+// it fails before any mesh is decoded; a node at the limits decodes whole.
+TEST(QuillmeshNodeTest, NodesOverTheirLimitsFail) {
+  testing::MeshSpec small;
+  small.positions = {{1, 2, 3}, {4, 5, 6}};
+  small.uv = {{0, 0}, {1, 1}};
+  small.indices = {0, 1};
+  const std::string smallNode = testing::WriteNodeData(testing::IdentityMatrixValues(), {small});
+  testing::MeshSpec full;  // kMaxMeshVertices vertices, no strip
+  full.positions.assign(kMaxMeshVertices, {0, 0, 0});
+  full.uv.assign(kMaxMeshVertices, {0, 0});
+  const std::string fullMesh = testing::WriteNodeData({}, {full});
+  const std::string transform = testing::WriteNodeData(testing::IdentityMatrixValues(), {});
+  const int64_t fullMeshesAtLimit = kMaxNodeVertices / kMaxMeshVertices;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t meshes;  // 0: the node fails
+  };
+  const Case cases[] = {
+      {"meshes at the limit", Repeated(smallNode, kMaxNodeMeshes), kMaxNodeMeshes},
+      {"one mesh more", Repeated(smallNode, kMaxNodeMeshes + 1), 0},
+      {"vertices at the limit", transform + Repeated(fullMesh, fullMeshesAtLimit),
+       static_cast<size_t>(fullMeshesAtLimit)},
+      {"one full mesh more", transform + Repeated(fullMesh, fullMeshesAtLimit + 1), 0},
+      {"bytes at the limit", NodeOfSize(kMaxNodeAnswerBytes), 1},
+      {"one byte more", NodeOfSize(kMaxNodeAnswerBytes + 1), 0},
+  };
+  for (const Case& c : cases) {
+    QuillmeshNode node("http://n");
+    const int state = c.meshes == 0 ? QuillmeshNode::kFailed : QuillmeshNode::kDecoded;
+    EXPECT_EQ(Answer(node, c.bytes), state) << c.name;
+    EXPECT_EQ(node.meshes.size(), c.meshes) << c.name;
+  }
+}
+
 TEST(QuillmeshNodeTest, RejectedMeshesAreSkippedAndStillCounted) {
   testing::MeshSpec good;
   good.positions = {{1, 2, 3}, {4, 5, 6}};

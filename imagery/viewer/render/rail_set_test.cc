@@ -1,14 +1,53 @@
 #include "imagery/viewer/render/rail_set.h"
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "imagery/viewer/render/service_urls.h"
 #include "imagery/viewer/testing/area_map_builder.h"
 #include "imagery/viewer/testing/fake_services.h"
 #include "imagery/viewer/testing/panorama_fixture.h"
+
+// The heap bytes that operator new holds, and the most it held since the last reset: this test
+// binary's own replacement of the global allocation functions, to bound what one call holds.
+namespace heap {
+std::atomic<int64_t> held{0};
+std::atomic<int64_t> peak{0};
+void Add(int64_t bytes) {
+  const int64_t now = held += bytes;
+  int64_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+}
+// The most held above what is held now, from now on.
+int64_t ResetPeak() {
+  const int64_t now = held.load();
+  peak = now;
+  return now;
+}
+}  // namespace heap
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  heap::Add(static_cast<int64_t>(malloc_usable_size(p)));
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  heap::Add(-static_cast<int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -65,6 +104,51 @@ TEST_F(RailSetTest, EmptySetCoversEverything) {
     EXPECT_TRUE(rails_.CoversTarget(target));
     EXPECT_TRUE(rails_.ContainsPhoto(target));
   }
+}
+
+// Every vertex lists each neighbour thousands of times: the rails are gathered as without the
+// repeats, and each rail between two gathered photos is one edge.
+TEST_F(RailSetTest, RepeatedNeighboursMakeOneEdgeEach) {
+  AreaMapOptions options;
+  options.neighbour_repeats = 5000;
+  const AreaMapBuilder map("a-b--c", options);
+  Load(map, 'b');
+  rails_.SetAnchor(map.Photo('b'));
+  EXPECT_EQ(Order(rails_), "bac");
+  EXPECT_TRUE(rails_.complete);
+  EXPECT_EQ(rails_.geometry.edges, (Edges{{0, 1}, {0, 2}, {1, 0}, {2, 0}}));
+}
+
+// The shape of a small hostile answer: a has one neighbour b, with an id of n bytes, listed n
+// times. Gathering and drawing the rails holds a small multiple of the answer, not n copies
+// of the id (n^2 bytes: 16 MB here, once at every step).
+TEST_F(RailSetTest, LongIdListedManyTimesCostsAboutTheAnswer) {
+  constexpr int kIdBytes = 4000;
+  AreaMapOptions options;
+  options.neighbour_repeats = kIdBytes;
+  const AreaMapBuilder map("a-b", options);
+  geo_photo_service::AreaConnectivityResponse page = map.Page(map.PageOf('a'));
+  const std::string longId(kIdBytes, 'b');
+  for (auto& vertex : *page.mutable_graph()->mutable_vertices()) {
+    auto* key = vertex.mutable_target()->mutable_image_key();
+    if (key->id() == "b") key->set_id(longId);
+  }
+  const std::string answer = page.SerializeAsString();
+  const PhotoTarget& a = map.Photo('a');
+  network_.SetResponse(BuildAreaConnectivityUrl(config_, a.longitude, a.latitude), answer);
+  lumo_shared::geom::Camera message;
+  message.mutable_location()->set_lng_degrees(a.longitude);
+  message.mutable_location()->set_lat_degrees(a.latitude);
+  for (int i = 0; i < 2; ++i) graph_.Update(ViewCamera(message), nullptr, &network_);
+  ASSERT_EQ(graph_.pages().size(), 1u);
+
+  const int64_t before = heap::ResetPeak();
+  rails_.SetAnchor(a);
+  const int64_t peak = heap::peak.load() - before;
+  ASSERT_EQ(rails_.vertices.size(), 2u);
+  EXPECT_EQ(rails_.vertices[1].id.GetId(), longId);
+  EXPECT_EQ(rails_.geometry.edges, (Edges{{0, 1}, {1, 0}}));
+  EXPECT_LT(peak, 8 * static_cast<int64_t>(answer.size())) << answer.size();
 }
 
 TEST_F(RailSetTest, CollectStopsAtMaxVerticesInPathOrder) {

@@ -174,7 +174,7 @@ void RendererImpl::Search(const api::PhotoId& id, api::Callback* callback, doubl
   searchRequests.emplace(url, std::move(request));
   api::NetworkService* network =
       platformContext == nullptr ? nullptr : platformContext->GetNetworkService();
-  if (network != nullptr) network->PerformRequest(made);
+  if (network != nullptr && made->MarkHandedOut()) network->PerformRequest(made);
 }
 
 void RendererImpl::AbandonPendingCallbacks() {

@@ -303,6 +303,50 @@ TEST_F(RendererTest, SecondSearchAnswerDuringTheFrameTouchesNothing) {
   renderer_.reset();
 }
 
+// Keeps the requests it is handed, unanswered; the test answers them straight through the
+// request, as a Java service does when it calls NetworkRequest_onSuccess on the request it got.
+class KeepingNetwork : public api::NetworkService {
+ public:
+  void PerformRequest(api::NetworkRequest* request) override { held.push_back(request); }
+  std::vector<api::NetworkRequest*> held;
+};
+
+// Two service threads answer one search at once, straight through the request, each with
+// another photo: the answers are serialised under the request's mutex, one is taken whole and
+// the caller hears it once. The threads start together on a relaxed flag, so that nothing but
+// the request orders them.
+TEST_F(RendererTest, DirectSearchAnswersFromTwoThreadsAreSerialised) {
+  constexpr int kRounds = 20;
+  KeepingNetwork network;
+  platform_.SetNetworkService(&network);
+  Make(0);  // the found photo is refused at once: the caller hears code 2 inside the frame
+  const std::string answers[] = {SearchAnswer("a"), SearchAnswer("b")};
+  std::vector<RecordingCallback> callbacks(kRounds);
+  for (int round = 0; round < kRounds; ++round) {
+    renderer_->Search(PanoramaId("q"), &callbacks[round], 10, 20, 50 + round);
+    ASSERT_EQ(network.held.size(), static_cast<size_t>(round + 1));
+    api::NetworkRequest* search = network.held.back();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> java;
+    for (const std::string& answer : answers) {
+      java.emplace_back([search, &answer, &go] {
+        while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
+        search->ReportScheduled();
+        search->ReportSuccess(answer.data(), static_cast<int64_t>(answer.size()));
+      });
+    }
+    go.store(true, std::memory_order_relaxed);
+    for (std::thread& thread : java) thread.join();
+    renderer_->OnDrawFrame(CameraAt(10, 20, false), api::RenderOptions());
+    ASSERT_EQ(callbacks[round].calls.size(), 1u) << round;
+    const auto& [status, id, withMetadata] = callbacks[round].calls[0];
+    EXPECT_EQ(status, kTooManyPending);
+    EXPECT_TRUE(id == "a" || id == "b") << id;
+  }
+  EXPECT_TRUE(renderer_->search_requests().empty());
+  renderer_.reset();
+}
+
 TEST_F(RendererTest, AbandonedCallbacksHearCode4Once) {
   SilentNetwork silent;
   platform_.SetNetworkService(&silent);

@@ -46,21 +46,22 @@ bool RendererImpl::DrawRails(const ViewCamera& view, Photo& photo, const FrameCo
   if (centre == nullptr || centre->state == kRequestAnswered) {
     double best = std::numeric_limits<double>::infinity();
     const Vector3d at = World(camera);
+    // Positions only; the nearest vertex alone is copied, with its id.
+    RailVertex nearest;
     for (const auto& [key, page] : areaConnectivity->pages()) {
       const AreaPageRequest& request = *page.request;
       if (request.state != kRequestAnswered || !Contains(page.bounds, camera.x, camera.y)) {
         continue;
       }
       for (int32_t k = 0; k < request.VertexCount(); ++k) {
-        const PhotoTarget target = request.VertexTarget(k);
-        const double d =
-            Norm(Subtract(at, World({target.longitude, target.latitude, target.altitude})));
+        const double d = Norm(Subtract(at, World(request.VertexPosition(k))));
         if (d < best) {
           best = d;
-          anchor = target;
+          nearest = {&request, k};
         }
       }
     }
+    if (nearest.page != nullptr) anchor = nearest.Target();
   }
   if (!anchor.IsValid()) {
     double best = std::numeric_limits<double>::infinity();

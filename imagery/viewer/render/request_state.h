@@ -25,8 +25,9 @@ inline constexpr int32_t kRequestUploaded = 4;
 // reached, then stores that state after those writes; true when it ran.
 //
 // Callers are serialised, so nothing moves the state between the check and the store: the
-// callbacks run under the request's mutex (request_containers.h), and the GL thread moves a
-// pending request only once no container reaches it (after ReleaseForRetry). The GL thread's
+// callbacks run under the request's mutex, whether a container forwards them
+// (request_containers.h) or Java reports straight to the request (requests.h), and the GL
+// thread moves a pending request only once neither reaches it (after ReleaseForRetry). The GL thread's
 // moves of finished requests (3 to 4, 4 to 3) are outside the rule.
 template <typename Move>
   requires std::invocable<Move&>

@@ -152,7 +152,9 @@ geo_photo_service::AreaConnectivityResponse AreaMapBuilder::Page(const std::stri
         static_cast<float>(photo.altitude));
     if (v >= own) continue;
     for (const int m : neighbours_[listed[v]]) {
-      vertex->add_neighbor_indices(static_cast<uint32_t>(vertexOf.at(m)));
+      for (int r = 0; r < options_.neighbour_repeats; ++r) {
+        vertex->add_neighbor_indices(static_cast<uint32_t>(vertexOf.at(m)));
+      }
     }
   }
   page.set_owned_vertex_count(static_cast<int32_t>(own));

@@ -42,6 +42,9 @@ struct AreaMapOptions {
   // Altitudes in metres; photo i is at altitude + i * altitude_step.
   double altitude = 0;
   double altitude_step = 0;
+  // Each own vertex lists each of its neighbours this many times in a row, as a hostile answer
+  // may.
+  int neighbour_repeats = 1;
 };
 
 class AreaMapBuilder {

@@ -37,6 +37,20 @@ public final class ViewerEndToEndTest {
           "the centre pixel");
     });
 
+    // The natives NetworkRequest_onRequestScheduled/onSuccess/onFailure take the request's
+    // mutex as the containers do: two Java threads answering each request at once leave one
+    // answer, and the photo, its search and its rails come as through containers.
+    runner.test("answers straight to the requests from two Java threads at once", () -> {
+      ViewerFixtures.Drawing drawing = ViewerFixtures.drawPhoto(dir, true);
+      checkEquals(List.of(0), drawing.statuses, "onComplete statuses");
+      for (String request : drawing.network) check(request.startsWith("answered "), request);
+      checkEquals(List.of(0), drawing.searchStatuses, "the search's statuses");
+      checkEquals(List.of("c"), drawing.searchIds, "the photo found");
+      check(drawing.railLocated, "a rail located");
+      checkEquals(Integer.toHexString(drawing.tileColour), Integer.toHexString(drawing.centre),
+          "the centre pixel");
+    });
+
     runner.test("an icon ahead of the camera is drawn in its image's colour", () -> {
       int[] drawn = ViewerFixtures.drawIcon(dir);
       checkEquals(Integer.toHexString(drawn[1]), Integer.toHexString(drawn[0]), "the centre pixel");

@@ -25,6 +25,7 @@ import java.util.Base64;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CountDownLatch;
 
 /**
  * The viewer driven through its Java API as an application would: service doubles that answer
@@ -61,15 +62,24 @@ public final class ViewerFixtures {
     return rows;
   }
 
-  /** The network double: answers a URL only when its bpb decodes to the expected request. */
+  /**
+   * The network double: answers a URL only when its bpb decodes to the expected request,
+   * through a container, or (direct) straight to the request from two Java threads at once.
+   */
   public static final class FixtureNetwork extends NetworkService {
     private final Path dir;
     private final Map<String, String[]> answers;
+    private final boolean direct;
     public final List<String> log = new ArrayList<>();
 
     FixtureNetwork(Path dir) throws IOException {
+      this(dir, false);
+    }
+
+    FixtureNetwork(Path dir, boolean direct) throws IOException {
       this.dir = dir;
       this.answers = table(dir.resolve("network.tsv"));
+      this.direct = direct;
     }
 
     static byte[] bpb(String url) {
@@ -83,6 +93,10 @@ public final class ViewerFixtures {
 
     @Override
     public void performRequest(NetworkRequest request) {
+      if (direct) {
+        answerDirectly(this, request);
+        return;
+      }
       long address = NetworkRequest.getCPtr(request);
       long container = PlatformGlueSwigJNI.new_NetworkRequestContainer(address, request);
       String url = PlatformGlueSwigJNI.NetworkRequestContainer_getUrl(container, null);
@@ -103,6 +117,54 @@ public final class ViewerFixtures {
         PlatformGlueSwigJNI.NetworkRequestContainer_onFailure(container, null, 500);
       } finally {
         PlatformGlueSwigJNI.delete_NetworkRequestContainer(container);
+      }
+    }
+  }
+
+  /**
+   * The answer of FixtureNetwork in its direct form: two Java threads report the request
+   * scheduled and answer it at the same time through the request's own natives (failure for
+   * an unexpected URL), then are joined.
+   */
+  private static void answerDirectly(FixtureNetwork network, NetworkRequest request) {
+    long address = NetworkRequest.getCPtr(request);
+    String url = PlatformGlueSwigJNI.NetworkRequest_getUrl(address, request);
+    byte[] answer = null;
+    try {
+      String[] row = network.answers.get(url);
+      if (row != null && (row[2].equals("-") ? FixtureNetwork.bpb(url) == null
+          : Arrays.equals(Files.readAllBytes(network.dir.resolve(row[2])), FixtureNetwork.bpb(url)))) {
+        answer = Files.readAllBytes(network.dir.resolve(row[1]));
+      }
+    } catch (IOException e) {
+      answer = null;
+    }
+    network.log.add((answer != null ? "answered " : "refused ") + url);
+    final byte[] bytes = answer;
+    CountDownLatch start = new CountDownLatch(1);
+    Thread[] threads = new Thread[2];
+    for (int t = 0; t < threads.length; t++) {
+      threads[t] = new Thread(() -> {
+        try {
+          start.await();
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+        }
+        PlatformGlueSwigJNI.NetworkRequest_onRequestScheduled(address, request);
+        if (bytes != null) {
+          PlatformGlueSwigJNI.NetworkRequest_onSuccess(address, request, bytes, bytes.length);
+        } else {
+          PlatformGlueSwigJNI.NetworkRequest_onFailure(address, request, 404);
+        }
+      });
+      threads[t].start();
+    }
+    start.countDown();
+    for (Thread thread : threads) {
+      try {
+        thread.join();
+      } catch (InterruptedException e) {
+        Thread.currentThread().interrupt();
       }
     }
   }
@@ -325,11 +387,16 @@ public final class ViewerFixtures {
    * calling thread (the GL thread).
    */
   public static Drawing drawPhoto(Path dir) throws Exception {
+    return drawPhoto(dir, false);
+  }
+
+  /** As drawPhoto; with `directAnswers` the network answers as FixtureNetwork's direct form. */
+  public static Drawing drawPhoto(Path dir, boolean directAnswers) throws Exception {
     ApiSwigJNI.ensureInitialised();
     PlatformGlueSwigJNI.ensureInitialised();
     long gl = ViewerProbe.createGlContext(SURFACE, SURFACE);
     if (gl == 0) throw new IllegalStateException("no EGL context");
-    FixtureNetwork network = new FixtureNetwork(dir);
+    FixtureNetwork network = new FixtureNetwork(dir, directAnswers);
     FixtureImages images = new FixtureImages(dir);
     QueuedScheduling scheduling = new QueuedScheduling();
     QuietText text = new QuietText();
