@@ -41,6 +41,13 @@ FormattingContext::FormattingContext(int mode, const icu::Locale& locale,
 
 FormattingContext::FormattingContext(const Localizer* localizer) : localizer_(localizer) {}
 
+std::unique_ptr<FormattingContext> NewDescriptionFormattingContext(const Localizer* localizer,
+                                                                   int32_t units_mode) {
+  return std::make_unique<FormattingContext>(
+      units_mode == 1 ? kImperialMode : kMetricMode,
+      icu::Locale(localizer->language(), localizer->region()), localizer);
+}
+
 std::string FormatTollDistance(int32_t meters, const FormattingContext& context) {
   // The products are taken in double and stored in single precision: so 950 m gives
   // 0.949999988f, below the double 0.95, and stays in metres.

@@ -46,6 +46,11 @@ class FormattingContext {
   std::unique_ptr<icu::NumberFormat> number_formatter_;
 };
 
+// The context a route part's description formats with: imperial for `units_mode` 1, metric for
+// any other, in the language and region `localizer` is set to. Not null.
+std::unique_ptr<FormattingContext> NewDescriptionFormattingContext(const Localizer* localizer,
+                                                                   int32_t units_mode);
+
 // The distance text of a toll-zone notice for `meters` (at least 1): feet below 0.095 mi,
 // miles with one decimal below 100; metres below 0.95 km (to tens from 100 m, to fifties from
 // 300 m), kilometres with one decimal below 100. Computed in single precision.

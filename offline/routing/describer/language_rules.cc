@@ -82,13 +82,6 @@ constexpr const char* kEnglishArticleCountries[] = {
     "Philippines", "Seychelles", "Solomon Islands",
 };
 
-void ReplaceAll(std::string* text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
-    text->replace(at, from.size(), to);
-  }
-}
-
 // Affix words: bit 1 may lead a name, bit 2 may end it.
 const std::map<std::string, int, std::less<>>& RoadNameAffixes() {
   static const auto* const table = new std::map<std::string, int, std::less<>>{

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,30 @@ class LanguageRules {
 // one-letter prefix, "ja" (only when `spoken`) the spoken verb forms and junction words, "nl" a
 // doubled "knooppunt"; then Extend when the rules ask for it.
 void ApplyLanguageRules(LanguageRules& rules, std::string* text, bool spoken);
+
+// Replaces the occurrences of `from` in *text by `to`, found left to right without overlap;
+// nothing for an empty `from`. One pass into a new string, so each character is copied about
+// once however many occurrences there are (a replacement in place would shift the rest of the
+// text every time). A template over the character traits so that the copying can be counted.
+template <typename Traits>
+void ReplaceAll(std::basic_string<char, Traits>* text,
+                std::type_identity_t<std::basic_string_view<char, Traits>> from,
+                std::type_identity_t<std::basic_string_view<char, Traits>> to) {
+  using String = std::basic_string<char, Traits>;
+  if (from.empty()) return;
+  size_t at = text->find(from);
+  if (at == String::npos) return;
+  String out;
+  out.reserve(text->size());
+  size_t start = 0;
+  for (; at != String::npos; at = text->find(from, start)) {
+    out.append(*text, start, at - start);
+    out.append(to);
+    start = at + from.size();
+  }
+  out.append(*text, start);
+  *text = std::move(out);
+}
 
 // "in Schweiz" -> "in der Schweiz", "in USA" -> "in den USA", ... (not anchored at word starts).
 void ApplyGermanCountryPrepositions(std::string* text);

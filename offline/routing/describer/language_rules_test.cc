@@ -88,6 +88,62 @@ TEST(CountryWordingTest, GermanPrepositionsAndEnglishArticles) {
   }
 }
 
+// Counts the characters a string copies, moves or fills.
+struct CountingTraits : std::char_traits<char> {
+  static inline size_t written = 0;
+  static char* copy(char* to, const char* from, size_t n) {
+    written += n;
+    return std::char_traits<char>::copy(to, from, n);
+  }
+  static char* move(char* to, const char* from, size_t n) {
+    written += n;
+    return std::char_traits<char>::move(to, from, n);
+  }
+  static char* assign(char* to, size_t n, char c) {
+    written += n;
+    return std::char_traits<char>::assign(to, n, c);
+  }
+  static void assign(char& to, const char& from) {
+    ++written;
+    to = from;
+  }
+};
+using CountedString = std::basic_string<char, CountingTraits>;
+
+TEST(ReplaceAllTest, ReplacesLeftToRightWithoutOverlap) {
+  struct Case {
+    std::string text, from, to, expected;
+  } cases[] = {
+      {"aaaa", "aa", "b", "bb"},         {"aaa", "aa", "b", "ba"},
+      {"a-a", "a", "aa", "aa-aa"},       {"xyz", "", "b", "xyz"},
+      {"xyz", "q", "b", "xyz"},          {"in Schweiz", "Schweiz", "", "in "},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    ReplaceAll(&text, c.from, c.to);
+    EXPECT_EQ(text, c.expected) << c.text << " " << c.from << " " << c.to;
+  }
+}
+
+// A long text with many occurrences: each character is copied a bounded number of times, where
+// a replacement in place shifts the rest of the text at every occurrence (about 6e8
+// characters here for a longer or a shorter replacement).
+TEST(ReplaceAllTest, CopiesEachCharacterABoundedNumberOfTimes) {
+  constexpr int kOccurrences = 20000;
+  for (const char* to : {"xyz", "x", ""}) {
+    CountedString text, expected;
+    for (int i = 0; i < kOccurrences; ++i) {
+      text += "ab-";
+      expected += to;
+      expected += "-";
+    }
+    CountingTraits::written = 0;
+    ReplaceAll(&text, "ab", to);
+    EXPECT_TRUE(text == expected) << to;
+    EXPECT_LE(CountingTraits::written, 3 * (text.size() + 3 * kOccurrences)) << to;
+  }
+}
+
 TEST(SpokenRoadNumberRewriterTest, RewritesForEnglishAndPolishOnly) {
   struct Case {
     const char* locale;

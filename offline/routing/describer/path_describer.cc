@@ -71,9 +71,7 @@ int32_t DatasetTimeScale(const corvid::RoutileDatasetMetadata* dataset) {
 PathDescriber::PathDescriber(const PathDescriberInputs& inputs)
     : in_(inputs),
       time_scale_(DatasetTimeScale(inputs.dataset)),
-      locale_(inputs.localizer->language(), inputs.localizer->region()),
-      formatting_context_(std::make_unique<FormattingContext>(
-          inputs.units_mode == 1 ? kImperialMode : kMetricMode, locale_, inputs.localizer)) {}
+      formatting_context_(NewDescriptionFormattingContext(inputs.localizer, inputs.units_mode)) {}
 
 PathDescriber::~PathDescriber() = default;
 

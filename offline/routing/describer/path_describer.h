@@ -11,7 +11,6 @@
 #ifndef ZUD_OFFLINE_ROUTING_DESCRIBER_PATH_DESCRIBER_H_
 #define ZUD_OFFLINE_ROUTING_DESCRIBER_PATH_DESCRIBER_H_
 
-#include <unicode/locid.h>
 
 #include <cstdint>
 #include <memory>
@@ -143,7 +142,6 @@ class PathDescriber {
   StepTotals part_totals_;
   std::set<std::string> country_codes_;
   std::vector<RouteNotice> route_notices_;
-  icu::Locale locale_;
   std::unique_ptr<FormattingContext> formatting_context_;
   // The area the route is in (from the first border data seen), for crossings.
   BorderRecord current_border_;

@@ -92,8 +92,18 @@ const RoadName* NameCache::GetOrCreate(const corvid::PDataName& data, const std:
 }
 
 const RoadName* NameCache::Keep(std::unique_ptr<RoadName> name) {
-  further_.push_back(std::move(name));
-  return further_.back().get();
+  kept_.push_back(std::move(name));
+  return kept_.back().get();
+}
+
+const RoadName* NameCache::LanguageCopy(const RoadName& base, std::vector<LangCode> languages) {
+  std::vector<std::unique_ptr<RoadName>>& copies = copies_[&base];
+  for (const std::unique_ptr<RoadName>& copy : copies) {
+    if (copy->further_languages() == languages) return copy.get();
+  }
+  language_entries_ += languages.size();
+  copies.push_back(std::make_unique<RoadName>(base, std::move(languages)));
+  return copies.back().get();
 }
 
 bool IsNameShownInIsrael::Test(const RoadName& name) const {

@@ -7,6 +7,7 @@
 #ifndef ZUD_OFFLINE_ROUTING_DESCRIBER_ROAD_NAME_H_
 #define ZUD_OFFLINE_ROUTING_DESCRIBER_ROAD_NAME_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -121,12 +122,21 @@ class NameCache {
   // The name cached under `road_key`, else a new one built from `data` and `country`.
   const RoadName* GetOrCreate(const corvid::PDataName& data, const std::string& country,
                               uint64_t road_key);
-  // Takes ownership of a name that has no key (a language copy).
+  // Takes ownership of a name that has no key.
   const RoadName* Keep(std::unique_ptr<RoadName> name);
+  // The copy of `base` (a name of this cache) that stands for `languages`: made on the first
+  // call for that base and those languages, the same name on every later one, so that sets
+  // built again from the same notes hold no further copies.
+  const RoadName* LanguageCopy(const RoadName& base, std::vector<LangCode> languages);
+  // The languages the language copies list, summed: what the copies hold beyond their bases.
+  size_t LanguageEntriesHeld() const { return language_entries_; }
 
  private:
   std::unordered_map<uint64_t, std::unique_ptr<RoadName>> by_key_;
-  std::vector<std::unique_ptr<RoadName>> further_;
+  std::vector<std::unique_ptr<RoadName>> kept_;
+  // The language copies of each base.
+  std::unordered_map<const RoadName*, std::vector<std::unique_ptr<RoadName>>> copies_;
+  size_t language_entries_ = 0;
 };
 
 // One test on a name.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "i18n/identifiers/language_info.h"
 #include "offline/routing/describer/road_lists.h"
@@ -54,8 +55,9 @@ RoadNameSet RoadNameSet::FromSegment(RoadSegmentHandle& handle, NameCache* cache
   RoadNameSet set;
   const std::string country = handle.GetCountryCode();
   std::vector<const RoadName*> list;
-  for (std::unique_ptr<NoteCursor> cursor = handle.NewNoteCursor(kNameNotes); !cursor->Done();
-       cursor->Next()) {
+  int read = 0;
+  for (std::unique_ptr<NoteCursor> cursor = handle.NewNoteCursor(kNameNotes);
+       !cursor->Done() && read < kMaxNameNotesPerSegment; cursor->Next(), ++read) {
     const uint64_t key = cursor->Id();
     const RoadName* name = cache->Find(key);
     if (name == nullptr) name = cache->GetOrCreate(cursor->Name(), country, key);
@@ -70,6 +72,15 @@ void RoadNameSet::Build(const std::vector<const RoadName*>& list, const std::str
                         NameCache* cache) {
   Clear();
   LanguageInfo* info = LanguageInfo::GetInstance();
+  // While the list is read, names_ holds the base of each kept name, and `merged` the languages
+  // of those bases that stand for more than their own: each base's list grows in place, and
+  // its one language copy is made when the list is read.
+  std::unordered_map<const RoadName*, std::vector<LangCode>> merged;
+  auto replace = [&](const RoadName* present, const RoadName* name) {
+    names_.erase(present);
+    merged.erase(present);
+    Insert(name);
+  };
   for (const RoadName* x : list) {
     const RoadName* y = FindParsedRoadNameByCore(names_, *x);
     if (y == nullptr) {
@@ -77,33 +88,38 @@ void RoadNameSet::Build(const std::vector<const RoadName*>& list, const std::str
       continue;
     }
     if (x->hidden() != y->hidden()) {
-      if (x->hidden()) continue;
-      names_.erase(y);
-      Insert(x);
+      if (!x->hidden()) replace(y, x);
       continue;
     }
     if (x->priority() != y->priority()) {
-      if (x->priority() < y->priority()) continue;
-      names_.erase(y);
-      Insert(x);
+      if (x->priority() > y->priority()) replace(y, x);
       continue;
     }
-    std::vector<LangCode> languages = y->further_languages();
-    if (languages.empty()) languages.push_back(info->FromOther(y->language()));
+    std::vector<LangCode> languages;
+    auto it = merged.find(y);
+    if (it != merged.end()) {
+      languages = std::move(it->second);
+    } else {
+      languages = y->further_languages();
+      if (languages.empty()) languages.push_back(info->FromOther(y->language()));
+    }
     const LangCode x_language = info->FromOther(x->language());
     const bool new_language = !Contains(languages, x_language);
     if (new_language) languages.push_back(x_language);
-    const RoadName* base;
     if (CompareRoadNames(*x, *y) == kNameMoreAffixes) {
-      base = x;
-    } else if (!new_language) {
-      continue;
-    } else {
-      base = y;
+      // The form with more affix words stands for the languages merged so far only when it
+      // brings a new one; else it stands for its own.
+      replace(y, x);
+      if (new_language) merged[x] = std::move(languages);
+    } else if (it != merged.end()) {
+      it->second = std::move(languages);
+    } else if (new_language) {
+      merged[y] = std::move(languages);
     }
-    if (new_language) base = cache->Keep(std::make_unique<RoadName>(*base, std::move(languages)));
-    names_.erase(y);
-    Insert(base);
+  }
+  for (auto& [base, languages] : merged) {
+    names_.erase(base);
+    Insert(cache->LanguageCopy(*base, std::move(languages)));
   }
   if (!country.empty()) country_codes_.insert(country);
   top_priority_ = TopPriority(names_);

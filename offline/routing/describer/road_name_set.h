@@ -20,16 +20,24 @@
 
 namespace zud {
 
+// The name notes read of one segment. A road's name notes are its names, route and exit
+// numbers, each in the languages it is known in: tens on a real road, a few hundred on the most
+// translated ones. Notes past this many are not read, so that what one segment's names cost (a
+// cached name per note, each merged into the set) is bounded whatever a tile declares.
+constexpr int kMaxNameNotesPerSegment = 512;
+
 class RoadNameSet {
  public:
-  // The names of a segment's name notes, built with Build under the segment's country code,
-  // with the segment's road key.
+  // The names of a segment's first kMaxNameNotesPerSegment name notes, built with Build under
+  // the segment's country code, with the segment's road key.
   static RoadNameSet FromSegment(RoadSegmentHandle& handle, NameCache* cache);
 
   // Replaces the set by `list` taken in order: one name per core (a higher priority wins, a
   // visible name beats a hidden one, the name with the extra affix words of relation 34 wins),
   // the same name in several languages kept once as a copy (owned by `cache`) that carries all
-  // of them. Adds `country` (when not empty) and sets the top priority.
+  // of them. Adds `country` (when not empty) and sets the top priority. A name's languages are
+  // merged in one list and one copy is made per name: the same copy when the same names are
+  // built again. The names of `list` are names of `cache` (its copies are keyed by them).
   void Build(const std::vector<const RoadName*>& list, const std::string& country,
              NameCache* cache);
 

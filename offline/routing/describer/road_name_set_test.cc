@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,30 @@ TEST(RoadNameSetTest, BuildMergesLanguagesAndAffixForms) {
   NameRows rows;
   const RoadNameSet hidden_wins = rows.Set({{"Main St", "en", 0x201}, {"Main St", "fr", 2}});
   EXPECT_FALSE((*hidden_wins.names().begin())->hidden());
+}
+
+// One name in many languages: one copy that lists them all, and the same copy when the names
+// are built again (where a copy per language, each listing the languages before it, holds
+// about n^2/2 entries, and more with every build).
+TEST(RoadNameSetTest, BuildKeepsOneLanguageCopyPerName) {
+  const char* const kTags[] = {"en", "fr", "de", "nl", "it", "es", "pt", "sv", "da", "fi",
+                               "pl", "cs", "sk", "sl", "hr", "bg", "ro", "hu", "el", "tr",
+                               "ru", "uk", "lt", "lv", "et", "is", "ga", "cy", "eu", "ca",
+                               "gl", "sq", "mk", "mt", "lb", "ja", "ko", "vi", "th", "id"};
+  NameRows rows;
+  std::vector<const RoadName*> list;
+  std::vector<std::string> tags;
+  for (const char* tag : kTags) {
+    list.push_back(rows.Name({"Main St", tag}));
+    tags.push_back(Code(tag).ToString());
+  }
+  RoadNameSet set;
+  for (int build = 0; build < 2; ++build) {
+    set.Build(list, "", rows.cache());
+    ASSERT_EQ(set.names().size(), 1u);
+    EXPECT_EQ(Languages(**set.names().begin()), tags);
+    EXPECT_EQ(rows.cache()->LanguageEntriesHeld(), std::size(kTags)) << "build " << build;
+  }
 }
 
 TEST(RoadNameSetTest, LanguageCopyScoresInEveryLanguage) {

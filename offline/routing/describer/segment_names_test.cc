@@ -1,6 +1,7 @@
 // Road names, tolls and signs read from generated road-graph tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,19 @@ class SegmentNamesTest : public ::testing::Test {
     ASSERT_NE(tile_, nullptr);
   }
 
+  // The tile of network_ as it stands now, stored in `store` and read through *graph; the
+  // segment indices of tile_index_ stay valid while the roads keep their geometry.
+  RoadGraphTile* Retile(TestStore* store, std::unique_ptr<RoadGraph>* graph) {
+    const auto cells = roadnet::TileNetwork(network_, kLevel, kVersion);
+    store->AddTile(cells[0].cell, kVersion, 1);
+    store->AddDataset(kVersion, kLevel, 1);
+    *graph = std::make_unique<RoadGraph>(store->dir(), store->index());
+    int32_t layer = 0;
+    if (!(*graph)->AddDataset(kVersion, &layer).ok()) return nullptr;
+    return (*graph)->GetTile(PackTileKey(cells[0].key.cell_id().x(), cells[0].key.cell_id().y(),
+                                         static_cast<uint32_t>(layer)));
+  }
+
   RoadSegmentHandle Segment(int network_id) {
     return RoadSegmentHandle(tile_, tile_index_.at(network_id));
   }
@@ -115,9 +129,11 @@ TEST_F(SegmentNamesTest, NamesOfASegmentMergeLanguagesAndKeepTheRoadKey) {
   const RoadName* merged = *set.names().rbegin();
   EXPECT_EQ(merged->further_languages().size(), 2u);
   EXPECT_EQ(merged->country(), "JP");
-  // The same notes again reuse the cached names.
+  // The same notes again reuse the cached names, the language copy included.
   const RoadNameSet again = RoadNameSet::FromSegment(main, &cache);
   EXPECT_EQ(*again.names().begin(), *set.names().begin());
+  EXPECT_EQ(*again.names().rbegin(), merged);
+  EXPECT_EQ(cache.LanguageEntriesHeld(), 2u);
   RoadSegmentHandle oak = Segment(2);
   EXPECT_EQ(Texts(RoadNameSet::FromSegment(oak, &cache).names()),
             std::vector<std::string>{"Oak St"});
@@ -125,6 +141,30 @@ TEST_F(SegmentNamesTest, NamesOfASegmentMergeLanguagesAndKeepTheRoadKey) {
   const RoadNameSet none = RoadNameSet::FromSegment(unnamed, &cache);
   EXPECT_TRUE(none.names().empty());
   EXPECT_EQ(none.road_keys().size(), 1u);
+}
+
+// A road whose name notes run past the bound: the set holds the names of the first notes only
+// (the road's own name, then the added ones in order).
+TEST_F(SegmentNamesTest, ReadsABoundedNumberOfNameNotes) {
+  roadnet::Road& oak = network_.roads[1];
+  for (int i = 0; i < kMaxNameNotesPerSegment + 8; ++i) {
+    oak.notes.push_back(NameNote("Oak " + std::to_string(i), "en"));
+  }
+  TestStore store;
+  std::unique_ptr<RoadGraph> graph;
+  RoadGraphTile* tile = Retile(&store, &graph);
+  ASSERT_NE(tile, nullptr);
+  NameCache cache;
+  RoadSegmentHandle segment(tile, tile_index_.at(2));
+  const RoadNameSet set = RoadNameSet::FromSegment(segment, &cache);
+  EXPECT_EQ(set.names().size(), static_cast<size_t>(kMaxNameNotesPerSegment));
+  const std::vector<std::string> texts = Texts(set.names());
+  const std::string last = "Oak " + std::to_string(kMaxNameNotesPerSegment - 2);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Oak St"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), last), texts.end());
+  EXPECT_EQ(std::find(texts.begin(), texts.end(),
+                      "Oak " + std::to_string(kMaxNameNotesPerSegment - 1)),
+            texts.end());
 }
 
 TEST_F(SegmentNamesTest, TollNotesByType) {
@@ -174,15 +214,8 @@ TEST_F(SegmentNamesTest, TollBoothsCountOnlyInJapan) {
   network_.countries = {"KR"};
   // Rebuild the tile in another country.
   TestStore store;
-  const auto cells = roadnet::TileNetwork(network_, kLevel, kVersion);
-  store.AddTile(cells[0].cell, kVersion, 1);
-  store.AddDataset(kVersion, kLevel, 1);
-  RoadGraph graph(store.dir(), store.index());
-  int32_t layer = 0;
-  ASSERT_TRUE(graph.AddDataset(kVersion, &layer).ok());
-  RoadGraphTile* tile = graph.GetTile(
-      PackTileKey(cells[0].key.cell_id().x(), cells[0].key.cell_id().y(),
-                  static_cast<uint32_t>(layer)));
+  std::unique_ptr<RoadGraph> graph;
+  RoadGraphTile* tile = Retile(&store, &graph);
   ASSERT_NE(tile, nullptr);
   NameCache cache;
   ExpandedPath straight({RoadSegmentHandle(tile, tile_index_.at(0)),

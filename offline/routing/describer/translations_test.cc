@@ -1,7 +1,8 @@
 // Every built-in translation read in place: a set of fixture steps (turns, a departure, ramps
 // and exits, keeping at a fork, interchanges, traffic circles, a ferry, a merge, a route
-// number), a toll-zone notice, a border note, route notices and distance sentences, rendered in
-// each language with its language rules, display and spoken texts, against the golden file
+// number), a toll-zone notice (its distance formatted as a route description formats it), a
+// border note, route notices and distance sentences, rendered in each language with its
+// language rules, display and spoken texts, against the golden file
 // testdata/wording/<locale>.txt. With ZUD_WRITE_GOLDENS set the files are written instead.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "offline/routing/describer/basic_phrases.h"
 #include "offline/routing/describer/circle_phrases.h"
 #include "offline/routing/describer/distance_phrase.h"
+#include "offline/routing/describer/formatting_context.h"
 #include "offline/routing/describer/junction_phrases.h"
 #include "offline/routing/describer/language_rules.h"
 #include "offline/routing/describer/localizer.h"
@@ -283,12 +285,16 @@ std::string Wording(const Language& language) {
   }
 
   out << "# notes and notices\n";
+  // As a route part's description formats its distances, in metric units.
+  std::unique_ptr<FormattingContext> formatting = NewDescriptionFormattingContext(&localizer, 0);
+  RenderRequest toll_request;
+  toll_request.formatting_context = formatting.get();
   for (bool entering : {true, false}) {
     TollZonePhrase toll(&localizer);
     toll.entering = entering;
     toll.distance = 300;
     std::string text;
-    toll.RenderText(RenderRequest(), &text);
+    toll.RenderText(toll_request, &text);
     out << text << "\n";
   }
   std::string border = Filled(Text(localizer, kMessageNoteEntering), language.netherlands);
