@@ -259,8 +259,10 @@ bool RouteSearch::Search() {
     // P's element of array 2 is read once and serves its cost and both arc iterations.
     const auto located = tile->array(kArraySegments).Locate(index);
     const SegmentTableEntry* entry = tile->SegmentAtPair(located);
-    const auto [segment_ok, s] = SearchSegmentCost(kMode, entry);
-    if (!segment_ok) continue;
+    // A plain pair, not a structured binding: the lambdas below capture the cost.
+    const std::pair<bool, int32_t> segment_cost = SearchSegmentCost(kMode, entry);
+    if (!segment_cost.first) continue;
+    const int32_t s = segment_cost.second;
     const uint32_t block = located.first;
     // P's block holds the segments [block_first, block_first + block_size) of the tile.
     const uint32_t block_first = index - located.second;
