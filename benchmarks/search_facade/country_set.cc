@@ -9,7 +9,9 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "offline/search/results/open_location_code.h"
@@ -152,6 +154,18 @@ void DrawQueries(const InventedSet& set, size_t per_kind, ProcessedCountry* c) {
   std::shuffle(order.begin(), order.end(), rng);
   CountryQueries& q = c->queries;
   const size_t typed_names = std::max<size_t>(1, per_kind / 12);
+  // Each (text, camera) is drawn once, searches and suggestions apart: a query asked again
+  // would find what its first asking left in the caches. A typed name keeps the keystrokes
+  // that no name typed before it in its view shares.
+  std::set<std::tuple<std::string, double, double>> searches;
+  std::set<std::tuple<std::string, double, double>> suggestions;
+  auto fresh = [](std::set<std::tuple<std::string, double, double>>* drawn,
+                  const std::string& text, double camera_lat, double camera_lng) {
+    return drawn->emplace(text, camera_lat, camera_lng).second;
+  };
+  auto add = [&](const CountryQuery& query, std::vector<CountryQuery>* kind) {
+    if (fresh(&searches, query.text, query.camera_lat, query.camera_lng)) kind->push_back(query);
+  };
   for (size_t i : order) {
     const InventedSetPlace& p = set.places[i];
     const InventedSetRegion& r = *regions.at(p.region);
@@ -160,34 +174,38 @@ void DrawQueries(const InventedSet& set, size_t per_kind, ProcessedCountry* c) {
     if (named && name_count[p.name] == 1) {
       query.text = p.name;
       if (q.names.size() < per_kind) {
-        q.names.push_back(query);
+        add(query, &q.names);
       } else if (q.typed.size() < typed_names) {
-        q.typed.push_back({Keystrokes(p.name), p.fingerprint, r.lat, r.lng});
+        TypedName typed{{}, p.fingerprint, r.lat, r.lng};
+        for (std::string& k : Keystrokes(p.name)) {
+          if (fresh(&suggestions, k, r.lat, r.lng)) typed.keystrokes.push_back(std::move(k));
+        }
+        if (!typed.keystrokes.empty()) q.typed.push_back(std::move(typed));
       } else if (q.view_names.size() < per_kind) {
-        q.view_names.push_back(query);
+        add(query, &q.view_names);
       }
     } else if (p.kind == "house" && q.addresses.size() < per_kind) {
       const InventedSetPlace* street = set.Find(p.street);
       if (street == nullptr) continue;
       query.text = p.number + " " + street->name;
-      q.addresses.push_back(query);
+      add(query, &q.addresses);
     } else if (p.kind == "house" && q.view_addresses.size() < per_kind) {
       if (const InventedSetPlace* street = set.Find(p.street)) {
         query.text = p.number + " " + street->name;
-        q.view_addresses.push_back(query);
+        add(query, &q.view_addresses);
       }
     } else if (p.kind == "postal" && q.postal_codes.size() < per_kind) {
       query.text = p.name;
-      q.postal_codes.push_back(query);
+      add(query, &q.postal_codes);
     }
     if (q.coordinates.size() < per_kind) {
       query.text = Degrees(p.lat, p.lng);
       query.expected = 0;
-      q.coordinates.push_back(query);
+      add(query, &q.coordinates);
     } else if (q.location_codes.size() < per_kind) {
       query.text = OpenLocationCode::Encode(S2LatLng::FromDegrees(p.lat, p.lng), 10);
       query.expected = 0;
-      q.location_codes.push_back(query);
+      add(query, &q.location_codes);
     }
   }
 }

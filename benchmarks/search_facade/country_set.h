@@ -77,7 +77,8 @@ struct ProcessedCountry {
 
 // Makes the files of the `places` set when absent (failing when a tool fails), then reads
 // them, processes every region into a new facade and draws `per_kind` queries of each kind
-// (seeded, across all regions). Null with a message on stderr on failure.
+// (seeded, across all regions; each search and each keystroke of a suggestion a text and
+// camera drawn once). Null with a message on stderr on failure.
 std::unique_ptr<ProcessedCountry> LoadCountry(const CountrySetTools& tools, size_t places,
                                               size_t per_kind);
 

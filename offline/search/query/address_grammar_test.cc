@@ -8,6 +8,8 @@
 #include "gtest/gtest.h"
 #include "offline/search/query/query_tokenizer.h"
 #include "offline/search/query/span_matchers.h"
+#include "offline/search/query/testing/allocation_budget.h"
+#include "offline/search/query/testing/invented_places.h"
 #include "offline/search/query/testing/sample_places.h"
 
 namespace zud {
@@ -158,6 +160,50 @@ TEST_F(AddressGrammarTest, LongQueriesAndFailingSources) {
   EXPECT_EQ(source.calls, calls);  // not parsed at all
   source.fail = true;
   EXPECT_FALSE(factory->BuildAddressGrammar(Tokenize("main st"), "en", "US", false).ok());
+}
+
+// A city "new york" whose words are related names of its place Springfield, each alone and
+// both together: every "new york" of a query reads as one related name or as two, so the
+// readings of "springfield new york new york ..." double with every repetition (the chart
+// shares each repetition's readings, its expansion copies them for every way to read what
+// comes before). A query of them all is refused before anything is expanded, within a budget
+// of allocations the chart alone needs: 2,016 spans of 63 tokens looked up and matched.
+TEST(AddressGrammarBoundTest, ReadingsThatDoubleWithEveryWordPairAreRefused) {
+  TableTermSource source;
+  std::vector<InventedPlace> places(2);
+  places[0].doc = 20;
+  places[0].name = "new york";
+  places[1].doc = 21;
+  places[1].name = "springfield";
+  places[1].within = {20};
+  places[1].related_names = {"new york"};
+  for (InventedPlace& p : places) p.country = "US";
+  AddInventedPlaces(places, &source);
+  NoFeatures features;
+  auto created = AddressInterpreterFactory::Create(&source, &features);
+  ASSERT_TRUE(created.ok());
+  AddressInterpreterFactory* factory = created.value().get();
+  auto query = [](int pairs) {
+    std::string text = "springfield";
+    for (int i = 0; i < pairs; ++i) text += " new york";
+    return text;
+  };
+  const std::string one_pair =
+      "(a " + Named("springfield") + " (o rel_geo:new york (a rel_geo:new rel_geo:york)))";
+  EXPECT_EQ(Build(factory, query(1)).tree, one_pair);
+  const std::vector<QueryToken> tokens = Tokenize(query(31));
+  ASSERT_EQ(tokens.size(), kMaxAddressTokens - 1);
+  Status refused;
+  uint64_t allocations = 0;
+  {
+    AllocationBudget budget(500000);
+    refused = factory->BuildAddressGrammar(tokens, "en", "US", false).status();
+    allocations = budget.count();
+  }
+  EXPECT_EQ(refused.canonical_code(), kCodeFailure);
+  EXPECT_GT(allocations, 0u);  // the budget counted them
+  // The grammar kept for the next query reads it as before.
+  EXPECT_EQ(Build(factory, query(1)).tree, one_pair);
 }
 
 TEST(InterpreterForDerivationsTest, ReadingThatRestrictsNothingRetrievesNothing) {

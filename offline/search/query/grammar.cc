@@ -328,7 +328,9 @@ StatusOr<std::vector<Derivation>> Grammar::Parse(SymbolId start,
   StatusOr<ParseNodePtr> root = chart_->Match(symbols_[static_cast<size_t>(start)].get(), all);
   chart_->End();
   if (!root.ok()) return std::move(root).status();
-  if (root.value() != nullptr) derivations = root.value()->Expand();
+  if (root.value() == nullptr) return derivations;
+  if (FoldedTermCount(*root.value()) > kMaxFoldedTerms) return Status(kCodeFailure, 0);
+  derivations = root.value()->Expand();
   return derivations;
 }
 

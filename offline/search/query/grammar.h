@@ -103,6 +103,12 @@ struct AnyOrderItem {
 
 using SpanPredicate = std::function<bool(const TokenSpan&)>;
 
+// The most terms a parse may fold into. The terms of a forest grow with the paths through it,
+// exponentially in the tokens where a repeated item reads both one and two tokens; the query
+// node and the readings are built from every term, so the parse is refused before it is
+// expanded. Real queries fold into a few hundred terms at most.
+constexpr uint64_t kMaxFoldedTerms = uint64_t{1} << 14;
+
 class Grammar {
  public:
   Grammar();
@@ -129,8 +135,9 @@ class Grammar {
   size_t size() const { return symbols_.size(); }
 
   // The derivations of `start` over all of `tokens`, none when it has no parse. Fails with
-  // Status(kCodeFailure, 0) when the grammar has errors or `start` is not a symbol above 1;
-  // a matcher's error comes back unchanged.
+  // Status(kCodeFailure, 0) when the grammar has errors or `start` is not a symbol above 1,
+  // and when folding the derivations (BuildQueryTermTree) would make more than
+  // kMaxFoldedTerms terms: then nothing is expanded. A matcher's error comes back unchanged.
   StatusOr<std::vector<Derivation>> Parse(SymbolId start, const std::vector<QueryToken>& tokens);
 
  private:

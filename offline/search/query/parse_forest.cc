@@ -7,19 +7,47 @@
 namespace zud {
 namespace {
 
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// The terms BuildQueryTermTree makes over the derivations counted: one shared term per piece,
+// a conjunction per derivation of several pieces, and a choice over several derivations.
+uint64_t FoldTerms(const ExpansionCounts& c) {
+  return SaturatingAdd(SaturatingAdd(c.pieces, c.joined), c.derivations > 1 ? 1 : 0);
+}
+
+// What FlattenParse of a node with these counts hands its sequence: the pieces of its one
+// derivation, or one choice term (made, with its own, by the fold).
+struct Flattened {
+  uint64_t pieces;
+  uint64_t built;
+};
+
+Flattened FlattenCounts(const ExpansionCounts& c) {
+  if (c.derivations == 1) return {c.pieces, c.built};
+  return {1, SaturatingAdd(c.built, FoldTerms(c))};
+}
+
 class LeafParseNode final : public ParseNode {
  public:
-  explicit LeafParseNode(std::shared_ptr<QueryTerm> term) : term_(std::move(term)) {}
+  explicit LeafParseNode(std::shared_ptr<QueryTerm> term)
+      : ParseNode(ExpansionCounts{1, 1, 0, 0}), term_(std::move(term)) {}
   std::vector<Derivation> Expand() const override { return {Derivation{term_}}; }
 
  private:
   std::shared_ptr<QueryTerm> term_;
 };
 
+ExpansionCounts SeqCounts(const ParseNode& left, const ParseNode& right) {
+  const Flattened l = FlattenCounts(left.counts());
+  const Flattened r = FlattenCounts(right.counts());
+  // Both sides give at least one piece, so the one derivation is always joined.
+  return ExpansionCounts{1, SaturatingAdd(l.pieces, r.pieces), 1, SaturatingAdd(l.built, r.built)};
+}
+
 class SeqParseNode final : public ParseNode {
  public:
   SeqParseNode(ParseNodePtr left, ParseNodePtr right)
-      : left_(std::move(left)), right_(std::move(right)) {}
+      : ParseNode(SeqCounts(*left, *right)), left_(std::move(left)), right_(std::move(right)) {}
   std::vector<Derivation> Expand() const override {
     Derivation pieces = FlattenParse(*left_);
     Derivation right = FlattenParse(*right_);
@@ -32,10 +60,22 @@ class SeqParseNode final : public ParseNode {
   ParseNodePtr right_;
 };
 
+ExpansionCounts AltCounts(const std::vector<ParseNodePtr>& alternatives) {
+  ExpansionCounts sum;
+  for (const ParseNodePtr& alternative : alternatives) {
+    const ExpansionCounts& c = alternative->counts();
+    sum.derivations = SaturatingAdd(sum.derivations, c.derivations);
+    sum.pieces = SaturatingAdd(sum.pieces, c.pieces);
+    sum.joined = SaturatingAdd(sum.joined, c.joined);
+    sum.built = SaturatingAdd(sum.built, c.built);
+  }
+  return sum;
+}
+
 class AltParseNode final : public ParseNode {
  public:
   explicit AltParseNode(std::vector<ParseNodePtr> alternatives)
-      : alternatives_(std::move(alternatives)) {}
+      : ParseNode(AltCounts(alternatives)), alternatives_(std::move(alternatives)) {}
   std::vector<Derivation> Expand() const override {
     std::vector<Derivation> all;
     for (const auto& alternative : alternatives_) {
@@ -90,6 +130,10 @@ std::unique_ptr<QueryTerm> BuildQueryTermTree(const std::vector<Derivation>& der
   }
   if (choices.size() == 1) return std::move(choices.front());
   return std::make_unique<AnyOfQueryTerm>(std::move(choices));
+}
+
+uint64_t FoldedTermCount(const ParseNode& node) {
+  return SaturatingAdd(node.counts().built, FoldTerms(node.counts()));
 }
 
 }  // namespace zud

@@ -2,7 +2,8 @@
 // two bytes give the cursor, the rest is the query. The query is tokenized in both modes,
 // parsed with a fixed grammar (an any-order of five items among its rules) over fake
 // matchers, and read by the address grammar over the sample places; spans must stay inside
-// the text, at most one token may carry a prefix, and the readings stay bounded.
+// the text, at most one token may carry a prefix, and the readings stay bounded (a parse whose
+// terms would multiply past their bound is refused).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,15 @@ void CheckTokens(const std::string& text, const TokenizedQuery& query) {
   if (with_prefix > 1 || query.text != text) std::abort();
 }
 
+// A parse whose terms would multiply past kMaxFoldedTerms is refused, as readings past their
+// bound are: Status(kCodeFailure, 0) and nothing else.
+template <typename T>
+bool Refused(const StatusOr<T>& result) {
+  if (result.ok()) return false;
+  if (result.canonical_code() != kCodeFailure || result.logged_code() != 0) std::abort();
+  return true;
+}
+
 void CheckReadings(const StatusOr<std::vector<TermMatchList>>& readings) {
   if (readings.ok()) {
     if (readings.value().size() > kMaxInterpretations) std::abort();
@@ -94,7 +104,7 @@ void Parse(const TokenizedQuery& query) {
   });
   if (!g.errors().empty()) std::abort();
   auto parse = g.Parse(start, query.tokens);
-  if (!parse.ok()) std::abort();
+  if (Refused(parse)) return;
   std::unique_ptr<QueryTerm> tree = BuildQueryTermTree(parse.value());
   (void)tree->BuildQueryNode();
   (void)tree->DebugString();
@@ -111,7 +121,7 @@ void ReadAddress(const TokenizedQuery& query, bool category) {
   static AddressInterpreterFactory* const factory =
       AddressInterpreterFactory::Create(source, &features).value().release();
   auto interpreter = factory->BuildAddressGrammar(query.tokens, "en", "US", category);
-  if (!interpreter.ok()) std::abort();  // the sample source never fails
+  if (Refused(interpreter)) return;  // the sample source never fails
   QueryTerm* tree = interpreter.value()->tree();
   if (tree == nullptr) return;
   if (query.tokens.size() > kMaxAddressTokens) std::abort();
