@@ -17,11 +17,11 @@
 #include "offline/paint/paint_controller.h"
 #include "offline/paint/paint_detail_codes.h"
 #include "offline/paint/paint_file_names.h"
-#include "offline/paint/testing/allocation_meter.h"
 #include "offline/paint/testing/frustum_payloads.h"
 #include "offline/paint/testing/frustum_test_files.h"
 #include "offline/paint/testing/paint_resource_files.h"
 #include "offline/paint/testing/region_builder.h"
+#include "testing/allocation_meter.h"
 #include "testing/temp_directory.h"
 
 namespace zud {
@@ -233,7 +233,7 @@ TEST_F(PaintControllerProcessingTest, FrustumsDeclaringHugeGroupsOrRunsCostLittl
   wide_spec.tiles_per_group = 1 << 30;
   wide_spec.sent_groups = {0};
   {
-    AllocationMeter meter(kMemoryBound);
+    AllocationMeter meter({.bytes = kMemoryBound});
     // Stored, and a delta against it re-creates its payload without walking its tiles.
     ASSERT_TRUE(Process("deep", FrustumResourceFile(deep, BuildFrustumPayload(deep_spec))).ok());
     const std::string base = Recreated("deep", deep);

@@ -1,12 +1,7 @@
 #include "imagery/viewer/render/rail_set.h"
 
-#include <malloc.h>
-
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,38 +11,7 @@
 #include "imagery/viewer/testing/area_map_builder.h"
 #include "imagery/viewer/testing/fake_services.h"
 #include "imagery/viewer/testing/panorama_fixture.h"
-
-// The heap bytes that operator new holds, and the most it held since the last reset: this test
-// binary's own replacement of the global allocation functions, to bound what one call holds.
-namespace heap {
-std::atomic<int64_t> held{0};
-std::atomic<int64_t> peak{0};
-void Add(int64_t bytes) {
-  const int64_t now = held += bytes;
-  int64_t seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-}
-// The most held above what is held now, from now on.
-int64_t ResetPeak() {
-  const int64_t now = held.load();
-  peak = now;
-  return now;
-}
-}  // namespace heap
-
-void* operator new(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  heap::Add(static_cast<int64_t>(malloc_usable_size(p)));
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  heap::Add(-static_cast<int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+#include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -142,9 +106,12 @@ TEST_F(RailSetTest, LongIdListedManyTimesCostsAboutTheAnswer) {
   for (int i = 0; i < 2; ++i) graph_.Update(ViewCamera(message), nullptr, &network_);
   ASSERT_EQ(graph_.pages().size(), 1u);
 
-  const int64_t before = heap::ResetPeak();
-  rails_.SetAnchor(a);
-  const int64_t peak = heap::peak.load() - before;
+  int64_t peak = 0;
+  {
+    const zud::AllocationMeter meter;
+    rails_.SetAnchor(a);
+    peak = meter.peak();
+  }
   ASSERT_EQ(rails_.vertices.size(), 2u);
   EXPECT_EQ(rails_.vertices[1].id.GetId(), longId);
   EXPECT_EQ(rails_.geometry.edges, (Edges{{0, 1}, {1, 0}}));

@@ -8,9 +8,9 @@
 #include "gtest/gtest.h"
 #include "offline/search/query/query_tokenizer.h"
 #include "offline/search/query/span_matchers.h"
-#include "offline/search/query/testing/allocation_budget.h"
 #include "offline/search/query/testing/invented_places.h"
 #include "offline/search/query/testing/sample_places.h"
+#include "testing/allocation_meter.h"
 
 namespace zud {
 namespace {
@@ -196,9 +196,9 @@ TEST(AddressGrammarBoundTest, ReadingsThatDoubleWithEveryWordPairAreRefused) {
   Status refused;
   uint64_t allocations = 0;
   {
-    AllocationBudget budget(500000);
+    AllocationMeter meter({.allocations = 500000});
     refused = factory->BuildAddressGrammar(tokens, "en", "US", false).status();
-    allocations = budget.count();
+    allocations = meter.count();
   }
   EXPECT_EQ(refused.canonical_code(), kCodeFailure);
   EXPECT_GT(allocations, 0u);  // the budget counted them
