@@ -483,22 +483,9 @@ TEST(ShortcutSearchTest, ZeroCostsMatchOracleAndNegativeCyclesEnd) {
 // (search_testing::ZeroCostSquareStore): the labels its chain walks take are the same for a
 // corridor four times as long.
 TEST(ShortcutSearchTest, ZeroCostTiesDoNotWalkTheCorridor) {
-  std::vector<uint64_t> steps;
-  for (int length : {60, 240}) {
-    SCOPED_TRACE(length);
-    int from, to;
-    SearchStore s = search_testing::ZeroCostSquareStore(length, 8, &from, &to);
-    ShortcutSearch search;
-    search.SetGraph(s.graph.get());
-    search.AddSource(0, {s.ids.at(from)}, 0, 0, 0.5);
-    search.AddSource(1, {s.ids.at(to)}, 0, 1, 0.5);
-    SearchLegResult result;
-    ASSERT_TRUE(search.Run(&result));
-    EXPECT_EQ(result.total, 10 * (2 * length - 1));
-    steps.push_back(search.chain_steps());
-  }
-  EXPECT_GT(steps[0], 0u);
-  EXPECT_EQ(steps[1], steps[0]);
+  const uint64_t steps = search_testing::ZeroCostCorridorChainSteps<ShortcutSearch>(60);
+  EXPECT_GT(steps, 0u);
+  EXPECT_EQ(search_testing::ZeroCostCorridorChainSteps<ShortcutSearch>(240), steps);
 }
 
 }  // namespace

@@ -656,23 +656,9 @@ TEST(RouteSearchTest, EqualCostTiesIgnoreSourceOrder) {
 // first ancestor that costs less than the tie (the corridor's end) and where two compared
 // chains meet: the labels walked are the same for a corridor four times as long.
 TEST(RouteSearchTest, ZeroCostTiesDoNotWalkTheCorridor) {
-  std::vector<uint64_t> steps;
-  for (int length : {60, 240}) {
-    SCOPED_TRACE(length);
-    int from, to;
-    SearchStore s = search_testing::ZeroCostSquareStore(length, 8, &from, &to);
-    RouteSearch search;
-    search.SetGraph(s.graph.get());
-    search.AddSource(0, {s.ids.at(from)}, 0, 0, 0.5);
-    search.AddSource(1, {s.ids.at(to)}, 0, 1, 0.5);
-    SearchLegResult result;
-    ASSERT_TRUE(search.Run(&result));
-    // Half of each end segment and every other corridor road, at cost 10 each.
-    EXPECT_EQ(result.total, 10 * (2 * length - 1));
-    steps.push_back(search.chain_steps());
-  }
-  EXPECT_GT(steps[0], 0u);
-  EXPECT_EQ(steps[1], steps[0]);
+  const uint64_t steps = search_testing::ZeroCostCorridorChainSteps<RouteSearch>(60);
+  EXPECT_GT(steps, 0u);
+  EXPECT_EQ(search_testing::ZeroCostCorridorChainSteps<RouteSearch>(240), steps);
 }
 
 // Tiles whose costs close a cycle of negative cost (search_testing::NegativeCycleStore): a leg

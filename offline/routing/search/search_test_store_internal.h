@@ -229,6 +229,23 @@ inline SearchStore ZeroCostSquareStore(int length, int k, int* from, int* to) {
   return SearchStore(network);
 }
 
+// Runs a `Search` (the route search or the shortcut search) across ZeroCostSquareStore(length,
+// 8) from the west corridor's first segment to the east one's last; the labels its chain walks
+// took (chain_steps), or 0 when the leg failed or its total is not the corridors' cost: half of
+// each end segment and every other corridor road, at cost 10 each.
+template <typename Search>
+uint64_t ZeroCostCorridorChainSteps(int length) {
+  int from, to;
+  SearchStore store = ZeroCostSquareStore(length, 8, &from, &to);
+  Search search;
+  search.SetGraph(store.graph.get());
+  search.AddSource(0, {store.ids.at(from)}, 0, 0, 0.5);
+  search.AddSource(1, {store.ids.at(to)}, 0, 1, 0.5);
+  SearchLegResult result;
+  if (!search.Run(&result) || result.total != 10 * (2 * length - 1)) return 0;
+  return search.chain_steps();
+}
+
 inline std::string Point(int segment, double fraction) {
   char text[64];
   std::snprintf(text, sizeof(text), "s%d:%.17g", segment, fraction);
