@@ -16,7 +16,9 @@
 // segments (timed in Python, reported as manual time). Queries join random segments of the
 // network's largest strongly connected part. Every search runs on the segment graph: nodes
 // are directed segments, an arc s -> t weighs the turn plus t's cost. Counters: "settled"
-// labels (our search) or vertices (peers) per query, "peak_rss_mb" the process's peak
+// labels (our search) or vertices (peers) per query, "search_kb" and "unfold_kb" the plain
+// (deciphered and inflated) slice bytes that the search and the unfolding read per query (0
+// when warm), "peak_rss_mb" the process's peak
 // resident size so far (one size's fixture lives at a time, so it is that size's), "store_mb"
 // the stored tiles, "tiles" their number, "generate_s" the time to generate, contract and
 // store the network with its hierarchy ("contract_s" of it the contraction), "shortcuts"
@@ -31,6 +33,7 @@
 //   ZUD_ROUTE_BENCH_PLAIN=1 valgrind --tool=callgrind --toggle-collect='zud::RouteSearch::Run*'
 //       route_search_comparison_benchmark --benchmark_filter='Plain/segments:100000/warm'
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -73,7 +76,12 @@ using BoostGraph = boost::adjacency_list<boost::vecS, boost::vecS, boost::direct
                                          boost::no_property,
                                          boost::property<boost::edge_weight_t, int32_t>>;
 
-int Threads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+// The CPUs the process may run on (so that `taskset` bounds the threads of a shared machine).
+int Threads() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // One network stored as tiles: its store and the ids of its segments.
 struct StoredNetwork {
@@ -321,6 +329,9 @@ struct Routed {
   bool found = false;
   int32_t total = 0;
   int32_t settled = 0;
+  // Plain slice bytes read by the search and by the unfolding.
+  int64_t search_bytes = 0;
+  int64_t unfold_bytes = 0;
 };
 Routed Route(RoadGraph* graph, RoadSegmentId from, RoadSegmentId to,
              std::vector<RoadSegmentId>* unfolded) {
@@ -331,13 +342,18 @@ Routed Route(RoadGraph* graph, RoadSegmentId from, RoadSegmentId to,
   search->AddSource(1, {to}, 0, 1, 0.0);
   SearchLegResult result;
   Routed routed;
+  const auto plain_bytes = [graph] { return graph->statistics()[RoadGraph::kPlainBytesCached]; };
+  const int64_t before = plain_bytes();
   routed.found = search->Run(&result);
   routed.total = result.total;
   routed.settled = search->GetStats()->settled;
+  const int64_t searched = plain_bytes();
   unfolded->clear();
   if (routed.found && !PathExpander::ExpandAll(graph, std::move(result.path), unfolded)) {
     unfolded->clear();
   }
+  routed.search_bytes = searched - before;
+  routed.unfold_bytes = plain_bytes() - searched;
   return routed;
 }
 
@@ -424,17 +440,21 @@ void RunOurSearch(benchmark::State& state, Family family, int segments, bool hie
     answers.push_back(Route(graph.get(), stored.ids[from], stored.ids[to], &unfolded));
     paths.push_back(std::move(unfolded));
   }
-  int64_t settled = 0;
+  int64_t settled = 0, search_bytes = 0, unfold_bytes = 0;
   for (size_t i = 0; i < answers.size(); ++i) {
     settled += answers[i].settled;
+    search_bytes += answers[i].search_bytes;
+    unfold_bytes += answers[i].unfold_bytes;
     if (!CheckAnswer(f, stored, i % f.queries.size(), answers[i], paths[i])) {
       ++g_wrong_answers;
       state.SkipWithError("an answer differs from Boost.Graph's");
       return;
     }
   }
-  state.counters["settled"] =
-      static_cast<double>(settled) / static_cast<double>(std::max<size_t>(1, answers.size()));
+  const double queries = static_cast<double>(std::max<size_t>(1, answers.size()));
+  state.counters["settled"] = static_cast<double>(settled) / queries;
+  state.counters["search_kb"] = static_cast<double>(search_bytes) / 1024 / queries;
+  state.counters["unfold_kb"] = static_cast<double>(unfold_bytes) / 1024 / queries;
   state.counters["store_mb"] = stored.store_mb;
   state.counters["tiles"] = static_cast<double>(stored.tiles.size());
   if (hierarchy) {

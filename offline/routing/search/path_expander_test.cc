@@ -13,12 +13,15 @@
 #include "offline/routing/search/route_search.h"
 #include "offline/routing/search/search_test_store_internal.h"
 #include "offline/routing/search/shortcut_search.h"
+#include "offline/routing/testing/road_hierarchy.h"
 #include "offline/routing/testing/road_network.h"
+#include "offline/routing/tile/packed_arc.h"
 
 namespace zud {
 namespace {
 
 using search_testing::kLevel;
+using search_testing::kVersion;
 using search_testing::Point;
 using search_testing::SearchStore;
 
@@ -328,6 +331,119 @@ TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
     EXPECT_TRUE(expander.done());
     EXPECT_LE(outputs, bound);
   }
+}
+
+// A grid with its shortcut hierarchy, stored one block per level: tiles of many blocks.
+std::unique_ptr<SearchStore> HierarchyStore() {
+  roadnet::RoadNetwork network = roadnet::MakeGrid(12, 2500, 23);
+  roadnet::BuildHierarchy(&network, roadnet::HierarchyOptions());
+  return std::make_unique<SearchStore>(network, roadnet::HierarchyTileOptions(network));
+}
+
+std::set<TileKey> TileKeys(const SearchStore& s) {
+  std::set<TileKey> keys;
+  for (const auto& [id, unused] : s.network_ids) keys.insert(SegmentTileKey(id));
+  return keys;
+}
+
+// Routes over a hierarchy unfolded on a road graph that nothing has read: each join arc is
+// looked up at its two ends, so the expander builds no reverse index (which reads every block
+// of a tile up to the one asked for) and decodes no segment block that holds none of the
+// unfolded segments, leaving blocks unread below ones it reads.
+TEST(PathExpanderTest, HierarchyUnfoldingReadsOnlyTheBlocksOfItsSegments) {
+  const std::unique_ptr<SearchStore> s = HierarchyStore();
+  const std::set<TileKey> keys = TileKeys(*s);
+  std::vector<int> ids;
+  for (const auto& [id, unused] : s->segments) ids.push_back(id);
+  std::mt19937 random(7);
+  int unfolded = 0, unread_below = 0;
+  for (int q = 0; q < 20; ++q) {
+    const int src = ids[random() % ids.size()];
+    const int dst = ids[random() % ids.size()];
+    SCOPED_TRACE(Point(src, 1.0) + " -> " + Point(dst, 0.0));
+    RouteSearch search;
+    search.SetGraph(s->graph.get());
+    search.AddSource(0, {s->ids.at(src)}, 0, 0, 1.0);
+    search.AddSource(1, {s->ids.at(dst)}, 0, 1, 0.0);
+    SearchLegResult leg;
+    if (!search.Run(&leg)) continue;
+    RoadGraph fresh(s->store.dir(), s->store.index());
+    int32_t layer = 0;
+    ASSERT_TRUE(fresh.AddDataset(kVersion, &layer).ok());
+    std::vector<RoadSegmentId> out;
+    ASSERT_TRUE(PathExpander::ExpandAll(&fresh, leg.path, &out));
+    unfolded += out.size() > leg.path.size();
+    std::set<std::pair<TileKey, uint32_t>> held;  // the (tile, block) of each output segment
+    for (RoadSegmentId id : out) {
+      uint32_t index;
+      RoadGraphTile* tile = LookupSegment(&fresh, id, &index);
+      ASSERT_NE(tile, nullptr);
+      held.insert({tile->key(), tile->array(kArraySegments).Locate(index).first});
+    }
+    for (TileKey key : keys) {
+      RoadGraphTile* tile = fresh.GetTile(key);
+      ASSERT_NE(tile, nullptr);
+      EXPECT_EQ(tile->reverse_index().blocks_indexed, 0u);
+      const LazyBlockArray& segments = tile->array(kArraySegments);
+      bool read_above = false;
+      for (uint32_t k = segments.block_count(); k-- > 0;) {
+        if (!segments.decoded(k)) {
+          unread_below += read_above;
+          continue;
+        }
+        EXPECT_TRUE(held.count({key, k})) << "block " << k << " of tile " << key;
+        read_above = true;
+      }
+    }
+  }
+  EXPECT_GT(unfolded, 10);
+  EXPECT_GT(unread_below, 0);
+}
+
+// FindCheapestArc reads the reverse arcs at their owners; on every segment of a hierarchy's
+// tiles (shortcuts open one way, arcs between blocks and between tiles), both ways and for
+// every target, it keeps the arc that the cheapest of ArcIterator's arcs gives, with its cost.
+TEST(FindCheapestArcTest, AgreesWithArcIteratorOnHierarchyTiles) {
+  const std::unique_ptr<SearchStore> s = HierarchyStore();
+  int reverse_kept = 0;
+  for (TileKey key : TileKeys(*s)) {
+    RoadGraphTile* tile = s->graph->GetTile(key);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_GT(tile->array(kArraySegments).block_count(), 2u);
+    for (uint32_t i = 0; i < tile->local_segment_count(); ++i) {
+      for (int d = 0; d < 2; ++d) {
+        // Per target: the first arc, then any strictly cheaper one, and the number matched.
+        struct Kept {
+          int32_t owner;
+          const char* arc;
+          int32_t cost;
+          int matched;
+        };
+        std::map<RoadSegmentId, Kept> expected;
+        for (ArcIterator it(tile, i, d); !it.done(); it.Next()) {
+          RoadSegmentId id;
+          const uint32_t other = it.owner() >= 0 ? static_cast<uint32_t>(it.owner())
+                                                 : PackedArcRecord::IndexField(it.arc());
+          if (!tile->ResolveSegment(other, &id)) continue;
+          int32_t cost = 0;
+          RoadGraphArc::Decode(0, tile, it.arc(), it.owner(), &cost);
+          auto [at, fresh] = expected.insert({id, {it.owner(), it.arc(), cost, 1}});
+          if (fresh) continue;
+          ++at->second.matched;
+          if (cost < at->second.cost) at->second = {it.owner(), it.arc(), cost, at->second.matched};
+        }
+        for (const auto& [target, want] : expected) {
+          int32_t cost = 0;
+          const auto [owner, arc] = FindCheapestArc(0, tile, i, target, d, &cost);
+          EXPECT_EQ(owner, want.owner) << "segment " << i << " direction " << d;
+          EXPECT_EQ(arc, want.arc) << "segment " << i << " direction " << d;
+          EXPECT_EQ(cost, want.matched == 1 ? static_cast<int32_t>(kUnreachedCost) : want.cost);
+          reverse_kept += want.owner >= 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(reverse_kept, 100);
 }
 
 TEST(ShortcutSearchTest, TargetsOnTheSourceSegment) {

@@ -130,23 +130,51 @@ std::pair<int32_t, const char*> FindCheapestArc(int mode, RoadGraphTile* tile, u
                                                 int32_t* cost) {
   std::pair<int32_t, const char*> kept{-1, nullptr};
   int32_t kept_cost = static_cast<int32_t>(kUnreachedCost);
-  for (ArcIterator it(tile, segment, direction); !it.done(); it.Next()) {
-    RoadSegmentId id;
-    const uint32_t index = it.owner() >= 0 ? static_cast<uint32_t>(it.owner())
-                                           : PackedArcRecord::IndexField(it.arc());
-    if (!tile->ResolveSegment(index, &id) || id != target) continue;
+  const auto consider = [&](int32_t owner, const char* arc) {
     if (kept.second == nullptr) {
-      kept = {it.owner(), it.arc()};
-      continue;
+      kept = {owner, arc};
+      return;
     }
     if (kept_cost == static_cast<int32_t>(kUnreachedCost)) {
       RoadGraphArc::Decode(mode, tile, kept.second, kept.first, &kept_cost);
     }
     int32_t new_cost;
-    RoadGraphArc::Decode(mode, tile, it.arc(), it.owner(), &new_cost);
+    RoadGraphArc::Decode(mode, tile, arc, owner, &new_cost);
     if (new_cost < kept_cost) {
-      kept = {it.owner(), it.arc()};
+      kept = {owner, arc};
       kept_cost = new_cost;
+    }
+  };
+  LazyBlockArray& segments = tile->array(kArraySegments);
+  const auto located = segments.Locate(segment);
+  const SegmentTableEntry* entry = tile->SegmentAtPair(located);
+  if (entry != nullptr) {
+    const char* const own_end = direction == 0 ? entry->arcs_mid : entry->arcs_end;
+    for (const char* r = direction == 0 ? entry->arcs_begin : entry->arcs_mid;
+         r != nullptr && r < own_end; r = PackedArcRecord::Next(r)) {
+      RoadSegmentId id;
+      if (tile->ResolveSegment(PackedArcRecord::IndexField(r), &id) && id == target) {
+        consider(-1, r);
+      }
+    }
+    // The reverse arcs to `target` are the target's own: those of its run of the other
+    // direction that name this segment, where the reverse index would hold them (the target
+    // is local, in a block not after this segment's, and the record is open to reverse
+    // access), in the index's order. Reading them there spares the index, which would read
+    // every block of the tile up to this segment's.
+    const uint32_t other = static_cast<uint32_t>(SegmentIndexOf(target));
+    if (SegmentTileKey(target) == tile->key() && other < tile->local_segment_count()) {
+      const auto other_located = segments.Locate(other);
+      const SegmentTableEntry* owner =
+          other_located.first <= located.first ? tile->SegmentAtPair(other_located) : nullptr;
+      if (owner != nullptr) {
+        const char* const end = direction == 0 ? owner->arcs_end : owner->arcs_mid;
+        for (const char* r = direction == 0 ? owner->arcs_mid : owner->arcs_begin;
+             r != nullptr && r < end; r = PackedArcRecord::Next(r)) {
+          if (PackedArcRecord::HasFlagField(r) && !PackedArcRecord::ReverseAccess(r)) continue;
+          if (PackedArcRecord::IndexField(r) == segment) consider(static_cast<int32_t>(other), r);
+        }
+      }
     }
   }
   if (cost != nullptr) *cost = kept_cost;

@@ -160,8 +160,13 @@ inline __attribute__((always_inline)) void ForEachArc(RoadGraphTile* tile, uint3
 }
 
 // Among the arcs of (tile, segment, direction) whose target is `target` (the owner for a
-// reverse arc, the record's target otherwise), the cheapest: (owner, arc), or (-1, null).
-// *cost gets the kept arc's cost, kUnreachedCost when only one arc matched.
+// reverse arc, the record's target otherwise), the cheapest: (owner, arc), or (-1, null); on
+// equal costs the first in ArcIterator's order. *cost gets the kept arc's cost,
+// kUnreachedCost when only one arc matched. The reverse index is not used: the reverse arcs
+// that can match are the target's own records of its other run, when it lies in the tile in
+// a block not after the segment's (those an index extended block by block holds), so of the
+// segment table only the two segments' blocks are read, where an ArcIterator reads and
+// indexes every block of the tile up to the segment's.
 std::pair<int32_t, const char*> FindCheapestArc(int mode, RoadGraphTile* tile, uint32_t segment,
                                                 RoadSegmentId target, int direction,
                                                 int32_t* cost);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -485,6 +486,47 @@ TEST(ArcIteratorTest, EmptyAndSingleMatch) {
             nullptr);
 }
 
+
+// One arc 0 -> 1 stored twice: in 0's direction-0 run and in 1's direction-1 run. Each end's
+// FindCheapestArc meets its own copy first and the other end's as a reverse arc, and keeps
+// the strictly cheaper one, else the first.
+TEST(FindCheapestArcTest, OwnAndReverseCopiesOfOneArc) {
+  const struct {
+    uint8_t cost_at_0, cost_at_1;
+    bool keeps_the_copy_at_1;  // seen from segment 0
+  } cases[] = {{5, 3, true}, {3, 5, false}, {4, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.cost_at_0} << " at 0, " << int{c.cost_at_1} << " at 1");
+    const std::string arcs = std::string("\x03", 1) + static_cast<char>(c.cost_at_0) +
+                             std::string("\x01\x00\x03", 3) + static_cast<char>(c.cost_at_1) +
+                             std::string("\x00\x00", 2);
+    const std::string segments = Varints({1, 0, 0, 1, 1, 0, 0});
+    HandTile t;
+    t.header.mutable_cell_header()->set_field_3(2);
+    AddBlock(t.header.mutable_region_2(), 0, static_cast<uint32_t>(arcs.size()));
+    AddBlock(t.header.mutable_region_3(), static_cast<uint32_t>(arcs.size()),
+             static_cast<uint32_t>(arcs.size() + segments.size()));
+    t.header.mutable_region_3()->add_block_record_count(2);
+    t.Build(arcs + segments);
+    const char* at_0 = t.tile->SegmentAt(0)->arcs_begin;
+    const char* at_1 = t.tile->SegmentAt(1)->arcs_mid;
+    const int32_t cheaper = std::min(c.cost_at_0, c.cost_at_1);
+    int32_t cost = 0;
+    const auto from_0 =
+        FindCheapestArc(0, t.tile.get(), 0, MakeRoadSegmentId(t.tile->key(), 1), 0, &cost);
+    EXPECT_EQ(from_0, c.keeps_the_copy_at_1 ? std::make_pair(1, at_1) : std::make_pair(-1, at_0));
+    EXPECT_EQ(cost, cheaper);
+    const auto from_1 =
+        FindCheapestArc(0, t.tile.get(), 1, MakeRoadSegmentId(t.tile->key(), 0), 1, &cost);
+    const bool keeps_the_copy_at_0 = c.cost_at_0 < c.cost_at_1;
+    EXPECT_EQ(from_1, keeps_the_copy_at_0 ? std::make_pair(0, at_0) : std::make_pair(-1, at_1));
+    EXPECT_EQ(cost, cheaper);
+    // Neither end has an arc the other way.
+    EXPECT_EQ(FindCheapestArc(0, t.tile.get(), 1, MakeRoadSegmentId(t.tile->key(), 0), 0, &cost)
+                  .second,
+              nullptr);
+  }
+}
 
 // Both segments of a shared segment hold a twin (segment 0's canonical detail, segment 1,
 // has one too); the only note word is the empty list 0x7FFFFFFF.
