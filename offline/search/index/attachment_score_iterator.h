@@ -24,6 +24,7 @@ class AttachmentScoreIterator final : public PostingIterator {
   double Score() override;
   std::string DebugString() const override { return wrapped_->DebugString(); }
   void FillAttachments(PostingToken* token) override;
+  float NameScoreBound() const override { return wrapped_->NameScoreBound(); }
   std::unique_ptr<PostingIterator> Clone() const override;
 
  private:

@@ -47,6 +47,7 @@ class InterpolativeIterator final : public PostingIterator {
   double Score() override { return 0.0; }
   std::string DebugString() const override { return "Interpolative"; }
   void FillAttachments(PostingToken* token) override;
+  float NameScoreBound() const override { return attachments_->NameScoreBound(); }
   std::unique_ptr<PostingIterator> Clone() const override;
 
  private:

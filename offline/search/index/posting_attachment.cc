@@ -1,7 +1,9 @@
 #include "offline/search/index/posting_attachment.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -304,6 +306,23 @@ BitReader RelAttachmentCodec::Skip(const BitReader& position) const {
 
 std::unique_ptr<AttachmentBuilder> RelAttachmentCodec::NewBuilder() const {
   return std::make_unique<RelAttachmentBuilder>();
+}
+
+NameAttachmentCodec::NameAttachmentCodec(std::unique_ptr<MinFixedHitRankCoder> coder)
+    : coder_(std::move(coder)) {
+  const uint32_t bits = coder_->bits();
+  const uint32_t greatest = bits >= 32 ? UINT32_MAX : (uint32_t{1} << bits) - 1;
+  const float scores[] = {0.0f, coder_->min(), coder_->DecodeStored(0),
+                          coder_->DecodeStored(greatest)};
+  bound_ = 0.0f;
+  for (float score : scores) {
+    // A NaN min scores NaN, which no bound orders.
+    if (std::isnan(score)) {
+      bound_ = std::numeric_limits<float>::infinity();
+      break;
+    }
+    bound_ = std::max(bound_, score);
+  }
 }
 
 StatusOr<std::unique_ptr<NameAttachmentCodec>> NameAttachmentCodec::Create(

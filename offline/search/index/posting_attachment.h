@@ -62,6 +62,11 @@ class AttachmentCodec {
   // The position after the block; overrun when the block is malformed or cut.
   virtual BitReader Skip(const BitReader& position) const = 0;
   virtual std::unique_ptr<AttachmentBuilder> NewBuilder() const = 0;
+  // An upper bound of the name score that any decoder of the codec sets on any posting, never
+  // below 0 (the score of a token without a name attachment): the bound lets a caller that
+  // only wants high scores pass a posting over without decoding it. Kinds without name scores
+  // give 0; +infinity when no finite bound holds.
+  virtual float NameScoreBound() const { return 0.0f; }
 };
 
 class NoAttachmentCodec final : public AttachmentCodec {
@@ -93,13 +98,16 @@ class NameAttachmentCodec final : public AttachmentCodec {
   void EncodeSingle(const PostingToken& token, BitWriter* writer) const override;
   BitReader Skip(const BitReader& position) const override;
   std::unique_ptr<AttachmentBuilder> NewBuilder() const override;
+  // The greatest of the coder's min (the unstored score, unclamped), the scores of the least
+  // and the greatest stored value (decoding is monotone between them) and 0.
+  float NameScoreBound() const override { return bound_; }
 
   const MinFixedHitRankCoder& coder() const { return *coder_; }
 
  private:
-  explicit NameAttachmentCodec(std::unique_ptr<MinFixedHitRankCoder> coder)
-      : coder_(std::move(coder)) {}
+  explicit NameAttachmentCodec(std::unique_ptr<MinFixedHitRankCoder> coder);
   std::unique_ptr<MinFixedHitRankCoder> coder_;
+  float bound_;
 };
 
 }  // namespace zud

@@ -10,6 +10,7 @@
 #define ZUD_OFFLINE_SEARCH_INDEX_POSTING_ITERATOR_H_
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ class PostingIterator {
   std::unique_ptr<PostingIterator> CloneBase() const { return Clone(); }
   // Decodes the attachments of the current posting into `token` (relation values accumulate).
   virtual void FillAttachments(PostingToken* token) = 0;
+  // An upper bound of the name score that FillAttachments gives the current posting (0 when
+  // it sets none), known without decoding; +infinity when the iterator cannot tell.
+  virtual float NameScoreBound() const { return std::numeric_limits<float>::infinity(); }
   // A new iterator of the same kind over the same postings, at its first posting.
   virtual std::unique_ptr<PostingIterator> Clone() const = 0;
 

@@ -37,6 +37,7 @@ class InterpolativePostingListCodec : public PostingListCodec {
   }
 
   std::string Merge(const std::vector<PostingListBytes>& lists) const override;
+  float NameScoreBound() const override { return attachments_->NameScoreBound(); }
 
   std::string MergeConcatenated(const std::string& lists) const override {
     const auto* p = reinterpret_cast<const uint8_t*>(lists.data());

@@ -56,6 +56,9 @@ class PostingListCodec {
   // Sets `documents`, `bytes` and `attachment_bits` of `stats` for the list at `list`.
   virtual Status ComputeStats(const uint8_t* list, const uint8_t* end,
                               PostingListStats* stats) const = 0;
+  // The attachment codec's NameScoreBound: a bound on the name score of every posting of
+  // every list of the codec.
+  virtual float NameScoreBound() const = 0;
 };
 
 // The codec of `tile`'s layout over `attachments`. A fixed-width format without `first_bits`,

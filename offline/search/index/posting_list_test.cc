@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -285,6 +287,42 @@ TEST(PostingAttachmentTest, NameBlocks) {
   EXPECT_EQ(filled.name_attachment().score(), coder->DecodeStored(5));
 }
 
+// The name-score bound of a codec is the greatest score any of its postings can decode to
+// (every stored value, the unstored min, and 0 for a token without one); without a name
+// attachment it is 0, and a NaN min bounds nothing.
+TEST(PostingAttachmentTest, NameScoreBound) {
+  const std::vector<MinFixed> formats = {
+      HitRank(0.3f, 0.9f, 4), HitRank(0.0f, 1.0f, 8),   HitRank(-0.25f, 0.5f, 2),
+      HitRank(1.5f, 2.0f, 3), HitRank(0.9f, 0.2f, 5),   HitRank(-2.0f, -1.0f, 6),
+      HitRank(0.3f, 0.9f, 0), HitRank(0.25f, 0.75f, 1), HitRank(0.5f, 0.5f, 7)};
+  for (const MinFixed& format : formats) {
+    SCOPED_TRACE(testing::Message() << format.min() << " " << format.max() << " "
+                                    << format.bits());
+    const auto codec = NameAttachmentCodec::Create(format).ValueOrDie();
+    const MinFixedHitRankCoder& coder = codec->coder();
+    float greatest = std::max(0.0f, coder.min());
+    for (uint32_t stored = 0; stored < (uint32_t{1} << format.bits()); ++stored) {
+      greatest = std::max(greatest, coder.DecodeStored(stored));
+    }
+    EXPECT_EQ(codec->NameScoreBound(), greatest);
+  }
+  // Codes too wide to walk: no stored value decodes above the bound.
+  const auto wide = NameAttachmentCodec::Create(HitRank(0.0f, 0.5f, 32)).ValueOrDie();
+  for (uint32_t stored : {0u, 1u, 12345u, 1u << 31, UINT32_MAX - 1, UINT32_MAX}) {
+    EXPECT_LE(wide->coder().DecodeStored(stored), wide->NameScoreBound()) << stored;
+  }
+  EXPECT_EQ(NameAttachmentCodec::Create(HitRank(std::nanf(""), 0.5f, 3))
+                .ValueOrDie()
+                ->NameScoreBound(),
+            std::numeric_limits<float>::infinity());
+  EXPECT_EQ(NoAttachmentCodec().NameScoreBound(), 0.0f);
+  EXPECT_EQ(RelAttachmentCodec().NameScoreBound(), 0.0f);
+  // A list codec answers its attachments' bound.
+  const Format name{true, 7, NAME_ATTACHMENT, HitRank(0.3f, 0.9f, 4)};
+  EXPECT_EQ(name.Codec()->NameScoreBound(),
+            NameAttachmentCodec::Create(name.hit_rank).ValueOrDie()->NameScoreBound());
+}
+
 TEST(PostingAttachmentTest, RelationTriple) {
   // Six documents, one triple (3, 2, 77): ranks 3 and 4 carry 77.
   BitWriter w;
@@ -432,6 +470,7 @@ TEST(PostingListCodecTest, RandomListsAgainstTheModel) {
             PostingToken token;
             it->FillAttachments(&token);
             ExpectAttachment(f, *coder, entries[i], token);
+            ASSERT_LE(token.name_attachment().score(), it->NameScoreBound());
           }
         }
         ASSERT_TRUE(it->done());

@@ -72,6 +72,10 @@ void SeqMatcher::FillAttachments(PostingToken *token) {
     current_->FillAttachments(token);
 }
 
+float SeqMatcher::NameScoreBound() const {
+  return current_ == nullptr ? 0.0f : current_->NameScoreBound();
+}
+
 std::unique_ptr<PostingIterator> SeqMatcher::Clone() const {
   std::vector<std::unique_ptr<PostingIterator>> clones;
   clones.reserve(children_.size());

@@ -28,6 +28,8 @@ class SeqMatcher final : public PostingIterator {
   double Score() override;
   std::string DebugString() const override { return name_; }
   void FillAttachments(PostingToken* token) override;
+  // The current child's bound (0 once done, where FillAttachments sets nothing).
+  float NameScoreBound() const override;
   std::unique_ptr<PostingIterator> Clone() const override;
 
  private:

@@ -118,6 +118,8 @@ class DeferredListIterator final : public PostingIterator {
   double Score() override;
   std::string DebugString() const override { return "Interpolative"; }
   void FillAttachments(PostingToken* token) override;
+  // The codec's bound, without reading the list.
+  float NameScoreBound() const override { return codec_->NameScoreBound(); }
   std::unique_ptr<PostingIterator> Clone() const override;
 
   // Whether the list has been read (for tests).

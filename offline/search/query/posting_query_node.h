@@ -28,6 +28,7 @@ class PostingQueryNode final : public RestrictNode {
   std::string DebugString() const override { return iterator_->DebugString(); }
   bool MatchesAll() const override { return iterator_->MatchesAll(); }
   void Payload(PostingToken* token) override;
+  float PayloadScoreBound() override { return iterator_->NameScoreBound(); }
   std::unique_ptr<RestrictNode> Copy() const override;
 
   PostingIterator* iterator() const { return iterator_.get(); }

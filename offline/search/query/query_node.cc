@@ -98,6 +98,14 @@ class OrQueryNode final : public QueryNode {
     return best;
   }
 
+  double ScoreBound() override {
+    double bound = -std::numeric_limits<double>::infinity();
+    for (size_t i = matched_; i < heap_.size(); ++i) {
+      bound = std::max(bound, heap_[i]->ScoreBound());
+    }
+    return bound;
+  }
+
   std::string DebugString() const override { return ListDebugString("OR", children_); }
   bool MatchesAll() const override { return any_matches_all_; }
   std::unique_ptr<QueryNode> Clone() const override {
@@ -171,6 +179,13 @@ class AndQueryNode final : public QueryNode {
     return sum;
   }
 
+  // The same sum over the children's bounds, in the same order: rounding keeps it above.
+  double ScoreBound() override {
+    double sum = 0.0;
+    for (const auto& child : children_) sum += child->ScoreBound();
+    return sum;
+  }
+
   std::string DebugString() const override { return ListDebugString("AND", children_); }
   bool MatchesAll() const override { return all_match_all_; }
   std::unique_ptr<QueryNode> Clone() const override {
@@ -224,6 +239,7 @@ class FixedPrescoreQueryNode final : public QueryNode {
     Take();
   }
   double Score() override { return score_; }
+  double ScoreBound() override { return score_; }
   std::string DebugString() const override {
     return "FIXED_PRESCORE:" + FormatQueryScore(score_) + ":(" + child_->DebugString() + ")";
   }
@@ -251,6 +267,7 @@ class AllDocsQueryNode final : public QueryNode {
   void Next() override { set_doc(doc() + 1); }
   void Advance(uint64_t target) override { set_doc(std::max(doc(), target)); }
   double Score() override { return score_; }
+  double ScoreBound() override { return score_; }
   std::string DebugString() const override { return "ALL_DOCS"; }
   bool MatchesAll() const override { return true; }
   std::unique_ptr<QueryNode> Clone() const override {

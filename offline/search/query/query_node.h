@@ -10,6 +10,7 @@
 #define ZUD_OFFLINE_SEARCH_QUERY_QUERY_NODE_H_
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class QueryNode {
   virtual void Advance(uint64_t target) = 0;
   // The score of the current document.
   virtual double Score() = 0;
+  // An upper bound of Score() on the current document, found without decoding what Score
+  // reads (never NaN where Score is a number); +infinity when the node cannot tell. Candidate
+  // selection passes over a document whose bound cannot enter its buckets without scoring it.
+  virtual double ScoreBound() { return std::numeric_limits<double>::infinity(); }
   virtual std::string DebugString() const = 0;
   // Whether the node matches every document.
   virtual bool MatchesAll() const = 0;

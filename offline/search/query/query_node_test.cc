@@ -258,6 +258,68 @@ TEST(QueryNodeTest, OrMovesEveryChildOnTheDocumentAndTakesTheBestScore) {
   EXPECT_TRUE(node->done());
 }
 
+// A leaf over another node that answers a fixed score bound.
+class BoundedLeaf final : public QueryNode {
+ public:
+  BoundedLeaf(std::unique_ptr<QueryNode> inner, double bound)
+      : inner_(std::move(inner)), bound_(bound) {
+    Take();
+  }
+  uint64_t Cost() const override { return inner_->Cost(); }
+  void Reset() override {
+    inner_->Reset();
+    Take();
+  }
+  void Next() override {
+    inner_->Next();
+    Take();
+  }
+  void Advance(uint64_t target) override {
+    inner_->Advance(target);
+    Take();
+  }
+  double Score() override { return inner_->Score(); }
+  double ScoreBound() override { return bound_; }
+  std::string DebugString() const override { return inner_->DebugString(); }
+  bool MatchesAll() const override { return false; }
+  std::unique_ptr<QueryNode> Clone() const override {
+    return std::make_unique<BoundedLeaf>(inner_->Clone(), bound_);
+  }
+
+ private:
+  void Take() {
+    set_doc(inner_->doc());
+    set_done(inner_->done());
+  }
+  std::unique_ptr<QueryNode> inner_;
+  double bound_;
+};
+
+// An OR node bounds its score by the greatest bound among the children on its document, an
+// AND node by the sum of its children's, fixed-score nodes by their score.
+TEST(QueryNodeTest, CompositeScoreBounds) {
+  auto any = MakeOrQueryNode(List(std::make_unique<BoundedLeaf>(Leaf("A", {1, 100}, 2, 1.0), 1.5),
+                                  std::make_unique<BoundedLeaf>(Leaf("B", {1, 60}, 2, 2.0), 2.5),
+                                  std::make_unique<BoundedLeaf>(Leaf("C", {80}, 1, 3.0), 3.5)));
+  EXPECT_EQ(any->doc(), 1u);
+  EXPECT_EQ(any->ScoreBound(), 2.5);
+  any->Advance(70);
+  EXPECT_EQ(any->doc(), 80u);
+  EXPECT_EQ(any->ScoreBound(), 3.5);
+  any->Next();
+  EXPECT_EQ(any->doc(), 100u);
+  EXPECT_EQ(any->ScoreBound(), 1.5);
+
+  auto both = MakeAndQueryNode(List(std::make_unique<BoundedLeaf>(Leaf("D", {4, 7}, 2, 1.0), 1.25),
+                                    std::make_unique<BoundedLeaf>(Leaf("E", {7}, 1, 2.0), 2.5)));
+  EXPECT_EQ(both->doc(), 7u);
+  EXPECT_EQ(both->ScoreBound(), 3.75);
+  EXPECT_EQ(WrapWithFixedPrescore(Leaf("F", {3}, 1))->ScoreBound(), kFixedPrescore);
+  EXPECT_EQ(MakeAllDocsQueryNode(0.5)->ScoreBound(), 0.5);
+  // A node that cannot tell bounds nothing.
+  EXPECT_EQ(Leaf("G", {3}, 1)->ScoreBound(), std::numeric_limits<double>::infinity());
+}
+
 TEST(QueryNodeTest, AndEndsAfterTheLargestId) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   auto node = MakeAndQueryNode(List(Leaf("A", {kMax}, 1), Leaf("B", {kMax}, 1)));

@@ -33,6 +33,8 @@ class PayloadScoredNode final : public RestrictNode {
     Mirror();  // a payload that fails to decode ends the inner node
     return token_.name_attachment().score();
   }
+  double ScoreBound() override { return inner_->PayloadScoreBound(); }
+  float PayloadScoreBound() override { return inner_->PayloadScoreBound(); }
   std::string DebugString() const override { return inner_->DebugString(); }
   bool MatchesAll() const override { return inner_->MatchesAll(); }
   void Payload(PostingToken* token) override {

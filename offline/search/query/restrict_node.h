@@ -6,6 +6,7 @@
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_RESTRICT_NODE_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_RESTRICT_NODE_H_
 
+#include <limits>
 #include <memory>
 
 #include "offline/search/index/posting_iterator.h"
@@ -18,6 +19,10 @@ class RestrictNode : public QueryNode {
   // Adds the payload of the current document to `token` (relation ids accumulate; an absent
   // attachment leaves its default). Meaningful while not done.
   virtual void Payload(PostingToken* token) = 0;
+  // An upper bound of the name-attachment score that Payload gives a cleared token on the
+  // current document (0 when it sets none), found without decoding the payload; +infinity
+  // when the node cannot tell.
+  virtual float PayloadScoreBound() { return std::numeric_limits<float>::infinity(); }
   // An independent node over the same postings, on its first document.
   virtual std::unique_ptr<RestrictNode> Copy() const = 0;
 

@@ -1,6 +1,7 @@
 #include "offline/search/viewport/candidate_selection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace zud {
@@ -18,6 +19,14 @@ bool Belongs(const CandidateBoost& boost, uint64_t key) {
 }
 
 }  // namespace
+
+bool CandidateBucket::CouldTake(uint64_t key, double bound) const {
+  if (capacity <= 0) return false;
+  if (!full || std::isnan(bound)) return true;
+  // A pair that is not better than the worst kept one is refused; a score at most the bound
+  // is no better than the bound.
+  return CandidateLess()(CandidatePair(key, bound), pairs.front());
+}
 
 void CandidateBucket::Offer(const CandidatePair& pair) {
   if (capacity <= 0) return;
@@ -62,6 +71,7 @@ std::vector<uint64_t> SelectCandidates(QueryNode* root, const std::vector<Candid
     buckets[i].capacity = capacity;
   }
   std::vector<uint64_t> output;
+  std::vector<char> belongs(boosts.size());
   uint64_t group = 0;
   for (; !root->done(); root->Next()) {
     const uint64_t key = root->doc();
@@ -69,9 +79,19 @@ std::vector<uint64_t> SelectCandidates(QueryNode* root, const std::vector<Candid
       FlushCandidateBuckets(&buckets, &output);
       group = key >> kGroupShift;
     }
+    // The document's buckets first (the restricts move forward either way), then its score
+    // only when one of them could take it: decoding the score is most of a document's cost,
+    // and once the buckets are full of high scores most documents cannot enter.
+    const double bound = root->ScoreBound();
+    bool wanted = false;
+    for (size_t i = 0; i < boosts.size(); ++i) {
+      belongs[i] = Belongs(boosts[i], key);
+      if (belongs[i] && buckets[i].CouldTake(key, bound)) wanted = true;
+    }
+    if (!wanted) continue;
     const CandidatePair pair(key, root->Score());
     for (size_t i = 0; i < boosts.size(); ++i) {
-      if (Belongs(boosts[i], key)) buckets[i].Offer(pair);
+      if (belongs[i]) buckets[i].Offer(pair);
     }
   }
   FlushCandidateBuckets(&buckets, &output);

@@ -51,10 +51,14 @@ struct CandidateBucket {
   bool full = false;
 
   void Offer(const CandidatePair& pair);
+  // Whether Offer could keep a pair of `key` whose score is at most `bound` (a NaN bound
+  // bounds nothing).
+  bool CouldTake(uint64_t key, double bound) const;
 };
 
 // The candidates of the stream of `root` (walked to its end): one bucket per boost of
-// capacity the running sum of the weights. With `per_group`, the buckets are flushed whenever
+// capacity the running sum of the weights. A document that no bucket of its own could take,
+// by the root's ScoreBound, is not scored. With `per_group`, the buckets are flushed whenever
 // the tile key (upper 32 bits) changes. The output is the concatenation of the flushes.
 std::vector<uint64_t> SelectCandidates(QueryNode* root, const std::vector<CandidateBoost>& boosts,
                                        bool per_group);

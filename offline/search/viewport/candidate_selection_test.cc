@@ -1,6 +1,8 @@
 #include "offline/search/viewport/candidate_selection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -48,9 +50,55 @@ std::vector<uint64_t> BruteForce(const Stream& stream, const std::vector<int>& w
   return out;
 }
 
-std::vector<uint64_t> Select(const Stream& stream, const std::vector<int>& weights,
-                             bool per_group) {
-  VectorQueryNode root(stream.docs);
+// A leaf over (document, score) pairs with a score bound per document, counting the scores it
+// is asked for.
+class BoundedNode final : public QueryNode {
+ public:
+  BoundedNode(std::vector<ScoredDoc> docs, std::vector<double> bounds)
+      : docs_(std::move(docs)), bounds_(std::move(bounds)) {
+    Take();
+  }
+
+  uint64_t Cost() const override { return docs_.size(); }
+  void Reset() override {
+    position_ = 0;
+    Take();
+  }
+  void Next() override {
+    ++position_;
+    Take();
+  }
+  void Advance(uint64_t target) override {
+    while (position_ < docs_.size() && docs_[position_].doc < target) ++position_;
+    Take();
+  }
+  double Score() override {
+    ++scored_;
+    return docs_[position_].score;
+  }
+  double ScoreBound() override { return bounds_[position_]; }
+  std::string DebugString() const override { return "BOUNDED"; }
+  bool MatchesAll() const override { return false; }
+  std::unique_ptr<QueryNode> Clone() const override {
+    return std::make_unique<BoundedNode>(docs_, bounds_);
+  }
+
+  size_t scored() const { return scored_; }
+
+ private:
+  void Take() {
+    set_done(position_ >= docs_.size());
+    if (!done()) set_doc(docs_[position_].doc);
+  }
+
+  std::vector<ScoredDoc> docs_;
+  std::vector<double> bounds_;
+  size_t position_ = 0;
+  size_t scored_ = 0;
+};
+
+std::vector<uint64_t> Select(QueryNode* root, const Stream& stream,
+                             const std::vector<int>& weights, bool per_group) {
   std::vector<std::unique_ptr<VectorQueryNode>> restricts;
   std::vector<CandidateBoost> boosts;
   for (size_t b = 0; b + 1 < weights.size(); ++b) {
@@ -60,7 +108,13 @@ std::vector<uint64_t> Select(const Stream& stream, const std::vector<int>& weigh
     boosts.push_back({restricts.back().get(), weights[b]});
   }
   boosts.push_back({nullptr, weights.back()});
-  return SelectCandidates(&root, boosts, per_group);
+  return SelectCandidates(root, boosts, per_group);
+}
+
+std::vector<uint64_t> Select(const Stream& stream, const std::vector<int>& weights,
+                             bool per_group) {
+  VectorQueryNode root(stream.docs);
+  return Select(&root, stream, weights, per_group);
 }
 
 TEST(SelectCandidatesTest, AgreesWithBruteForceOverRandomStreams) {
@@ -87,15 +141,49 @@ TEST(SelectCandidatesTest, AgreesWithBruteForceOverRandomStreams) {
         if (random() % 4 == 0) stream.boosted[b].insert(key);
       }
     }
+    // Score bounds: exact, above the score, unknown (+infinity) or NaN.
+    std::vector<double> bounds;
+    for (const ScoredDoc& doc : stream.docs) {
+      switch (random() % 4) {
+        case 0: bounds.push_back(doc.score); break;
+        case 1: bounds.push_back(doc.score + (random() % 5) / 10.0); break;
+        case 2: bounds.push_back(std::numeric_limits<double>::infinity()); break;
+        default: bounds.push_back(std::nan("")); break;
+      }
+    }
     for (bool per_group : {false, true}) {
+      const std::vector<uint64_t> want = BruteForce(stream, weights, per_group);
       std::vector<uint64_t> got = Select(stream, weights, per_group);
-      EXPECT_EQ(got, BruteForce(stream, weights, per_group)) << round << " " << per_group;
+      EXPECT_EQ(got, want) << round << " " << per_group;
       if (!per_group) {
         EXPECT_LE(got.size(), 100u);
         EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
       }
+      BoundedNode bounded(stream.docs, bounds);
+      EXPECT_EQ(Select(&bounded, stream, weights, per_group), want) << round << " " << per_group;
     }
   }
+}
+
+// Once the buckets hold the best score a document could have, later documents are not scored.
+TEST(SelectCandidatesTest, ScoresOnlyDocumentsThatCouldEnter) {
+  Stream stream;
+  stream.boosted.resize(2);
+  for (uint64_t key = 1; key <= 1000; ++key) {
+    stream.docs.push_back({key, 1.0});
+    if (key % 10 == 0) stream.boosted[0].insert(key);
+  }
+  // All bounds at the score: a bucket refuses once it has overflowed, so the first 101
+  // documents are scored and after them only map-view ones up to its 56th (keys 110..560).
+  BoundedNode exact(stream.docs, std::vector<double>(stream.docs.size(), 1.0));
+  const std::vector<uint64_t> want = BruteForce(stream, {55, 45}, false);
+  EXPECT_EQ(Select(&exact, stream, {55, 45}, false), want);
+  EXPECT_EQ(exact.scored(), 101u + 46u);
+  // Unknown bounds: every document is scored, with the same candidates.
+  BoundedNode unknown(stream.docs, std::vector<double>(stream.docs.size(),
+                                                       std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(Select(&unknown, stream, {55, 45}, false), want);
+  EXPECT_EQ(unknown.scored(), 1000u);
 }
 
 TEST(SelectCandidatesTest, QuotasAndEdges) {
