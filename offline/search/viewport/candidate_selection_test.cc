@@ -50,53 +50,6 @@ std::vector<uint64_t> BruteForce(const Stream& stream, const std::vector<int>& w
   return out;
 }
 
-// A leaf over (document, score) pairs with a score bound per document, counting the scores it
-// is asked for.
-class BoundedNode final : public QueryNode {
- public:
-  BoundedNode(std::vector<ScoredDoc> docs, std::vector<double> bounds)
-      : docs_(std::move(docs)), bounds_(std::move(bounds)) {
-    Take();
-  }
-
-  uint64_t Cost() const override { return docs_.size(); }
-  void Reset() override {
-    position_ = 0;
-    Take();
-  }
-  void Next() override {
-    ++position_;
-    Take();
-  }
-  void Advance(uint64_t target) override {
-    while (position_ < docs_.size() && docs_[position_].doc < target) ++position_;
-    Take();
-  }
-  double Score() override {
-    ++scored_;
-    return docs_[position_].score;
-  }
-  double ScoreBound() override { return bounds_[position_]; }
-  std::string DebugString() const override { return "BOUNDED"; }
-  bool MatchesAll() const override { return false; }
-  std::unique_ptr<QueryNode> Clone() const override {
-    return std::make_unique<BoundedNode>(docs_, bounds_);
-  }
-
-  size_t scored() const { return scored_; }
-
- private:
-  void Take() {
-    set_done(position_ >= docs_.size());
-    if (!done()) set_doc(docs_[position_].doc);
-  }
-
-  std::vector<ScoredDoc> docs_;
-  std::vector<double> bounds_;
-  size_t position_ = 0;
-  size_t scored_ = 0;
-};
-
 std::vector<uint64_t> Select(QueryNode* root, const Stream& stream,
                              const std::vector<int>& weights, bool per_group) {
   std::vector<std::unique_ptr<VectorQueryNode>> restricts;
@@ -159,7 +112,8 @@ TEST(SelectCandidatesTest, AgreesWithBruteForceOverRandomStreams) {
         EXPECT_LE(got.size(), 100u);
         EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
       }
-      BoundedNode bounded(stream.docs, bounds);
+      VectorQueryNode bounded(stream.docs);
+      bounded.set_bounds(bounds);
       EXPECT_EQ(Select(&bounded, stream, weights, per_group), want) << round << " " << per_group;
     }
   }
@@ -175,13 +129,15 @@ TEST(SelectCandidatesTest, ScoresOnlyDocumentsThatCouldEnter) {
   }
   // All bounds at the score: a bucket refuses once it has overflowed, so the first 101
   // documents are scored and after them only map-view ones up to its 56th (keys 110..560).
-  BoundedNode exact(stream.docs, std::vector<double>(stream.docs.size(), 1.0));
+  VectorQueryNode exact(stream.docs);
+  exact.set_bounds(std::vector<double>(stream.docs.size(), 1.0));
   const std::vector<uint64_t> want = BruteForce(stream, {55, 45}, false);
   EXPECT_EQ(Select(&exact, stream, {55, 45}, false), want);
   EXPECT_EQ(exact.scored(), 101u + 46u);
   // Unknown bounds: every document is scored, with the same candidates.
-  BoundedNode unknown(stream.docs, std::vector<double>(stream.docs.size(),
-                                                       std::numeric_limits<double>::infinity()));
+  VectorQueryNode unknown(stream.docs);
+  unknown.set_bounds(
+      std::vector<double>(stream.docs.size(), std::numeric_limits<double>::infinity()));
   EXPECT_EQ(Select(&unknown, stream, {55, 45}, false), want);
   EXPECT_EQ(unknown.scored(), 1000u);
 }

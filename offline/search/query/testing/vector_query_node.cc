@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 namespace zud {
 
@@ -35,8 +36,15 @@ void VectorQueryNode::Advance(uint64_t target) {
   Take();
 }
 
+double VectorQueryNode::ScoreBound() {
+  if (bounds_.empty()) return std::numeric_limits<double>::infinity();
+  return bounds_[position_];
+}
+
 std::unique_ptr<QueryNode> VectorQueryNode::Clone() const {
-  return std::make_unique<VectorQueryNode>(docs_, name_, cost_);
+  auto clone = std::make_unique<VectorQueryNode>(docs_, name_, cost_);
+  clone->set_bounds(bounds_);
+  return clone;
 }
 
 void VectorQueryNode::Take() {

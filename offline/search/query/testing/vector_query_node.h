@@ -1,5 +1,6 @@
 // VectorQueryNode: a test-only query-tree leaf over a sorted list of (document, score) pairs,
-// with a chosen cost (by default the list's length) and name.
+// with a chosen cost (by default the list's length) and name, optionally a score bound per
+// document, and a count of the scores it was asked for.
 #ifndef ZUD_OFFLINE_SEARCH_QUERY_TESTING_VECTOR_QUERY_NODE_H_
 #define ZUD_OFFLINE_SEARCH_QUERY_TESTING_VECTOR_QUERY_NODE_H_
 
@@ -28,10 +29,20 @@ class VectorQueryNode final : public QueryNode {
   void Reset() override;
   void Next() override;
   void Advance(uint64_t target) override;
-  double Score() override { return docs_[position_].score; }
+  double Score() override {
+    ++scored_;
+    return docs_[position_].score;
+  }
+  // The bound set for the current document, or no bound (infinity) when none was set.
+  double ScoreBound() override;
   std::string DebugString() const override { return name_; }
   bool MatchesAll() const override { return false; }
   std::unique_ptr<QueryNode> Clone() const override;
+
+  // One bound per document of the list, in its order.
+  void set_bounds(std::vector<double> bounds) { bounds_ = std::move(bounds); }
+  // The scores asked for since the node was made.
+  size_t scored() const { return scored_; }
 
  private:
   void Take();
@@ -39,7 +50,9 @@ class VectorQueryNode final : public QueryNode {
   std::vector<ScoredDoc> docs_;
   std::string name_;
   uint64_t cost_;
+  std::vector<double> bounds_;
   size_t position_ = 0;
+  size_t scored_ = 0;
 };
 
 // A leaf over `docs`, each scored `score`.
