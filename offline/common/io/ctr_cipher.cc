@@ -37,10 +37,17 @@ Status CtrKeyStream::SeekTo(int64_t offset) {
   memcpy(counter, nonce_, kCtrNonceLength);
   const uint64_t block = static_cast<uint64_t>(offset) / 16;
   for (int i = 0; i < 4; ++i) counter[12 + i] = static_cast<uint8_t>(block >> (24 - 8 * i));
-  if (EVP_CipherInit_ex(&ctx_, EVP_aes_128_ctr(), nullptr, key_, counter, 1) != 1) {
+  // The key is scheduled once; later seeks only set the counter block (and drop the rest of
+  // the current key-stream block).
+  const int initialised =
+      keyed_ ? EVP_CipherInit_ex(&ctx_, nullptr, nullptr, nullptr, counter, 1)
+             : EVP_CipherInit_ex(&ctx_, EVP_aes_128_ctr(), nullptr, key_, counter, 1);
+  if (initialised != 1) {
+    keyed_ = false;
     ClearCipherErrors();
     return Status(kCodeFailure, kCipherReinitFailed);
   }
+  keyed_ = true;
   const int skip = static_cast<int>(offset % 16);
   if (skip > 0) {
     uint8_t zeros[16] = {};

@@ -43,6 +43,7 @@ class CtrKeyStream {
   uint8_t nonce_[kCtrNonceLength];
   EVP_CIPHER_CTX ctx_;
   int64_t position_ = -1;  // -1: unknown, the next Apply seeks
+  bool keyed_ = false;     // whether ctx_ holds the cipher with the key scheduled
 };
 
 class CtrDecrypter : public BlockTransformer {

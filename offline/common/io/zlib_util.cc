@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "util/coding/varint.h"
 
@@ -20,6 +21,21 @@ constexpr uint64_t kMaxInflateSlack = 1024;
 
 bool FitsZlibSize(size_t n) { return n <= std::numeric_limits<uInt>::max(); }
 
+// Inflates one stream with `stream` (initialised or just reset) into output[0, output_size);
+// *produced receives the bytes written.
+bool InflateWith(z_stream* stream, const uint8_t* input, size_t input_size, size_t output_size,
+                 uint8_t* output, size_t* produced) {
+  stream->next_in = const_cast<Bytef*>(input);
+  stream->avail_in = static_cast<uInt>(input_size);
+  stream->next_out = output;
+  stream->avail_out = static_cast<uInt>(output_size);
+  const int result = inflate(stream, Z_FINISH);
+  *produced = output_size - stream->avail_out;
+  stream->next_in = nullptr;
+  stream->next_out = nullptr;
+  return result == Z_STREAM_END;
+}
+
 // Inflates into output[0, output_size); on success *produced receives the bytes written.
 bool Inflate(const uint8_t* input, size_t input_size, size_t output_size, uint8_t* output,
              size_t* produced) {
@@ -27,14 +43,9 @@ bool Inflate(const uint8_t* input, size_t input_size, size_t output_size, uint8_
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (inflateInit2(&stream, kAutoDetectWindowBits) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(input);
-  stream.avail_in = static_cast<uInt>(input_size);
-  stream.next_out = output;
-  stream.avail_out = static_cast<uInt>(output_size);
-  const int result = inflate(&stream, Z_FINISH);
-  *produced = output_size - stream.avail_out;
+  const bool ended = InflateWith(&stream, input, input_size, output_size, output, produced);
   inflateEnd(&stream);
-  return result == Z_STREAM_END;
+  return ended;
 }
 
 }  // namespace
@@ -43,6 +54,29 @@ bool InflateBuffer(const uint8_t* input, size_t input_size, size_t output_size,
                    uint8_t* output) {
   size_t produced = 0;
   return Inflate(input, input_size, output_size, output, &produced);
+}
+
+ZlibInflater::~ZlibInflater() {
+  if (stream_ == nullptr) return;
+  inflateEnd(stream_);
+  delete stream_;
+}
+
+bool ZlibInflater::Inflate(const uint8_t* input, size_t input_size, size_t output_size,
+                           uint8_t* output, size_t* produced) {
+  if (!FitsZlibSize(input_size) || !FitsZlibSize(output_size)) return false;
+  if (stream_ == nullptr) {
+    auto stream = std::make_unique<z_stream>();
+    std::memset(stream.get(), 0, sizeof(z_stream));
+    if (inflateInit2(stream.get(), kAutoDetectWindowBits) != Z_OK) return false;
+    stream_ = stream.release();
+  } else if (inflateReset(stream_) != Z_OK) {
+    inflateEnd(stream_);
+    delete stream_;
+    stream_ = nullptr;
+    return false;
+  }
+  return InflateWith(stream_, input, input_size, output_size, output, produced);
 }
 
 bool InflateWithSizePrefix(const uint8_t* input, size_t size, std::string* output) {

@@ -6,13 +6,16 @@
 //   | varint32, 1..5 bytes     |                           |
 //   +--------------------------+---------------------------+
 //
-// Failures are reported only by the result. Stateless; safe from any thread.
+// Failures are reported only by the result. The functions are stateless and safe from any
+// thread; a ZlibInflater belongs to one thread.
 #ifndef ZUD_OFFLINE_COMMON_IO_ZLIB_UTIL_H_
 #define ZUD_OFFLINE_COMMON_IO_ZLIB_UTIL_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct z_stream_s;
 
 namespace zud {
 
@@ -21,6 +24,25 @@ namespace zud {
 // does not fit, a truncated or corrupt stream, or raw deflate data give false (the buffer may
 // then hold partial data).
 bool InflateBuffer(const uint8_t* input, size_t input_size, size_t output_size, uint8_t* output);
+
+// InflateBuffer for many streams in turn: the inflate state is allocated by the first stream
+// and reset (not freed and allocated again) for each next one, a reset that leaves it as a new
+// state would be, also after a failed stream.
+class ZlibInflater {
+ public:
+  ZlibInflater() = default;
+  ZlibInflater(const ZlibInflater&) = delete;
+  ZlibInflater& operator=(const ZlibInflater&) = delete;
+  ~ZlibInflater();
+
+  // InflateBuffer's contract; on success *produced receives the bytes written (at most
+  // output_size: a stream may end before the buffer is full).
+  bool Inflate(const uint8_t* input, size_t input_size, size_t output_size, uint8_t* output,
+               size_t* produced);
+
+ private:
+  z_stream_s* stream_ = nullptr;  // null until the first stream, or after a failed reset
+};
 
 // Decodes size-prefixed data into *output. True only when the stream inflates to exactly the
 // prefixed size. A missing or bad prefix, or a prefix larger than the stream could possibly

@@ -13,6 +13,8 @@ namespace {
 
 const uint8_t* Data(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The cases run through InflateBuffer and through one ZlibInflater in turn, so that the
+// inflater's reused state meets every stream after a good, a failed or a gzip one.
 TEST(InflateBufferTest, AcceptsZlibAndGzipOfExactOrLargerSize) {
   const std::string data = SampleData(100000, 1);
   const std::string zlib = ZlibCompress(data, Framing::kZlib);
@@ -36,14 +38,24 @@ TEST(InflateBufferTest, AcceptsZlibAndGzipOfExactOrLargerSize) {
       {"corrupt", corrupt, data.size(), false},
       {"empty", "", data.size(), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string out(c.output_size, '\0');
-    EXPECT_EQ(InflateBuffer(Data(c.input), c.input.size(), out.size(),
-                            reinterpret_cast<uint8_t*>(out.data())),
-              c.ok);
-    if (c.ok) {
-      EXPECT_EQ(out.substr(0, data.size()), data);
+  ZlibInflater inflater;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+      std::string out(c.output_size, '\0');
+      std::string reused(c.output_size, '\0');
+      EXPECT_EQ(InflateBuffer(Data(c.input), c.input.size(), out.size(),
+                              reinterpret_cast<uint8_t*>(out.data())),
+                c.ok);
+      size_t produced = 0;
+      EXPECT_EQ(inflater.Inflate(Data(c.input), c.input.size(), reused.size(),
+                                 reinterpret_cast<uint8_t*>(reused.data()), &produced),
+                c.ok);
+      if (c.ok) {
+        EXPECT_EQ(out.substr(0, data.size()), data);
+        EXPECT_EQ(reused.substr(0, data.size()), data);
+        EXPECT_EQ(produced, data.size());
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -319,7 +320,8 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
   if (compressed) {
     buffer = deciphered_buffer_.Get(static_cast<size_t>(length));
   } else {
-    stored = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(length, 1)));
+    // Not zeroed: the decrypter writes every plain byte that the entry keeps.
+    stored.reset(new char[static_cast<size_t>(std::max<int64_t>(length, 1))]);
     buffer = stored.get();
   }
   const int64_t got = PreadFully(holder, fd, read, static_cast<size_t>(length), start);
@@ -367,12 +369,18 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
     entry->size = plain_length;
   } else {
     const int64_t size = slice.uncompressed_size();
-    auto plain = std::make_unique<char[]>(static_cast<size_t>(std::max<int64_t>(size, 1)));
+    // Not zeroed up front: the decoder writes the bytes, and a zlib stream that ends short of
+    // the recorded size leaves a tail that is zeroed below.
+    std::unique_ptr<char[]> plain(new char[static_cast<size_t>(std::max<int64_t>(size, 1))]);
     bool ok = false;
     if (compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE) {
-      ok = InflateBuffer(reinterpret_cast<const uint8_t*>(buffer),
-                         static_cast<size_t>(plain_length), static_cast<size_t>(size),
-                         reinterpret_cast<uint8_t*>(plain.get()));
+      size_t produced = 0;
+      ok = inflater_.Inflate(reinterpret_cast<const uint8_t*>(buffer),
+                             static_cast<size_t>(plain_length), static_cast<size_t>(size),
+                             reinterpret_cast<uint8_t*>(plain.get()), &produced);
+      if (ok && produced < static_cast<size_t>(size)) {
+        std::memset(plain.get() + produced, 0, static_cast<size_t>(size) - produced);
+      }
     } else {
       if (xz_ == nullptr) xz_ = std::make_unique<XzSliceDecoder>();
       ok = xz_->DecodeExactly(buffer, static_cast<size_t>(plain_length), plain.get(),

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "offline/common/io/zlib_util.h"
 #include "offline/routing/store/road_graph_index.h"
 #include "offline/routing/tile/road_graph_tile.h"
 #include "offline/routing/tile/tile_block_source.h"
@@ -157,6 +158,8 @@ class RoadGraph : public TileBlockSource {
   // The xz decoder, set up once and reset for each slice, so that its dictionary and state
   // are allocated once per graph rather than once per slice.
   std::unique_ptr<XzSliceDecoder> xz_;
+  // The zlib inflate state, likewise allocated once and reset for each deflated slice.
+  ZlibInflater inflater_;
   // The stored bytes of the slice being read, and the deciphered ones of a compressed slice;
   // the bytes that the cache keeps get a buffer of their own.
   ScratchBuffer read_buffer_;

@@ -250,6 +250,18 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
       EXPECT_EQ(graph.deferred_status().logged_code(), c.detail) << c.name;
     }
   }
+
+  // A zlib stream that ends before the recorded size: the entry has the recorded size, and
+  // the bytes past the stream's end are zero.
+  const int64_t inflated = zipped.slice(0).uncompressed_size();
+  RCellHeader long_size = zipped;
+  long_size.mutable_slice(0)->set_uncompressed_size(inflated + 8);
+  RoadGraph graph(store.dir(), store.index());
+  RoadGraphTile tile(&long_size, &graph, 0, 9, 0);
+  const SliceEntry* entry = graph.LoadTile(&tile, 0, 0);
+  ASSERT_NE(entry, nullptr) << graph.deferred_status().ToString();
+  ASSERT_EQ(entry->size, inflated + 8);
+  EXPECT_EQ(std::string(entry->bytes.get() + inflated, 8), std::string(8, '\0'));
 }
 
 // One graph decodes every xz slice with the same decoder: streams that end before or after
