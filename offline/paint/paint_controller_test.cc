@@ -1,6 +1,6 @@
 // The paint controller's tile fetch over stores that count their calls, and its operations
 // across stores on real directories: processing regions, deleting regions, resources and all
-// data, and the emptiness check.
+// data, the emptiness check, and archive downloads that repair a damaged archive or list.
 #include "offline/paint/paint_controller.h"
 
 #include <unistd.h>
@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +32,7 @@ namespace {
 using ::lumo_util::TileCoordinateProto;
 using ::lumo_zud_offline::paint::FetchTileRequest;
 using ::lumo_zud_offline::paint::OfflinePaintFrustumResource;
+using ::lumo_zud_offline::paint::PaintResourceArchiveList;
 
 FetchTileRequest Request(const std::vector<TileCoordinateProto>& tiles) {
   FetchTileRequest request;
@@ -373,6 +377,111 @@ TEST_F(PaintControllerTest, IsEmptyDeletesOnlyProvenCorruptData) {
   SetUp();
   EXPECT_TRUE(controller_->IsEmpty().value());
   EXPECT_TRUE(std::filesystem::is_empty(tiles_.path()));
+}
+
+// The commit of an empty transaction writes both lists as files of no bytes: such a file is an
+// empty list, never damage.
+TEST_F(PaintControllerTest, AListFileOfNoBytesIsAnEmptyList) {
+  ASSERT_TRUE(controller_->BeginTransaction().ok());
+  ASSERT_TRUE(controller_->CommitTransaction().ok());
+  for (const char* name : {PaintRegionManager::kListFileName, PaintResourceStore::kListFileName}) {
+    EXPECT_EQ(std::filesystem::file_size(primary_.PathOf(name)), 0u) << name;
+  }
+  SetUp();
+  EXPECT_EQ(Fetch(MakeTile(7, 5, 7)), "");
+  EXPECT_FALSE(controller_->resource_store()->HasResource("x", "").value());
+  EXPECT_TRUE(controller_->IsEmpty().value());
+  EXPECT_FALSE(controller_->region_manager()->LoadFailed());
+  EXPECT_FALSE(controller_->resource_store()->LoadFailed());
+}
+
+// Each damage of an archive file or of "paint-resources.data", then the same download again,
+// in or out of a transaction: the store serves the archive's resources, also once reopened,
+// from one file and one committed list entry.
+TEST_F(PaintControllerTest, TheSameArchiveDownloadRepairsItsFileAndTheList) {
+  const ResourceFile download = ArchiveResourceFile(
+      BuildArchive("base", 1, {{"icon", "icon bytes", true}, {"style", "style bytes"}}));
+  const std::string good = "icon bytes|style bytes";
+  auto served = [this] {
+    std::string out;
+    for (const char* name : {"icon", "style"}) {
+      StatusOr<std::string> bytes = controller_->resource_store()->FetchResource(name, "");
+      if (!out.empty()) out += "|";
+      out += bytes.ok() ? bytes.value() : "error " + std::to_string(bytes.logged_code());
+    }
+    return out;
+  };
+  std::mt19937 random(5);
+  const struct {
+    const char* name;
+    bool list;  // the damaged file is "paint-resources.data", else the archive file
+    std::function<void(std::string*)> damage;
+  } cases[] = {
+      {"archive emptied", false, [](std::string* bytes) { bytes->clear(); }},
+      {"archive cut", false, [](std::string* bytes) { bytes->resize(bytes->size() / 2); }},
+      {"archive of random bytes", false,
+       [&random](std::string* bytes) {
+         for (char& byte : *bytes) byte = static_cast<char>(random());
+       }},
+      {"archive byte flipped", false, [](std::string* bytes) { bytes->back() ^= 0x01; }},
+      {"list cut", true, [](std::string* bytes) { bytes->resize(bytes->size() / 2); }},
+      // The last byte ends a varint: with its top bit set the varint runs past the end.
+      {"list bit flipped", true, [](std::string* bytes) { bytes->back() ^= 0x80; }},
+  };
+  std::string archive_file;
+  ASSERT_TRUE(Base32EncodeChecked("archive", &archive_file).ok());
+  for (bool in_transaction : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_transaction ? ", in a transaction" : ""));
+      ASSERT_TRUE(controller_->DeleteAllData().ok());
+      ASSERT_TRUE(Process("archive", download).ok());
+      ASSERT_EQ(served(), good);
+      const std::string file = c.list ? PaintResourceStore::kListFileName : archive_file;
+      std::string bytes;
+      ASSERT_TRUE(primary_.ReadFile(file, &bytes));
+      const std::string intact = bytes;
+      c.damage(&bytes);
+      ASSERT_NE(bytes, intact);
+      if (c.list) {
+        ASSERT_FALSE(PaintResourceArchiveList().ParseFromString(bytes));
+      }
+      ASSERT_TRUE(primary_.WriteFile(file, bytes));
+
+      SetUp();
+      if (c.list) {
+        // Unknown, not absent.
+        EXPECT_EQ(served(), "error 1053|error 1053");
+        EXPECT_EQ(controller_->resource_store()->HasResource("icon", "").status().logged_code(),
+                  kPaintArchiveListUnparsable);
+      } else {
+        EXPECT_NE(served(), good);
+      }
+      if (in_transaction) {
+        ASSERT_TRUE(controller_->BeginTransaction().ok());
+      }
+      ASSERT_TRUE(Process("archive", download).ok());
+      if (in_transaction) {
+        // A committed archive is repaired in place and stays committed; one that the damaged
+        // list lost is listed again, pending until the commit.
+        EXPECT_EQ(served(), c.list ? "error 1056|error 1056" : good);
+        ASSERT_TRUE(controller_->CommitTransaction().ok());
+      }
+      EXPECT_EQ(served(), good);
+      SetUp();
+      EXPECT_EQ(served(), good);
+      EXPECT_TRUE(controller_->resource_store()->HasResource("style", "base").value());
+      const PaintResourceArchiveList list = controller_->resource_store()->archive_list();
+      ASSERT_EQ(list.archives_size(), 1);
+      EXPECT_EQ(list.archives(0).name(), "archive");
+      EXPECT_EQ(list.pending_archives_size(), 0);
+      std::set<std::string> files;
+      for (const auto& entry : std::filesystem::directory_iterator(primary_.path())) {
+        files.insert(entry.path().filename().string());
+      }
+      files.erase(PaintRegionManager::kListFileName);
+      EXPECT_EQ(files, (std::set<std::string>{archive_file, PaintResourceStore::kListFileName}));
+    }
+  }
 }
 
 }  // namespace

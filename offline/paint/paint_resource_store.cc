@@ -1,6 +1,7 @@
 #include "offline/paint/paint_resource_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "offline/common/io/whole_file.h"
@@ -37,9 +38,27 @@ bool HasUnknownCompression(const PaintResourceArchiveEntry& entry) {
   return false;
 }
 
-bool Listed(const ::zud::RepeatedPtrField<PaintResourceArchive>& list, const std::string& name) {
-  return std::any_of(list.begin(), list.end(),
-                     [&name](const PaintResourceArchive& a) { return a.name() == name; });
+const PaintResourceArchive* FindListed(const ::zud::RepeatedPtrField<PaintResourceArchive>& list,
+                                       const std::string& name) {
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&name](const PaintResourceArchive& a) { return a.name() == name; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+// Writes the first `count` bytes of file `name` to `sink`, block by block.
+bool CopyFilePrefix(LocalDirectory* directory, const std::string& name, int64_t count,
+                    SinkWriter* sink) {
+  std::unique_ptr<ReadableFile> file = directory->OpenForRead(name);
+  if (file == nullptr) return false;
+  std::string block;
+  for (int64_t at = 0; at < count;) {
+    const int64_t n = std::min<int64_t>(kArchiveBlockSize, count - at);
+    block.resize(static_cast<size_t>(n));
+    if (file->Read(at, n, block.data()).IsError()) return false;
+    if (sink->Write(block.data(), block.size()).IsError()) return false;
+    at += n;
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,21 +89,34 @@ Status PaintResourceStore::EnsureLoaded() {
   Status read = ReadWholeFile(holder_, primary_->FullPath(kListFileName), &bytes);
   if (read.IsError() && read.canonical_code() != kCodeNotFound) return read;
   list_.Clear();
-  if (read.ok() && !list_.ParseFromString(bytes)) load_failed_ = true;
+  if (read.ok() && !list_.ParseFromString(bytes)) {
+    load_failed_ = true;
+    list_unparsable_ = true;
+    list_.Clear();
+  }
   loaded_ = true;
+  return Status();
+}
+
+Status PaintResourceStore::EnsureServable() {
+  ZUD_RETURN_IF_ERROR(EnsureLoaded());
+  // Memory started empty, but the archives of the damaged file are not known to be gone.
+  if (list_unparsable_) return Failure(kPaintArchiveListUnparsable);
   return Status();
 }
 
 Status PaintResourceStore::WriteListFile() {
   const std::string bytes = list_.SerializeAsString();
-  return WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(kListFileName), bytes.data(),
-                                      bytes.size());
+  ZUD_RETURN_IF_ERROR(WriteFileAtomicallyWithRetry(holder_, primary_->FullPath(kListFileName),
+                                                   bytes.data(), bytes.size()));
+  list_unparsable_ = false;
+  return Status();
 }
 
 StatusOr<bool> PaintResourceStore::HasResource(const std::string& name,
                                                const std::string& set_name) {
   MutexLock lock(&mutex_);
-  ZUD_RETURN_IF_ERROR(EnsureLoaded());
+  ZUD_RETURN_IF_ERROR(EnsureServable());
   for (const PaintResourceArchive& archive : list_.archives()) {
     if (!set_name.empty() && archive.set_name() != set_name) continue;
     if (FindEntry(archive, name) != nullptr) return true;
@@ -95,7 +127,7 @@ StatusOr<bool> PaintResourceStore::HasResource(const std::string& name,
 StatusOr<std::string> PaintResourceStore::FetchResource(const std::string& name,
                                                         const std::string& set_name) {
   MutexLock lock(&mutex_);
-  ZUD_RETURN_IF_ERROR(EnsureLoaded());
+  ZUD_RETURN_IF_ERROR(EnsureServable());
   const PaintResourceArchive* chosen = nullptr;
   const PaintResourceArchiveEntry* entry = nullptr;
   for (const PaintResourceArchive& archive : list_.archives()) {
@@ -146,15 +178,61 @@ Status PaintResourceStore::AddArchive(const std::string& resource_id, ResourceRe
 
   MutexLock lock(&mutex_);
   ZUD_RETURN_IF_ERROR(EnsureLoaded());
-  if (Listed(list_.archives(), resource_id) || Listed(list_.pending_archives(), resource_id)) {
+  const PaintResourceArchive* listed = FindListed(list_.archives(), resource_id);
+  if (listed == nullptr) listed = FindListed(list_.pending_archives(), resource_id);
+  // A listed archive that the download describes otherwise is left as stored: a file written
+  // from this payload would not be the one its listed entries locate resources in.
+  if (listed != nullptr && listed->SerializeAsString() != archive.SerializeAsString()) {
     return Status();
   }
   std::string file_name;
   ZUD_RETURN_IF_ERROR(Base32EncodeChecked(resource_id, &file_name));
+  if (listed != nullptr) {
+    // The archive keeps its one entry, committed or pending; only a stored file that is not
+    // what the download holds (damaged, cut or gone) is replaced, with the bytes the entries
+    // already describe, so what lookups see does not change beyond the repair.
+    int64_t matched = 0;
+    bool intact = false;
+    ZUD_RETURN_IF_ERROR(MatchStoredFile(file_name, reader, &matched, &intact));
+    if (intact) return Status();
+    return StoreArchiveFile(file_name, matched, reader);
+  }
   // A file of this name that no list holds is left from an interrupted store or a failed list
   // write; it is written again, so that what gets listed is this download.
+  ZUD_RETURN_IF_ERROR(StoreArchiveFile(file_name, 0, reader));
+  *list_.add_pending_archives() = std::move(archive);
+  return WriteListFile();
+}
+
+Status PaintResourceStore::MatchStoredFile(const std::string& file_name, ResourceReader* reader,
+                                           int64_t* matched, bool* intact) {
+  *matched = 0;
+  *intact = false;
+  std::unique_ptr<ReadableFile> file = primary_->OpenForRead(file_name);
+  const int64_t size = file == nullptr ? -1 : file->Size();
+  if (size < 0) return Status();
+  std::string stored;
+  const void* data = nullptr;
+  int n = 0;
+  while (reader->Next(&data, &n)) {
+    stored.resize(static_cast<size_t>(n));
+    // The chunk that differs, or that the file cannot hold, is left for the rewrite to read.
+    if (*matched + n > size || file->Read(*matched, n, stored.data()).IsError() ||
+        std::memcmp(stored.data(), data, static_cast<size_t>(n)) != 0) {
+      reader->BackUp(n);
+      return Status();
+    }
+    *matched += n;
+  }
+  ZUD_RETURN_IF_ERROR(reader->status());
+  *intact = *matched == size;
+  return Status();
+}
+
+Status PaintResourceStore::StoreArchiveFile(const std::string& file_name, int64_t prefix,
+                                            ResourceReader* reader) {
   const std::string temporary = file_name + kPaintTemporarySuffix;
-  Status written = WriteTemporaryFile(temporary, reader);
+  Status written = WriteTemporaryFile(temporary, file_name, prefix, reader);
   if (written.IsError()) {
     primary_->DeleteFile(temporary);
     Status reader_status = reader->status();
@@ -164,20 +242,19 @@ Status PaintResourceStore::AddArchive(const std::string& resource_id, ResourceRe
   if (!primary_->Rename(temporary, file_name) && !primary_->Rename(temporary, file_name)) {
     return Failure(kPaintArchiveRenameFailed);
   }
-  ZUD_RETURN_IF_ERROR(primary_->SyncDirectory(""));
-  *list_.add_pending_archives() = std::move(archive);
-  return WriteListFile();
+  return primary_->SyncDirectory("");
 }
 
 Status PaintResourceStore::WriteTemporaryFile(const std::string& temporary,
+                                              const std::string& stored, int64_t prefix,
                                               ResourceReader* reader) {
   std::unique_ptr<WritableFile> file =
       primary_->OpenForWrite(temporary, LocalDirectory::kTruncate);
   if (file == nullptr) return Failure(kPaintArchiveTemporaryUnopenable);
   FileSink sink(file.get());
   SinkOutput sink_output(&sink);
-  bool ok = false;
-  {
+  bool ok = prefix == 0 || CopyFilePrefix(primary_, stored, prefix, &sink);
+  if (ok) {
     CopyingOutputStreamAdaptor output(&sink_output, kArchiveBlockSize);
     ok = CopyStream(reader, &output);
     ok = ok && reader->status().ok();
@@ -244,6 +321,7 @@ void PaintResourceStore::Reset() {
   MutexLock lock(&mutex_);
   list_.Clear();
   loaded_ = true;
+  list_unparsable_ = false;
 }
 
 Status PaintResourceStore::Load() {

@@ -5,8 +5,9 @@
 //
 // The list is loaded lazily; memory is the truth afterwards and every change is written to the
 // file at once. A list file that cannot be read fails the operation and is tried again next
-// time; only one that does not parse is a failed load (LoadFailed), after which memory holds
-// what the parse left.
+// time; only one that does not parse is a failed load (LoadFailed), after which memory starts
+// empty. Until a list is written over such a file, resources are not looked up in the empty
+// memory: the lookups fail, since the archives the file held are unknown, not absent.
 //
 // Thread-safe: every operation holds the store's mutex for its whole run, file reads and
 // writes included; the store calls no other store.
@@ -40,20 +41,26 @@ class PaintResourceStore {
   PaintResourceStore& operator=(const PaintResourceStore&) = delete;
   virtual ~PaintResourceStore();
 
-  // Whether a committed archive (of `set_name`, when it is not empty) holds `name`.
+  // Whether a committed archive (of `set_name`, when it is not empty) holds `name`. 1053
+  // while the list file on disk is one that did not parse.
   virtual StatusOr<bool> HasResource(const std::string& name, const std::string& set_name);
   // The bytes of resource `name`. With a set name, the last committed archive of that set
   // holding it serves; without one, the holder of the greatest version, the first of equals.
-  // Errors: (kCodeNotFound, 1056) when no archive holds it; 1010/1011 from the file name; 1054
-  // when the archive file is missing; the read's failure, also for an entry reaching past the
-  // file; 1055 when a ZLIB entry does not inflate to exactly `size` bytes (or states more than
-  // its stored bytes can inflate to), or the entry's compression is unknown.
+  // Errors: (kCodeNotFound, 1056) when no archive holds it; 1053 as for HasResource;
+  // 1010/1011 from the file name; 1054 when the archive file is missing; the read's failure,
+  // also for an entry reaching past the file; 1055 when a ZLIB entry does not inflate to
+  // exactly `size` bytes (or states more than its stored bytes can inflate to), or the entry's
+  // compression is unknown.
   virtual StatusOr<std::string> FetchResource(const std::string& name,
                                               const std::string& set_name);
-  // Stores the archive that `reader` delivers under `resource_id` and lists it pending. An
-  // archive of that name already listed is success without a change; an unlisted file of that
-  // name is written anew. The payload goes through "<name>.tmp", synced and renamed (tried
-  // twice), then the directory is synced and the list written. Errors: the reader's failure;
+  // Stores the archive that `reader` delivers under `resource_id` and lists it pending; an
+  // unlisted file of that name is written anew. An archive of that name already listed keeps
+  // its one entry, committed or pending: when the download describes it as listed, the payload
+  // is compared with the stored file, and a file that is not the payload (damaged, cut, gone)
+  // is replaced by it; otherwise nothing changes and the payload is not read. The payload goes
+  // through "<name>.tmp", synced and renamed (tried twice), then the directory is synced and,
+  // for a new archive, the list written. Errors: the reader's failure (also when it shows
+  // while an already listed archive's file is compared; the file then stays as it is);
   // 1047 when its header has no paint archive description; 1048 for an archive without
   // set_name; 1010/1011; 1049 when the ".tmp" file cannot be opened; 1050 when the payload
   // could not be written while the reader reports success (the ".tmp" file is then deleted);
@@ -90,6 +97,8 @@ class PaintResourceStore {
 
  private:
   Status EnsureLoaded() ZUD_REQUIRES(mutex_);
+  // EnsureLoaded, then 1053 while the list file on disk is one that did not parse.
+  Status EnsureServable() ZUD_REQUIRES(mutex_);
   Status WriteListFile() ZUD_REQUIRES(mutex_);
   // Removes the archives of `list` named in `ids` whose files are gone or deleted; the last
   // failure (a name, or 1052) is returned and that archive stays.
@@ -97,15 +106,27 @@ class PaintResourceStore {
       const std::set<std::string>& ids,
       ::zud::RepeatedPtrField<lumo_zud_offline::paint::PaintResourceArchive>* list)
       ZUD_REQUIRES(mutex_);
-  // Copies the reader's payload into `temporary`, closed and synced.
-  Status WriteTemporaryFile(const std::string& temporary, ResourceReader* reader)
+  // Reads the payload while its chunks equal the bytes of the stored file `file_name` at the
+  // same offsets; the first chunk that differs is backed up, so the reader resumes at byte
+  // `*matched`. `*intact` when the file holds exactly the payload. The reader's failure.
+  Status MatchStoredFile(const std::string& file_name, ResourceReader* reader, int64_t* matched,
+                         bool* intact) ZUD_REQUIRES(mutex_);
+  // Writes `file_name` whole through its ".tmp" file: the first `prefix` bytes of the stored
+  // file (the payload's bytes that the reader has passed), then the rest of the payload.
+  Status StoreArchiveFile(const std::string& file_name, int64_t prefix, ResourceReader* reader)
       ZUD_REQUIRES(mutex_);
+  // Copies the first `prefix` bytes of `stored` and then the reader's payload into
+  // `temporary`, closed and synced.
+  Status WriteTemporaryFile(const std::string& temporary, const std::string& stored,
+                            int64_t prefix, ResourceReader* reader) ZUD_REQUIRES(mutex_);
 
   LocalDirectory* const primary_;
   SystemCalls::Holder* const holder_;
   Mutex mutex_;
   bool loaded_ ZUD_GUARDED_BY(mutex_) = false;
   bool load_failed_ ZUD_GUARDED_BY(mutex_) = false;
+  // The list file on disk did not parse, and no list has been written over it since.
+  bool list_unparsable_ ZUD_GUARDED_BY(mutex_) = false;
   lumo_zud_offline::paint::PaintResourceArchiveList list_ ZUD_GUARDED_BY(mutex_);
 };
 

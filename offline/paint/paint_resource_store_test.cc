@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,9 @@ namespace {
 
 using ::lumo_zud_offline::paint::PaintResourceArchive;
 using ::lumo_zud_offline::paint::PaintResourceArchiveList;
+
+// The size of the blocks in which a download's payload is read.
+constexpr size_t kArchiveBlock = ResourceReader::kBufferSize;
 
 std::string FileNameOf(const std::string& id) {
   std::string name;
@@ -308,13 +312,81 @@ TEST_F(PaintResourceStoreTest, LoadingTheListFile) {
   EXPECT_FALSE(store_->LoadFailed());
   EXPECT_TRUE(store_->HasResource("x", "").value());
 
-  // A list that does not parse is a failed load.
+  // A list that does not parse is a failed load: its archives are unknown, not absent, until
+  // a list is written over it.
   ASSERT_TRUE(dir_.WriteFile(PaintResourceStore::kListFileName, "\x0a\x05\x0a"));
   Reopen();
-  EXPECT_FALSE(store_->HasResource("x", "").value());
+  EXPECT_EQ(store_->HasResource("x", "").status().logged_code(), kPaintArchiveListUnparsable);
+  EXPECT_EQ(Fetch("x"), "error 2/1053");
   EXPECT_TRUE(store_->LoadFailed());
   store_->Reset();
   EXPECT_TRUE(store_->IsEmpty());
+  EXPECT_EQ(Fetch("x"), "error 5/1056");
+  Reopen();
+  ASSERT_TRUE(Add("b", BuildArchive("s", 1, {{"y", "B"}})).ok());
+  EXPECT_EQ(Fetch("x"), "error 5/1056");
+  ASSERT_TRUE(store_->Commit().ok());
+  EXPECT_EQ(Fetch("y"), "B");
+}
+
+// A damaged file of a listed archive read over several blocks of the download: the repaired
+// file is the payload exactly, wherever the damage begins.
+TEST_F(PaintResourceStoreTest, RepairsAListedArchiveFileFromWhereItDiffers) {
+  std::string big(5 * kArchiveBlock / 2, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7919 % 251);
+  const PaintArchive archive = BuildArchive("s", 1, {{"a", "A"}, {"big", big}});
+  const struct {
+    const char* name;
+    std::function<void(std::string*)> damage;
+  } cases[] = {
+      {"a byte flipped in the first block", [](std::string* b) { (*b)[10] ^= 1; }},
+      {"a byte flipped in the last block", [](std::string* b) { (*b)[b->size() - 10] ^= 1; }},
+      {"cut after the first block", [](std::string* b) { b->resize(kArchiveBlock + 5); }},
+      {"a byte appended", [](std::string* b) { b->push_back('!'); }},
+      {"deleted", nullptr},
+  };
+  ASSERT_TRUE(AddAndCommit("id", archive).ok());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = archive.bytes;
+    if (c.damage != nullptr) {
+      c.damage(&bytes);
+      ASSERT_TRUE(dir_.WriteFile(FileNameOf("id"), bytes));
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(dir_.PathOf(FileNameOf("id"))));
+    }
+    ASSERT_TRUE(Add("id", archive).ok());
+    ASSERT_TRUE(dir_.ReadFile(FileNameOf("id"), &bytes));
+    EXPECT_TRUE(bytes == archive.bytes);
+    EXPECT_TRUE(Fetch("big") == big);
+  }
+  EXPECT_EQ(Files(), (std::set<std::string>{FileNameOf("id"), PaintResourceStore::kListFileName}));
+}
+
+// A download of a listed archive reads its payload against the stored file and writes nothing
+// when they agree; a broken download or one describing another archive leaves the file as it is.
+TEST_F(PaintResourceStoreTest, AListedArchiveFileIsReplacedOnlyByItsOwnPayload) {
+  const PaintArchive archive = BuildArchive("s", 1, {{"x", "stored"}});
+  ASSERT_TRUE(AddAndCommit("id", archive).ok());
+  const std::set<std::string> files = Files();
+  {
+    FaultInjectingSystemCalls fake;
+    fake.FailAlways(SysCall::kRename, EIO);
+    FaultInjectingSystemCalls::Installed installed(&fake, &holder_);
+    ASSERT_TRUE(Add("id", archive).ok());
+  }
+  ResourceFile broken = ArchiveResourceFile(archive);
+  broken.bytes.back() ^= 1;  // fails its block digest
+  ASSERT_TRUE(dir_.WriteFile(FileNameOf("id"), "stoned"));
+  EXPECT_TRUE(AddFile("id", broken).IsError());
+  EXPECT_EQ(Fetch("x"), "stoned");
+  EXPECT_TRUE(Add("id", BuildArchive("s", 1, {{"x", "other"}, {"z", "Z"}})).ok());
+  EXPECT_EQ(Fetch("x"), "stoned");
+  EXPECT_EQ(Files(), files);
+  ASSERT_TRUE(Add("id", archive).ok());
+  EXPECT_EQ(Fetch("x"), "stored");
+  EXPECT_EQ(Files(), files);
+  EXPECT_EQ(store_->archive_list().archives_size(), 1);
 }
 
 }  // namespace

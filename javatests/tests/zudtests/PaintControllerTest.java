@@ -13,6 +13,8 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Random;
+import java.util.function.UnaryOperator;
 import java.util.stream.Stream;
 
 /**
@@ -69,6 +71,31 @@ public final class PaintControllerTest {
 
   static NativeStatusException failure(TestRunner.Case c) {
     return Expect.throwsExactly(NativeStatusException.class, c);
+  }
+
+  /** The archive fixture's two resources as "icon|style", each its text or "error D". */
+  static String served(long handle) {
+    StringBuilder out = new StringBuilder();
+    for (String name : new String[] {"icon", "style"}) {
+      if (out.length() > 0) out.append('|');
+      try {
+        out.append(text(PAINT.nativeFetchResource(handle, name, "")));
+      } catch (NativeStatusException e) {
+        out.append("error ").append(e.loggedCode());
+      }
+    }
+    return out.toString();
+  }
+
+  /** One damage of a stored file: `file` names it in the primary directory. */
+  record Damage(String name, String file, UnaryOperator<byte[]> damage) {}
+
+  static UnaryOperator<byte[]> flipLast(int mask) {
+    return bytes -> {
+      byte[] out = bytes.clone();
+      out[out.length - 1] ^= (byte) mask;
+      return out;
+    };
   }
 
 
@@ -164,6 +191,63 @@ public final class PaintControllerTest {
             "healed " + damaged.getFileName());
         PAINT.nativeDeleteAllData(reopened);
         PAINT.nativeDestroyPaint(reopened);
+      }
+    });
+
+    runner.test("damaged archives and archive lists heal from the same download", () -> {
+      Path primary = newDirectory("archives/primary");
+      String archive = base32(utf8("archive-1"));
+      String list = "paint-resources.data";
+      String good = "icon bytes|style bytes";
+      Random random = new Random(5);
+      UnaryOperator<byte[]> cut = bytes -> Arrays.copyOf(bytes, bytes.length / 2);
+      Damage[] damages = {
+          new Damage("archive emptied", archive, bytes -> new byte[0]),
+          new Damage("archive cut", archive, cut),
+          new Damage("archive of random bytes", archive, bytes -> {
+            byte[] out = new byte[bytes.length];
+            random.nextBytes(out);
+            return out;
+          }),
+          new Damage("archive byte flipped", archive, flipLast(0x01)),
+          new Damage("list cut", list, cut),
+          // The list ends in a varint: with the top bit set it runs past the end.
+          new Damage("list bit flipped", list, flipLast(0x80)),
+      };
+      for (boolean inTransaction : new boolean[] {false, true}) {
+        for (Damage d : damages) {
+          String what = d.name() + (inTransaction ? " in a transaction" : "");
+          long handle = PAINT.nativeInitPaint(primary.toString(), primary.toString());
+          PAINT.nativeDeleteAllData(handle);
+          process(handle, "archive-1", "archive");
+          checkEquals(good, served(handle), "before the damage: " + what);
+          PAINT.nativeDestroyPaint(handle);
+          Path file = primary.resolve(d.file());
+          byte[] intact = Files.readAllBytes(file);
+          byte[] damaged = d.damage().apply(intact);
+          check(!Arrays.equals(intact, damaged), "damaged: " + what);
+          Files.write(file, damaged);
+
+          long reopened = PAINT.nativeInitPaint(primary.toString(), primary.toString());
+          if (d.file().equals(list)) {
+            checkEquals("error 1053|error 1053", served(reopened), "unknown, not absent: " + what);
+            checkEquals(1053,
+                failure(() -> PAINT.nativeHasResource(reopened, "icon", "")).loggedCode(),
+                "has resource: " + what);
+          } else {
+            check(!served(reopened).equals(good), "the damage shows: " + what);
+          }
+          if (inTransaction) PAINT.nativeTransactionBegin(reopened);
+          process(reopened, "archive-1", "archive");
+          if (inTransaction) PAINT.nativeTransactionCommit(reopened);
+          checkEquals(good, served(reopened), "healed: " + what);
+          PAINT.nativeDestroyPaint(reopened);
+
+          long again = PAINT.nativeInitPaint(primary.toString(), primary.toString());
+          checkEquals(good, served(again), "healed after a reopen: " + what);
+          check(PAINT.nativeHasResource(again, "style", "base"), "has style: " + what);
+          PAINT.nativeDestroyPaint(again);
+        }
       }
     });
 
