@@ -51,7 +51,7 @@ void PathExpander::Touch(RoadGraphTile* tile) {
 }
 
 bool PathExpander::Unbounded() const {
-  return stack_.size() > kMaxStack ||
+  return stack_.size() > kMaxStack || outputs_ + stack_.size() > kMaxOutputs ||
          outputs_ + stack_.size() > route_.size() + 2 * touched_segments_;
 }
 

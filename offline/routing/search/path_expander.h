@@ -7,7 +7,8 @@
 // which holds a segment at most once (twice where it starts and ends on one segment), so the
 // segments output and those on the stack never exceed the route's length plus twice the
 // segments of the tiles the unfolding has met (those a tile's segment table holds, whatever its
-// header counts); nor does the stack exceed kMaxStack entries.
+// header counts); nor does the stack exceed kMaxStack entries, nor the outputs and the stack
+// together kMaxOutputs.
 // Shortcuts of a damaged tile that unfold into one another (a cycle of middles) exceed that
 // bound and fail the part like any other damaged tile, instead of unfolding forever.
 // One route part on one thread; the road graph must outlive the expander.
@@ -32,6 +33,17 @@ class PathExpander {
   static constexpr size_t kFailed = 0x7FFFFFFF;
   // Far above any real nesting of shortcuts and any local search's path.
   static constexpr size_t kMaxStack = size_t{1} << 16;
+  // A fixed cap on one part's outputs (with the stack), whatever its tiles count. The bound
+  // above trusts a tile's segment table, whose blocks are checked against the sizes their
+  // slices' records give; where a record gives none (a slice that is a whole file) or claims
+  // more than the read will find (a range past the file's end, a decompressed size its
+  // stored bytes cannot reach), the table may count millions of segments that never load.
+  // 2^20 is far beyond any real part: one as long as half the Earth's circumference
+  // (20,000 km) in segments of 20 m or more unfolds to fewer, and the routes of the
+  // benchmarks' grids of 4,000,000 segments (1,000 intersections a side) to about 2,000. The
+  // outputs of a part cost the describer a segment handle each, so this also bounds what a
+  // damaged tile can make it hold.
+  static constexpr size_t kMaxOutputs = size_t{1} << 20;
 
   // Pushes the route's first segment; an empty route is done at once, an absent first
   // segment fails.

@@ -283,7 +283,11 @@ TEST(PathExpanderTest, EdgeCases) {
 //     alternate M2, M, M2, ... forever.
 // Each fails within the bound: outputs no more than the route's length plus twice the
 // segments of the tiles met (here at most every segment of the network), also where the tiles'
-// headers count far more segments than they hold.
+// headers count far more segments than they hold, or add a segment block of 0x55555555
+// segments over [0, 2^32 - 1) (three bytes each, as many as such a range could hold) in a
+// slice of a few hundred bytes. Where that block's slice record claims a range past its file
+// (found out only when it is read), the fixed cap on a part's outputs ends the part instead.
+// The run is counted, not stored, and stops at a cap of its own.
 TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
   std::map<char, int> at;
   const roadnet::RoadNetwork line = roadnet::ParseAsciiMap({"A-B-C-D-E"}, 500, &at);
@@ -300,36 +304,69 @@ TEST(PathExpanderTest, CyclesOfMiddlesFailWithinTheBound) {
   auto over = [](int from, int to, int middle) {
     return roadnet::Shortcut{{from, to}, true, -1, middle, 5};
   };
+  enum HugeBlock { kNone, kInTheTilesSlice, kInASliceRunningPastItsFile };
   const struct {
     const char* name;
     std::vector<roadnet::Shortcut> shortcuts;
     std::vector<int> route;
     uint32_t header_count;  // 0: the count the tiles hold
+    HugeBlock huge_block;
   } cases[] = {
-      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)}, {e, t}, 0},
-      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}, 0},
+      {"(a) joins over the same middles", {over(e, t, m), over(e, m, m2), over(e, m2, m)},
+       {e, t}, 0, kNone},
+      {"(b) middles that alternate", {over(m, far, m2), over(m2, far, m)}, {m, far}, 0, kNone},
       {"(b) under headers that count 2^31 segments", {over(m, far, m2), over(m2, far, m)}, {m, far},
-       0x80000000u},
+       0x80000000u, kNone},
+      {"(b) under a block of 0x55555555 segments past the tile's slice",
+       {over(m, far, m2), over(m2, far, m)}, {m, far}, 0x80000000u, kInTheTilesSlice},
+      {"(b) under a block of 0x55555555 segments in a slice running past its file",
+       {over(m, far, m2), over(m2, far, m)}, {m, far}, 0x80000000u, kInASliceRunningPastItsFile},
   };
+  constexpr size_t kRunCap = 4 * PathExpander::kMaxOutputs;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     roadnet::RoadNetwork network = line;
     network.shortcuts = c.shortcuts;
-    SearchStore s(network, roadnet::TileOptions(), [&c](std::vector<roadnet::TiledCell>* cells) {
-      for (roadnet::TiledCell& cell : *cells) {
-        if (c.header_count != 0) cell.cell.mutable_cell_header()->set_field_3(c.header_count);
+    auto edit_header = [&c](lumo_zud_offline::routing::RCellHeader* header) {
+      if (c.huge_block == kNone) return;
+      int32_t slice = 0;
+      if (c.huge_block == kInASliceRunningPastItsFile) {
+        // A plain slice of the tile's first file, 2^32 bytes from 2^32 on.
+        lumo_zud_offline::routing::RCellSliceProto* record = header->add_slice();
+        *record = header->slice(0);
+        record->clear_compression();
+        record->clear_uncompressed_size();
+        record->set_start_offset(int64_t{1} << 32);
+        record->set_end_offset(int64_t{1} << 33);
+        slice = header->slice_size() - 1;
       }
-    });
+      lumo_zud_offline::routing::MemoryRegionProto* region = header->mutable_region_3();
+      ASSERT_EQ(region->block_record_count_size(), region->block_start_size());
+      while (region->block_slice_size() < region->block_start_size()) region->add_block_slice(0);
+      region->add_block_start(0);
+      region->add_block_end(0xFFFFFFFFu);
+      region->add_block_record_count(0x55555555);
+      region->add_block_slice(slice);
+    };
+    SearchStore s(
+        network, roadnet::TileOptions(),
+        [&c](std::vector<roadnet::TiledCell>* cells) {
+          for (roadnet::TiledCell& cell : *cells) {
+            if (c.header_count != 0) cell.cell.mutable_cell_header()->set_field_3(c.header_count);
+          }
+        },
+        edit_header);
     PathExpander expander(s.graph.get(), Ids(s, c.route));
     size_t outputs = 0;
-    const size_t bound = c.route.size() + 2 * s.segments.size();
-    while (!expander.done() && !expander.failed() && outputs <= bound) {
+    while (!expander.done() && !expander.failed() && outputs < kRunCap) {
       ++outputs;
       expander.Advance();
     }
     EXPECT_TRUE(expander.failed());
     EXPECT_TRUE(expander.done());
-    EXPECT_LE(outputs, bound);
+    EXPECT_LE(outputs, c.huge_block == kInASliceRunningPastItsFile
+                           ? PathExpander::kMaxOutputs
+                           : c.route.size() + 2 * s.segments.size());
   }
 }
 

@@ -36,14 +36,18 @@ struct SearchStore {
   std::vector<roadnet::TiledCell> cells;
 
   // `edit`, when given, changes the tiled cells before they are stored (tiles the network
-  // model cannot express).
+  // model cannot express); `edit_header` changes each stored header (headers the tile writer
+  // does not write).
   explicit SearchStore(
       roadnet::RoadNetwork n, const roadnet::TileOptions& options = roadnet::TileOptions(),
-      const std::function<void(std::vector<roadnet::TiledCell>*)>& edit = nullptr)
+      const std::function<void(std::vector<roadnet::TiledCell>*)>& edit = nullptr,
+      const std::function<void(lumo_zud_offline::routing::RCellHeader*)>& edit_header = nullptr)
       : network(std::move(n)) {
     cells = roadnet::TileNetwork(network, kLevel, kVersion, options);
     if (edit) edit(&cells);
-    for (const auto& cell : cells) store.AddTile(cell.cell, kVersion, 1, options.slot_count);
+    for (const auto& cell : cells) {
+      store.AddTile(cell.cell, kVersion, 1, options.slot_count, edit_header);
+    }
     store.AddDataset(roadnet::DatasetMetadata(kLevel, kVersion, options));
     graph = std::make_unique<RoadGraph>(store.dir(), store.index());
     int32_t layer = 0;

@@ -92,6 +92,12 @@ constexpr size_t kMaxKeptScratch = size_t{1} << 20;
 const std::string kZeroNonce(12, '\0');
 const std::string kZeroNoncePrefix(8, '\0');
 
+// Whether a slice's plain bytes are decompressed (into exactly its uncompressed size).
+bool IsCompressedSlice(const RCellSliceProto& slice) {
+  return slice.compression() == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE ||
+         slice.compression() == lumo_zud_offline::routing::SLICE_COMPRESSION_XZ;
+}
+
 }  // namespace
 
 int64_t MaxInflatedSize(int64_t stored) { return 1032 * stored + 1024; }
@@ -312,8 +318,7 @@ Status RoadGraph::ReadSlice(const RCellHeader& header, int32_t slice_index, Slic
   // cipher a copy through a buffer of its own): a stored slice into the buffer its cache entry
   // keeps, a compressed one into a second reused buffer, from which it is decompressed into
   // the entry's own.
-  const bool compressed = compression == lumo_zud_offline::routing::SLICE_COMPRESSION_DEFLATE ||
-                          compression == lumo_zud_offline::routing::SLICE_COMPRESSION_XZ;
+  const bool compressed = IsCompressedSlice(slice);
   char* const read = read_buffer_.Get(static_cast<size_t>(length));
   std::unique_ptr<char[]> stored;
   char* buffer = nullptr;
@@ -402,6 +407,19 @@ SliceEntry* RoadGraph::SliceCacheEntry(const RCellHeader& header, int32_t slice)
                          ? header.data_file_name(file_index)
                          : std::string();
   return &slices_[SliceKey{std::move(name), record.start_offset()}];
+}
+
+int64_t RoadGraph::DeclaredSliceSize(const RoadGraphTile* tile, int32_t slice_index) const {
+  const RCellHeader& header = tile->header();
+  if (slice_index < 0 || slice_index >= header.slice_size()) return 0;
+  const RCellSliceProto& slice = header.slice(slice_index);
+  // A compressed slice holds exactly its recorded size (ReadSlice refuses a negative one).
+  if (IsCompressedSlice(slice)) return std::max<int64_t>(slice.uncompressed_size(), 0);
+  // A plain slice holds its stored range less the cipher's overhead, which comes off when it
+  // is read; a reversed range does not load. Without a range the slice is its whole file.
+  if (!slice.has_start_offset()) return -1;
+  if (slice.start_offset() < 0 || slice.end_offset() < slice.start_offset()) return 0;
+  return slice.end_offset() - slice.start_offset();
 }
 
 const SliceEntry* RoadGraph::LoadTile(RoadGraphTile* tile, int32_t slice, int32_t block) {

@@ -90,6 +90,9 @@ class RoadGraph : public TileBlockSource {
   // Closes every payload file, drops the slots, tiles and slices, zeroes the statistics.
   virtual void ReleaseAll();
   const SliceEntry* LoadTile(RoadGraphTile* tile, int32_t slice, int32_t block) override;
+  // From the slice's record: a compressed slice's uncompressed size, a plain one's stored
+  // range (-1 without one: the whole file, whose length only the read finds).
+  int64_t DeclaredSliceSize(const RoadGraphTile* tile, int32_t slice) const override;
   virtual const std::array<int64_t, 15>& GetStoreStatistics() const;
 
   // The decoded tile of `key`, or null (absent tiles are remembered).

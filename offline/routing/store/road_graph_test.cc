@@ -193,6 +193,9 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
     RCellHeader header;
     int detail;  // -1: read
     int64_t size;
+    // Whether the tile is built: refused when the size its record gives is known to end
+    // before the tile's blocks do (a record that claims more passes, and fails when read).
+    bool built = true;
   };
   std::vector<Case> cases;
   auto stored_length = [](const RCellHeader& h) {
@@ -211,10 +214,10 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
   cases.push_back({"compressed ignores CRC", zipped_crc, -1, zipped.slice(0).uncompressed_size()});
   RCellHeader reversed = plain;
   reversed.mutable_slice(0)->set_end_offset(plain.slice(0).start_offset() - 1);
-  cases.push_back({"reversed offsets", reversed, kSliceUnreadable, 0});
+  cases.push_back({"reversed offsets", reversed, kSliceUnreadable, 0, false});
   RCellHeader negative = plain;
   negative.mutable_slice(0)->set_start_offset(-4);
-  cases.push_back({"negative start", negative, kSliceUnreadable, 0});
+  cases.push_back({"negative start", negative, kSliceUnreadable, 0, false});
   RCellHeader past = plain;
   past.mutable_slice(0)->set_end_offset(1 << 20);
   cases.push_back({"end past the file", past, kSliceUnreadable, 0});
@@ -223,7 +226,7 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
   cases.push_back({"impossible inflated size", huge, kSliceDecompressionFailed, 0});
   RCellHeader short_size = zipped;
   short_size.mutable_slice(0)->set_uncompressed_size(zipped.slice(0).uncompressed_size() - 1);
-  cases.push_back({"inflates past its size", short_size, kSliceDecompressionFailed, 0});
+  cases.push_back({"inflates past its size", short_size, kSliceDecompressionFailed, 0, false});
   RCellHeader unknown = plain;
   unknown.mutable_slice(0)->mutable_unknown_fields()->append("\x20\x07", 2);  // compression 7
   cases.push_back({"unknown compression", unknown, kSliceDecompressionFailed, 0});
@@ -240,6 +243,13 @@ TEST(RoadGraphTest, SliceChecksAndCachedSizes) {
   for (const Case& c : cases) {
     RoadGraph graph(store.dir(), store.index());
     RoadGraphTile tile(&c.header, &graph, 0, 9, 0);
+    // A refused tile records detail 0; the slice is read all the same, for the reader's own
+    // checks.
+    const Status built = graph.TakeDeferredStatus();
+    EXPECT_EQ(built.ok(), c.built) << c.name << " " << built.ToString();
+    if (!c.built) {
+      EXPECT_EQ(built.logged_code(), 0) << c.name;
+    }
     const SliceEntry* entry = graph.LoadTile(&tile, 0, 0);
     if (c.detail == -1) {
       ASSERT_NE(entry, nullptr) << c.name << " " << graph.deferred_status().ToString();
@@ -304,12 +314,16 @@ TEST(RoadGraphTest, XzSlicesShareOneDecoderThroughFailures) {
   RoadGraph graph(store.dir(), store.index());
   for (const Case& c : cases) {
     RoadGraphTile tile(c.header, &graph, 0, 9, 0);
+    // A size that no longer covers the tile's blocks refuses the tile when it is built; the
+    // slice is read all the same.
+    const Status built = graph.TakeDeferredStatus();
     const SliceEntry* entry = graph.LoadTile(&tile, 0, 0);
     const Status status = graph.TakeDeferredStatus();
     if (c.bytes == nullptr) {
       EXPECT_EQ(entry, nullptr) << c.name;
       EXPECT_EQ(status.logged_code(), kSliceDecompressionFailed) << c.name;
     } else {
+      EXPECT_TRUE(built.ok()) << c.name << " " << built.ToString();
       ASSERT_NE(entry, nullptr) << c.name << " " << status.ToString();
       EXPECT_EQ(std::string(entry->bytes.get(), entry->size), *c.bytes) << c.name;
     }

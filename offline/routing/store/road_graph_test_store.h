@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -130,11 +131,14 @@ class TestStore {
 
   // Writes `cell` as a stored tile of dataset `version`, owned by one region. Returns the
   // header stored.
-  // `slot_count` is the number of routiles of the cell.
-  lumo_zud_offline::routing::RCellHeader AddTile(const corvid::RoutilesForCell& cell, int version,
-                                                 int kind, int slot_count = 1) {
+  // `slot_count` is the number of routiles of the cell. `edit_header`, when given, changes the
+  // encoded header before it is stored (headers the writer does not produce).
+  lumo_zud_offline::routing::RCellHeader AddTile(
+      const corvid::RoutilesForCell& cell, int version, int kind, int slot_count = 1,
+      const std::function<void(lumo_zud_offline::routing::RCellHeader*)>& edit_header = nullptr) {
     const std::string names[2] = {Name(), Name()};
     EncodedTile tile = EncodeTile(cell, kind, slot_count, names);
+    if (edit_header) edit_header(&tile.header);
     AddEncodedTile(tile, version, slot_count);
     return tile.header;
   }

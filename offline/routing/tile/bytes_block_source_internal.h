@@ -21,6 +21,7 @@ class BytesBlockSource : public TileBlockSource {
     if (size > 0) std::memcpy(entry_.bytes.get(), data, size);
   }
   const SliceEntry* LoadTile(RoadGraphTile*, int32_t, int32_t) override { return &entry_; }
+  int64_t DeclaredSliceSize(const RoadGraphTile*, int32_t) const override { return entry_.size; }
   RoadGraphTile* GetTile(TileKey) override { return nullptr; }
   void RecordFailure(Status) override {}
   int32_t search_indicator() const override { return 1; }

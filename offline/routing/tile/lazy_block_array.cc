@@ -29,10 +29,16 @@ bool LazyBlockArray::Init(RoadGraphTile* tile,
       const int32_t length = static_cast<int32_t>(end - start);
       count = static_cast<uint32_t>(length) / count_size;
     }
-    // The bytes LoadBlock hands the decoder (a block without an end has none).
+    // The bytes LoadBlock hands the decoder (a block without an end has none). They must lie
+    // in the bytes the block's slice can hold, so that the count is backed by stored bytes
+    // and not only by the block's own claim. Start and end are compared with the slice's
+    // size each, never added to anything, so no offset wraps.
     const uint32_t end = k < region->block_end_size() ? region->block_end(k) : start;
     const uint32_t bytes = end >= start ? end - start : 0;
-    if (count > bytes / min_record_bytes) {
+    const int64_t slice_size =
+        tile->source()->DeclaredSliceSize(tile, SliceOf(static_cast<uint32_t>(k)));
+    if (count > bytes / min_record_bytes ||
+        (slice_size >= 0 && std::max(start, end) > slice_size)) {
       blocks_.clear();
       return false;
     }
@@ -41,6 +47,11 @@ bool LazyBlockArray::Init(RoadGraphTile* tile,
     blocks_[k].end = static_cast<uint32_t>(total);
   }
   return true;
+}
+
+int32_t LazyBlockArray::SliceOf(uint32_t k) const {
+  const int i = static_cast<int>(k);
+  return i < region_->block_slice_size() ? region_->block_slice(i) : 0;
 }
 
 std::pair<uint32_t, uint32_t> LazyBlockArray::LocateBeyondFirst(uint32_t i) const {
@@ -57,8 +68,7 @@ const char* LazyBlockArray::LoadBlock(uint32_t k) {
   if (k >= blocks_.size()) return nullptr;
   Block& block = blocks_[k];
   if (block.pointer != nullptr) return block.pointer;
-  const int slice = static_cast<int>(k) < region_->block_slice_size() ? region_->block_slice(k) : 0;
-  const SliceEntry* entry = tile_->source()->LoadTile(tile_, slice, static_cast<int32_t>(k));
+  const SliceEntry* entry = tile_->source()->LoadTile(tile_, SliceOf(k), static_cast<int32_t>(k));
   if (entry == nullptr || entry->bytes == nullptr) return nullptr;
   const uint32_t start = region_->block_start(k);
   const uint32_t end = static_cast<int>(k) < region_->block_end_size() ? region_->block_end(k) : start;

@@ -5,8 +5,9 @@
 //
 // Block counts come from the region: field 4's count for the block, else
 // (end - start) / element size. A region whose count for a block exceeds what the block's
-// bytes can hold is refused at Init. Element pointers stay valid as long as the tile and the
-// road graph's slice cache. Not thread-safe.
+// bytes can hold, or whose block reaches past the bytes its slice can hold, is refused at
+// Init. Element pointers stay valid as long as the tile and the road graph's slice cache. Not
+// thread-safe.
 #ifndef ZUD_OFFLINE_ROUTING_TILE_LAZY_BLOCK_ARRAY_H_
 #define ZUD_OFFLINE_ROUTING_TILE_LAZY_BLOCK_ARRAY_H_
 
@@ -31,9 +32,10 @@ class LazyBlockArray {
   // raw array, whose blocks must hold count x stride bytes. `min_record_bytes` (at least 1)
   // is the fewest bytes one element takes in a block. False, leaving the array without
   // blocks, when some block's count exceeds its byte length / min_record_bytes (a block
-  // whose end lies before its start, or that has no end, holds no bytes): no decoder
-  // could fill such a block, and its count would otherwise size whatever the tile builds
-  // per element.
+  // whose end lies before its start, or that has no end, holds no bytes), or when its start
+  // or end lies past the size its slice can hold (the source's DeclaredSliceSize, when that
+  // is known): no decoder could fill such a block, and its count would otherwise size
+  // whatever the tile builds, or counts, per element.
   bool Init(RoadGraphTile* tile, const lumo_zud_offline::routing::MemoryRegionProto* region,
             uint32_t count_size, uint32_t stride, uint32_t min_record_bytes, Decoder decoder);
 
@@ -85,6 +87,8 @@ class LazyBlockArray {
 
  private:
   std::pair<uint32_t, uint32_t> LocateBeyondFirst(uint32_t i) const;
+  // The slice that holds block k: the region's field 3, 0 when the list is shorter.
+  int32_t SliceOf(uint32_t k) const;
 
   struct Block {
     const char* pointer = nullptr;

@@ -126,8 +126,8 @@ RoadGraphTile::RoadGraphTile(const RCellHeader* header, TileBlockSource* source,
                             kMinRecordBytes[a], kDecoders[a]);
   }
   if (!whole) {
-    // A region declares more elements than its bytes hold: the tile is refused. It keeps no
-    // block of any array, so every read of it finds nothing.
+    // A region declares more elements than its bytes hold, or bytes past its slice: the tile
+    // is refused. It keeps no block of any array, so every read of it finds nothing.
     source_->RecordFailure(Status(kCodeFailure, 0));
     for (int a = 0; a < kTileArrayCount; ++a) {
       arrays_[a].Init(this, &MemoryRegionProto::default_instance(), kCountSizes[a],

@@ -17,8 +17,9 @@
 // Decoders read inside their block only, with the bounded prefix-varint decode: a block whose
 // runs, counts or lengths pass its end (or its record count) yields null and records
 // (kCodeFailure, 0) in the road graph's deferred status. A tile whose header declares, for
-// some block, more elements than the block's bytes can hold is refused when it is built: it
-// records (kCodeFailure, 0) and keeps no block of any array. The tile belongs to its road graph;
+// some block, more elements than the block's bytes can hold, or a block reaching past the
+// bytes its slice can hold, is refused when it is built: it records (kCodeFailure, 0) and
+// keeps no block of any array. The tile belongs to its road graph;
 // the header is owned by the road-graph index. Not thread-safe.
 #ifndef ZUD_OFFLINE_ROUTING_TILE_ROAD_GRAPH_TILE_H_
 #define ZUD_OFFLINE_ROUTING_TILE_ROAD_GRAPH_TILE_H_

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ namespace {
 using lumo_zud_offline::routing::MemoryRegionProto;
 using lumo_zud_offline::routing::RCellHeader;
 
-// Serves every slice of a header from one byte string, remembering the failures.
+// Serves every slice of a header from one byte string, remembering the failures. Every slice
+// declares the string's size unless `slice_size` says otherwise.
 class FakeSource : public TileBlockSource {
  public:
-  explicit FakeSource(std::string bytes) {
+  explicit FakeSource(std::string bytes) : slice_size(static_cast<int64_t>(bytes.size())) {
     entry_.size = static_cast<int64_t>(bytes.size());
     entry_.bytes = std::make_unique<char[]>(bytes.size() + 1);
     std::memcpy(entry_.bytes.get(), bytes.data(), bytes.size());
@@ -31,12 +33,14 @@ class FakeSource : public TileBlockSource {
     ++loads[block];
     return &entry_;
   }
+  int64_t DeclaredSliceSize(const RoadGraphTile*, int32_t) const override { return slice_size; }
   RoadGraphTile* GetTile(TileKey) override { return nullptr; }
   void RecordFailure(Status status) override {
     if (failures == 0) first_failure = status.logged_code();
     ++failures;
   }
   int32_t search_indicator() const override { return 1; }
+  int64_t slice_size;
   int failures = 0;
   int first_failure = -1;
   std::map<int32_t, int> loads;  // slice loads asked for, by block
@@ -60,13 +64,19 @@ std::string Varints(std::initializer_list<uint32_t> values) {
 
 std::string Word(uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); }
 
-// A tile over `bytes` whose regions the caller fills.
+// What the slice of a whole file declares: its size is found when it is read.
+constexpr int64_t kSizeOfTheFile = -1;
+
+// A tile over `bytes` whose regions the caller fills; its slices declare `slice_size`, the
+// size of `bytes` when not given.
 struct HandTile {
   RCellHeader header;
   std::unique_ptr<FakeSource> source;
   std::unique_ptr<RoadGraphTile> tile;
+  std::optional<int64_t> slice_size;
   void Build(std::string bytes, uint32_t level = 3) {
     source = std::make_unique<FakeSource>(std::move(bytes));
+    if (slice_size.has_value()) source->slice_size = *slice_size;
     tile = std::make_unique<RoadGraphTile>(&header, source.get(), 0, level, 0);
   }
 };
@@ -92,8 +102,11 @@ TEST(LazyBlockArrayTest, LocateUsesCountsThenLengths) {
   }
 }
 
+// A block past its slice whose record left the size to the file passes the tile's build and
+// fails when it is loaded.
 TEST(LazyBlockArrayTest, RawBlockPastItsSliceIsMalformed) {
   HandTile t;
+  t.slice_size = kSizeOfTheFile;
   AddBlock(t.header.mutable_region_6(), 0, 16);   // four note references: fits
   AddBlock(t.header.mutable_region_6(), 8, 40);   // ends past the 24-byte slice
   t.Build(std::string(24, '\x11'));
@@ -105,8 +118,9 @@ TEST(LazyBlockArrayTest, RawBlockPastItsSliceIsMalformed) {
 }
 
 // A count is refused when it exceeds the block's bytes / the fewest bytes one element takes
-// (raw: its size; segment 3, detail 2, external reference 1, polyline group 3). A refused
-// tile keeps no block of any array, so nothing is sized by its declared counts.
+// (raw: its size; segment 3, detail 2, external reference 1, polyline group 3), and so is a
+// block whose start or end lies past the size its slice declares (here 16 bytes). A refused
+// tile keeps no block of any array, so nothing is sized or counted by its declared counts.
 TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
   struct Case {
     const char* name;
@@ -114,6 +128,7 @@ TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
     uint32_t start, end;
     int64_t count;  // -1: none given, the length decides
     bool refused;
+    int64_t slice_size = 16;
   } cases[] = {
       {"segments: 2^24 over no bytes", &RCellHeader::mutable_region_3, 0, 0, 1 << 24, true},
       {"segments: 2 over 5 bytes", &RCellHeader::mutable_region_3, 0, 5, 2, true},
@@ -127,6 +142,21 @@ TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
       {"note refs: end before start", &RCellHeader::mutable_region_6, 8, 0, -1, true},
       {"note refs: 2 over 8 bytes", &RCellHeader::mutable_region_6, 0, 8, 2, false},
       {"count 0 over no bytes", &RCellHeader::mutable_region_3, 8, 0, 0, false},
+      {"segments: 5 ending at the slice's end", &RCellHeader::mutable_region_3, 1, 16, 5, false},
+      {"segments: 5 ending a byte past the slice", &RCellHeader::mutable_region_3, 2, 17, 5, true},
+      {"arcs: ending a byte past the slice", &RCellHeader::mutable_region_2, 1, 17, -1, true},
+      {"polylines: 1 over [16, 19), from the slice's end on", &RCellHeader::mutable_region_5, 16,
+       19, 1, true},
+      {"segments: 0x55555555 over [0, 2^32 - 1)", &RCellHeader::mutable_region_3, 0, 0xFFFFFFFFu,
+       0x55555555, true},
+      {"details: 7 over [2^32 - 16, 2^32 - 1), start + length wraps to 15",
+       &RCellHeader::mutable_region_7, 0xFFFFFFF0u, 0xFFFFFFFFu, 7, true},
+      {"count 0 from past the slice to an end that wrapped", &RCellHeader::mutable_region_3,
+       0xFFFFFFF0u, 0x10, 0, true},
+      {"segments: 0x55555555 over [0, 2^32 - 1) in a slice the size of its file",
+       &RCellHeader::mutable_region_3, 0, 0xFFFFFFFFu, 0x55555555, false, kSizeOfTheFile},
+      {"segments: 2 over 6 bytes in a slice that the header does not describe",
+       &RCellHeader::mutable_region_3, 0, 6, 2, true, 0},
   };
   for (const Case& c : cases) {
     HandTile t;
@@ -139,6 +169,7 @@ TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
       region->add_block_record_count(0);
       region->add_block_record_count(c.count);
     }
+    t.slice_size = c.slice_size;
     t.Build(std::string(16, '\0'));
     int blocks = 0;
     for (int a = 0; a < kTileArrayCount; ++a) blocks += t.tile->array(a).block_count();
@@ -153,15 +184,17 @@ TEST(RoadGraphTileTest, RefusesACountPastItsBlockBytes) {
   }
 }
 
-// Block 0 of the segments declares 200,000 segments over bytes that lie past the slice, so it
-// is accepted when the tile is built but cannot load; block 1 holds segments N (one arc to
-// N + 1) and N + 1. The reverse index tries block 0 once and holds places for block 1 only.
+// Block 0 of the segments declares 200,000 segments over bytes that lie past the slice (a
+// whole file's, whose size only the read finds), so it is accepted when the tile is built but
+// cannot load; block 1 holds segments N (one arc to N + 1) and N + 1. The reverse index tries
+// block 0 once and holds places for block 1 only.
 TEST(ArcIteratorTest, ReverseIndexLeavesOutABlockThatDoesNotLoad) {
   constexpr uint32_t kN = 200000;
   const std::string arcs = Word(0x2 | ((kN + 1) << 14)) + Word(0x3FFFF | (9u << 18));
   const std::string segments = Varints({1, 0, 0, 0}) + Varints({1, 0, 0});
   const uint32_t area = static_cast<uint32_t>(arcs.size());
   HandTile t;
+  t.slice_size = kSizeOfTheFile;
   AddBlock(t.header.mutable_region_2(), 0, 0);
   AddBlock(t.header.mutable_region_2(), 0, area);
   MemoryRegionProto* region = t.header.mutable_region_3();

@@ -30,6 +30,11 @@ class TileBlockSource {
   // decoded; null on failure (recorded in the deferred status). The entry lives as long as
   // the source's slice cache.
   virtual const SliceEntry* LoadTile(RoadGraphTile* tile, int32_t slice, int32_t block) = 0;
+  // The most plain bytes slice `slice` of `tile`'s header can hold once loaded, as far as the
+  // header tells before the slice is read (no I/O, so a tile under construction may ask): 0
+  // for a slice the header does not describe, -1 when it leaves the size to the file (a slice
+  // that is a whole file). A tile refuses a block that reaches past it.
+  virtual int64_t DeclaredSliceSize(const RoadGraphTile* tile, int32_t slice) const = 0;
   // The decoded tile of `key`, or null when there is none (failures recorded).
   virtual RoadGraphTile* GetTile(TileKey key) = 0;
   // Keeps `status` as the deferred status unless one is kept already.
