@@ -1,6 +1,6 @@
-// Every built-in translation read in place: a set of fixture steps (turns, a departure, ramps
-// and exits, keeping at a fork, interchanges, traffic circles, a ferry, a merge, a route
-// number), a toll-zone notice (its distance formatted as a route description formats it), a
+// Every built-in translation read in place: a set of fixture steps (turns, a departure, name
+// changes at turns with street names and route numbers, ramps and exits, keeping at a fork,
+// interchanges, traffic circles, a ferry, a merge, a route number), a toll-zone notice (its distance formatted as a route description formats it), a
 // border note, route notices and distance sentences, rendered in each language with its
 // language rules, display and spoken texts, against the golden file
 // testdata/wording/<locale>.txt. With ZUD_WRITE_GOLDENS set the files are written instead.
@@ -135,6 +135,19 @@ std::unique_ptr<T> Step(const Localizer* localizer, const SignSet& signs, int ki
   return phrase;
 }
 
+// A name change at a turn of `severity` to `side` from one road onto another, at a crossing
+// when `at` is not empty.
+std::unique_ptr<StepPhrase> NameChangeAtTurn(const Localizer* localizer, NameRows& rows,
+                                             int severity, int side, const NameRow& from,
+                                             const NameRow& onto, const char* at = "") {
+  auto phrase = Step<NameChangePhrase>(localizer, SignSet(), severity, side);
+  phrase->maneuver.set_maneuver(corvid::STEP_MANEUVER_TURN);
+  phrase->from_roads = rows.Set({from});
+  phrase->onto_roads = rows.Set({onto});
+  if (*at != '\0') phrase->intersecting = rows.Intersection({{at}});
+  return phrase;
+}
+
 template <typename T>
 std::unique_ptr<T> Circle(const Localizer* localizer, int exits) {
   auto phrase = std::make_unique<T>(localizer, SignSet(), "DE");
@@ -182,6 +195,27 @@ std::vector<Fixture> Fixtures() {
          p->from_roads = rows.Set({{"Main St"}});
          p->onto_roads = rows.Set({{"Elm St"}});
          return p;
+       }},
+      // The road that turns is the subject of these sentences: a street name and a route
+      // number in each place.
+      {"name change at a slight left turn",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         return NameChangeAtTurn(l, rows, 1, 1, {"Main St"}, {"Elm St"});
+       }},
+      {"route number changes at a sharp right turn",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         return NameChangeAtTurn(l, rows, 3, 2, {"7", "und", kNameFlagRouteNumber},
+                                 {"36", "und", kNameFlagRouteNumber});
+       }},
+      {"route number becomes a road at a left turn at a crossing",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         return NameChangeAtTurn(l, rows, 2, 1, {"7", "und", kNameFlagRouteNumber}, {"Main St"},
+                                 "Oak St");
+       }},
+      {"road becomes a route number at a right turn at a crossing",
+       [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
+         return NameChangeAtTurn(l, rows, 2, 2, {"Main St"}, {"36", "und", kNameFlagRouteNumber},
+                                 "Oak St");
        }},
       {"on-ramp after a right turn, merging",
        [](const Localizer* l, NameRows& rows) -> std::unique_ptr<StepPhrase> {
@@ -326,6 +360,15 @@ std::string Wording(const Language& language) {
   for (double meters : {400.0, 1609.344, 8046.72}) {
     auto phrase = Step<TurnPhrase>(&localizer, SignSet(), 2, 2);
     phrase->distance = meters;
+    PhraseRecord record;
+    record.phrase = phrase.get();
+    out << DescribeDistanceWithRoads(context, record) << "\n";
+  }
+  // Half a mile, on a route number and without a road.
+  for (bool named : {true, false}) {
+    auto phrase = Step<TurnPhrase>(&localizer, SignSet(), 2, 2);
+    phrase->distance = 804.672;
+    if (named) phrase->onto_roads = rows.Set({{"7", "und", kNameFlagRouteNumber}});
     PhraseRecord record;
     record.phrase = phrase.get();
     out << DescribeDistanceWithRoads(context, record) << "\n";
