@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "imagery/viewer/render/quillmesh_node_census.h"
 #include "proto/mesh/quillmesh.pb.h"
 #include "util/coding/varint.h"
 
@@ -19,7 +21,7 @@ using geo_orbimund_proto_quillmesh::Texture;
 // A forward reader of the varints of one bytes field; it never reads past the field.
 class VarintReader {
  public:
-  explicit VarintReader(const std::string& field)
+  explicit VarintReader(std::string_view field)
       : next_(field.data()), end_(field.data() + field.size()) {}
 
   bool Read(uint64_t* value) {
@@ -71,7 +73,7 @@ void DecodeTextureCoordinates(const std::string& field, int n, uint32_t modulusU
 }
 
 // The sum of the first min(K, 24) layer counts after the count K itself.
-bool ReadLayerTotal(const std::string& field, uint64_t* total) {
+bool ReadLayerTotal(std::string_view field, uint64_t* total) {
   VarintReader reader(field);
   uint64_t layers = 0;
   if (!reader.Read(&layers)) return false;
@@ -86,17 +88,12 @@ bool ReadLayerTotal(const std::string& field, uint64_t* total) {
   return true;
 }
 
-// The strip: a code 0 names the next vertex not used yet, a code c > 0 the vertex c places
-// back from it.
-bool DecodeIndices(const std::string& field, uint64_t layerTotal, int n,
-                   std::vector<uint16_t>* out) {
+// The strip of `count` indices (ReadQuillmeshStripLength): a code 0 names the next vertex not
+// used yet, a code c > 0 the vertex c places back from it.
+bool DecodeIndices(std::string_view field, int32_t count, int n, std::vector<uint16_t>* out) {
   VarintReader reader(field);
   uint64_t stated = 0;
   if (!reader.Read(&stated)) return false;
-  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(std::min(layerTotal, stated)));
-  // Every code takes at least one byte: a count the field cannot hold is refused before the
-  // array is sized.
-  if (count < 0 || static_cast<size_t>(count) > reader.remaining()) return false;
   out->resize(static_cast<size_t>(count));
   uint32_t next = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -106,18 +103,6 @@ bool DecodeIndices(const std::string& field, uint64_t layerTotal, int n,
     if (index < 0 || index >= n) return false;
     (*out)[static_cast<size_t>(i)] = static_cast<uint16_t>(index);
     if (code == 0) ++next;
-  }
-  return true;
-}
-
-// The node's meshes and the vertices they declare together (rejected meshes included: their
-// bytes came all the same) are within the node limits.
-bool WithinNodeLimits(const NodeData& node) {
-  if (node.meshes_size() > kMaxNodeMeshes) return false;
-  int64_t vertices = 0;
-  for (int i = 0; i < node.meshes_size(); ++i) {
-    vertices += static_cast<int64_t>(node.meshes(i).vertices().size() / 3);
-    if (vertices > kMaxNodeVertices) return false;
   }
   return true;
 }
@@ -136,6 +121,21 @@ void QuillmeshTextureRequest::Retry() {
   state = kNew;
 }
 
+bool ReadQuillmeshStripLength(std::string_view indices, std::string_view layerCounts,
+                              int32_t* length) {
+  uint64_t layerTotal = 0;
+  if (!ReadLayerTotal(layerCounts, &layerTotal)) return false;
+  VarintReader reader(indices);
+  uint64_t stated = 0;
+  if (!reader.Read(&stated)) return false;
+  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(std::min(layerTotal, stated)));
+  // Refused before the array is sized: every code takes at least one byte.
+  if (count < 0 || static_cast<size_t>(count) > reader.remaining()) return false;
+  if (count > kMaxMeshIndices) return false;
+  *length = count;
+  return true;
+}
+
 std::unique_ptr<QuillmeshMesh> DecodeQuillmeshMesh(Mesh* mesh, const std::string& nodeUrl,
                                                    int index) {
   if (mesh->textures_size() == 0) return nullptr;
@@ -148,8 +148,10 @@ std::unique_ptr<QuillmeshMesh> DecodeQuillmeshMesh(Mesh* mesh, const std::string
   if (coordinates.size() != 4 * (n + 1)) return nullptr;
   const int offsetAndScale = mesh->uv_offset_and_scale_size();
   if (offsetAndScale != 0 && offsetAndScale != 4) return nullptr;
-  uint64_t layerTotal = 0;
-  if (!ReadLayerTotal(mesh->index_counts(), &layerTotal)) return nullptr;
+  int32_t indexCount = 0;
+  if (!ReadQuillmeshStripLength(mesh->indices(), mesh->index_counts(), &indexCount)) {
+    return nullptr;
+  }
   const Texture& texture = mesh->textures(0);
   if (texture.format() != geo_orbimund_proto_quillmesh::TEXTURE_FORMAT_1 ||
       texture.data_size() == 0) {
@@ -157,7 +159,7 @@ std::unique_ptr<QuillmeshMesh> DecodeQuillmeshMesh(Mesh* mesh, const std::string
   }
 
   std::vector<uint16_t> indices;
-  if (!DecodeIndices(mesh->indices(), layerTotal, vertexCount, &indices)) return nullptr;
+  if (!DecodeIndices(mesh->indices(), indexCount, vertexCount, &indices)) return nullptr;
 
   auto decoded = std::make_unique<QuillmeshMesh>();
   decoded->indices = std::move(indices);
@@ -200,9 +202,14 @@ void QuillmeshNode::OnSuccess(const char* bytes, int64_t length) {
 int32_t QuillmeshNode::TakeAnswer(const char* bytes, int64_t length) {
   static_assert(kMaxNodeAnswerBytes <= INT_MAX, "the parser takes an int length");
   if (bytes == nullptr || length <= 0 || length > kMaxNodeAnswerBytes) return kFailed;
+  // Counted before anything is built: the parse below builds no more than the census counted.
+  QuillmeshNodeCensus census;
+  if (!TakeQuillmeshNodeCensus(std::string_view(bytes, static_cast<size_t>(length)), &census) ||
+      !WithinQuillmeshNodeLimits(census)) {
+    return kFailed;
+  }
   NodeData node;
   if (!node.ParseFromArray(bytes, static_cast<int>(length))) return kFailed;
-  if (!WithinNodeLimits(node)) return kFailed;
   if (node.meshes_size() > 0) {
     // The node's transform needs all sixteen values; a shorter one cannot place its meshes.
     if (node.mesh_transform_size() < 16) return kFailed;

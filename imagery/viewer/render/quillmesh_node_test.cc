@@ -1,6 +1,7 @@
 #include "imagery/viewer/render/quillmesh_node.h"
 
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "imagery/viewer/api/request_containers.h"
 #include "imagery/viewer/testing/mesh_writer.h"
 #include "proto/mesh/quillmesh.pb.h"
+#include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -165,6 +167,26 @@ TEST(QuillmeshMeshTest, RejectsIndexCountsTheFieldCannotHoldBeforeSizing) {
   }
 }
 
+// One vertex repeated: code 0, then code 1 (the vertex one place back) `count - 1` times.
+std::string OneVertexStrip(uint64_t count) {
+  return Varints({count, 0}) + std::string(count - 1, '\x01');
+}
+
+TEST(QuillmeshMeshTest, RejectsStripsLongerThanTheMeshLimit) {
+  for (int64_t count : {kMaxMeshIndices, kMaxMeshIndices + 1}) {
+    Mesh mesh = RawMesh(1);
+    mesh.set_index_counts(Varints({1, static_cast<uint64_t>(count)}));
+    mesh.set_indices(OneVertexStrip(static_cast<uint64_t>(count)));
+    auto decoded = Decode(mesh);
+    if (count > kMaxMeshIndices) {
+      EXPECT_EQ(decoded, nullptr);
+    } else {
+      ASSERT_NE(decoded, nullptr);
+      EXPECT_EQ(decoded->indices.size(), static_cast<size_t>(count));
+    }
+  }
+}
+
 TEST(QuillmeshMeshTest, StripCodes) {
   struct Case {
     std::vector<uint64_t> codes;
@@ -275,6 +297,12 @@ TEST(QuillmeshNodeTest, AnswersFailOrCompleteTheNode) {
   EXPECT_EQ(failed.state, QuillmeshNode::kFailed);
 }
 
+// A length-delimited record of `field` holding `body`.
+std::string Record(int field, const std::string& body) {
+  std::string out = Varints({static_cast<uint64_t>(field) << 3 | 2, body.size()});
+  return out + body;
+}
+
 // `times` copies of one node body: a valid node whose repeated fields (meshes, transform)
 // merge into one.
 std::string Repeated(const std::string& body, int64_t times) {
@@ -311,6 +339,26 @@ TEST(QuillmeshNodeTest, NodesOverTheirLimitsFail) {
   const std::string fullMesh = testing::WriteNodeData({}, {full});
   const std::string transform = testing::WriteNodeData(testing::IdentityMatrixValues(), {});
   const int64_t fullMeshesAtLimit = kMaxNodeVertices / kMaxMeshVertices;
+  // A mesh of one vertex whose strip has the most indices a mesh may have.
+  Mesh longStrip = RawMesh(1);
+  longStrip.set_index_counts(Varints({1, static_cast<uint64_t>(kMaxMeshIndices)}));
+  longStrip.set_indices(OneVertexStrip(kMaxMeshIndices));
+  const std::string longStripMesh = Record(2, longStrip.SerializeAsString());
+  const int64_t longStripsAtLimit = kMaxNodeIndices / kMaxMeshIndices;
+  // Meshes of field 7 are never drawn; they count with the drawn ones.
+  const std::string otherMesh = Record(7, "");
+  // One drawn mesh with `textures` textures, the first of them holding `images` images.
+  const auto texturedNode = [&](int textures, int images) {
+    Mesh mesh = RawMesh(2);
+    for (int i = 1; i < textures; ++i) mesh.add_textures();
+    for (int i = 1; i < images; ++i) mesh.mutable_textures(0)->add_data("i");
+    return transform + Record(2, mesh.SerializeAsString());
+  };
+  // The textures of the merged mesh of field 6 add up over its records.
+  const std::string mergedTexture = Record(6, Record(6, ""));
+  // Values of field 3, one per varint record and one per varint of a packed record.
+  const std::string values = smallNode + Repeated(Bytes({0x18, 5}), kMaxNodeValues / 2) +
+                             Record(3, Repeated(Bytes({0x80, 1}), kMaxNodeValues / 2));
   struct Case {
     const char* name;
     std::string bytes;
@@ -322,6 +370,23 @@ TEST(QuillmeshNodeTest, NodesOverTheirLimitsFail) {
       {"vertices at the limit", transform + Repeated(fullMesh, fullMeshesAtLimit),
        static_cast<size_t>(fullMeshesAtLimit)},
       {"one full mesh more", transform + Repeated(fullMesh, fullMeshesAtLimit + 1), 0},
+      {"strip indices at the limit", transform + Repeated(longStripMesh, longStripsAtLimit),
+       static_cast<size_t>(longStripsAtLimit)},
+      {"one long strip more", transform + Repeated(longStripMesh, longStripsAtLimit + 1), 0},
+      {"meshes of fields 2 and 7 at the limit",
+       Repeated(smallNode, kMaxNodeMeshes - 1) + otherMesh, kMaxNodeMeshes - 1},
+      {"one mesh of field 7 more", Repeated(smallNode, kMaxNodeMeshes - 1) + otherMesh + otherMesh,
+       0},
+      {"textures at the limit", texturedNode(kMaxNodeTextures, 1), 1},
+      {"one texture more", texturedNode(kMaxNodeTextures + 1, 1), 0},
+      {"merged textures at the limit",
+       texturedNode(1, 1) + Repeated(mergedTexture, kMaxNodeTextures - 1), 1},
+      {"one merged texture more", texturedNode(1, 1) + Repeated(mergedTexture, kMaxNodeTextures),
+       0},
+      {"images at the limit", texturedNode(1, kMaxNodeTextureImages), 1},
+      {"one image more", texturedNode(1, kMaxNodeTextureImages + 1), 0},
+      {"values at the limit", values, 1},
+      {"one value more", values + Bytes({0x18, 0}), 0},
       {"bytes at the limit", NodeOfSize(kMaxNodeAnswerBytes), 1},
       {"one byte more", NodeOfSize(kMaxNodeAnswerBytes + 1), 0},
   };
@@ -330,6 +395,105 @@ TEST(QuillmeshNodeTest, NodesOverTheirLimitsFail) {
     const int state = c.meshes == 0 ? QuillmeshNode::kFailed : QuillmeshNode::kDecoded;
     EXPECT_EQ(Answer(node, c.bytes), state) << c.name;
     EXPECT_EQ(node.meshes.size(), c.meshes) << c.name;
+  }
+}
+
+// Records repeated up to the answer limit (after `head`, inside `wrap`), each a few bytes that
+// a parse would build into a message or a string.
+std::string Flood(const std::string& head, const std::string& record,
+                  std::string (*wrap)(const std::string&) = nullptr) {
+  const int64_t room = kMaxNodeAnswerBytes - static_cast<int64_t>(head.size()) - 16;
+  const std::string body = Repeated(record, room / static_cast<int64_t>(record.size()));
+  return head + (wrap == nullptr ? body : wrap(body));
+}
+std::string InMesh(const std::string& body) { return Record(2, body); }
+std::string InTextureOfMesh(const std::string& body) { return Record(2, Record(6, body)); }
+std::string InValues(const std::string& body) { return Record(3, body); }
+
+// What answering a node holds at its peak, and what came of it.
+struct Answered {
+  int state = -1;  // -1: the answer needed more than its budget
+  size_t meshes = 0;
+  int64_t peak = 0;
+  uint64_t allocations = 0;
+};
+
+Answered AnswerWithin(const std::string& bytes, int64_t budget) {
+  Answered out;
+  QuillmeshNode node("http://n");
+  {
+    api::NetworkRequestContainer container(&node);
+    zud::AllocationMeter::Limits limits;
+    limits.bytes = budget;
+    const zud::AllocationMeter meter(limits);
+    try {
+      container.OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+      out.state = node.state.load(std::memory_order_acquire);
+    } catch (const std::bad_alloc&) {
+    }
+    out.peak = meter.peak();
+    out.allocations = meter.count();
+  }
+  out.meshes = node.meshes.size();
+  return out;
+}
+
+// Answers at the byte limit made of records that cost a parse far more than their bytes are
+// refused from their counts before anything is built; an accepted answer of the same size
+// holds little more than its own bytes.
+TEST(QuillmeshNodeTest, AnswersAreCountedBeforeTheyAreBuilt) {
+  const std::string transform = testing::WriteNodeData(testing::IdentityMatrixValues(), {});
+  const int64_t indices = kMaxNodeAnswerBytes - 512;
+  Mesh oneVertex = RawMesh(1);
+  oneVertex.set_index_counts(Varints({1, static_cast<uint64_t>(indices)}));
+  oneVertex.set_indices(OneVertexStrip(static_cast<uint64_t>(indices)));
+  const int64_t refused = 0;  // nothing may be built at all
+  const int64_t linear = kMaxNodeAnswerBytes + kMaxNodeAnswerBytes / 4;
+  struct Case {
+    const char* name;
+    std::string (*answer)(const std::string& transform, const Mesh& oneVertex);
+    int state;
+    size_t meshes;
+    int64_t budget;  // bytes held at the peak
+  };
+  const Case cases[] = {
+      {"empty meshes", [](const std::string&, const Mesh&) { return Flood("", Bytes({0x12, 0})); },
+       QuillmeshNode::kFailed, 0, refused},
+      {"empty meshes of field 7",
+       [](const std::string&, const Mesh&) { return Flood("", Bytes({0x3A, 0})); },
+       QuillmeshNode::kFailed, 0, refused},
+      {"empty textures of one mesh",
+       [](const std::string& t, const Mesh&) { return Flood(t, Bytes({0x32, 0}), InMesh); },
+       QuillmeshNode::kFailed, 0, refused},
+      {"textures of the merged mesh of field 6",
+       [](const std::string& t, const Mesh&) { return Flood(t, Bytes({0x32, 2, 0x32, 0})); },
+       QuillmeshNode::kFailed, 0, refused},
+      {"empty images of one texture",
+       [](const std::string& t, const Mesh&) {
+         return Flood(t, Bytes({0x0A, 0}), InTextureOfMesh);
+       },
+       QuillmeshNode::kFailed, 0, refused},
+      // Four bytes a value once parsed (held through malloc, which the meter does not see).
+      {"values of field 3",
+       [](const std::string&, const Mesh&) { return Flood("", Bytes({0}), InValues); },
+       QuillmeshNode::kFailed, 0, refused},
+      // The mesh alone is refused, before its strip is sized; the parse held its bytes.
+      {"one vertex with a strip of 32 M indices",
+       [](const std::string& t, const Mesh& m) { return t + Record(2, m.SerializeAsString()); },
+       QuillmeshNode::kDecoded, 0, linear},
+      {"one mesh with an image up to the limit",
+       [](const std::string&, const Mesh&) { return NodeOfSize(kMaxNodeAnswerBytes); },
+       QuillmeshNode::kDecoded, 1, linear},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = c.answer(transform, oneVertex);
+    ASSERT_LE(static_cast<int64_t>(bytes.size()), kMaxNodeAnswerBytes) << c.name;
+    ASSERT_GT(static_cast<int64_t>(bytes.size()), kMaxNodeAnswerBytes - 1024) << c.name;
+    const Answered answered = AnswerWithin(bytes, c.budget);
+    EXPECT_EQ(answered.state, c.state) << c.name << ": peak " << answered.peak << " bytes, "
+                                       << answered.allocations << " allocations";
+    EXPECT_EQ(answered.meshes, c.meshes) << c.name;
+    EXPECT_LE(answered.peak, c.budget) << c.name;
   }
 }
 

@@ -33,6 +33,17 @@ int Run(const std::string& dir) {
   Write(dir, "no_meshes", WriteNodeData(matrix, {}));
   std::string truncated = WriteNodeData(matrix, {strip});
   Write(dir, "truncated", truncated.substr(0, truncated.size() - 3));
+  // The fields counted before the parse besides the drawn meshes: a mesh of field 7, textures
+  // of the merged mesh of field 6, values of field 3 in records of their own and packed.
+  geo_orbimund_proto_quillmesh::NodeData counted;
+  for (double value : matrix) counted.add_mesh_transform(value);
+  if (!WriteMesh(strip, counted.add_meshes()) || !WriteMesh(strip, counted.add_field_7())) return 1;
+  counted.mutable_field_6()->add_textures()->add_data("merged");
+  for (uint32_t value : {1u, 300u}) counted.add_field_3(value);
+  std::string packed = "\x1A\x03";  // field 3, packed: 1 and 300
+  AppendVarint(1, &packed);
+  AppendVarint(300, &packed);
+  Write(dir, "counted_fields", counted.SerializeAsString() + packed);
   return 0;
 }
 
