@@ -122,7 +122,13 @@ Status RecordDatasetVersion(DatasetVersionSlot* slot, int32_t version) {
 
 bool AddTileStoredSize(int64_t* counter, const RoutilePrimaryKeyProto& key,
                        const RCellHeader& header) {
-  for (const auto& slice : header.slice()) *counter += slice.end_offset() - slice.start_offset();
+  // The offsets come from a stored header: the sum is taken modulo 2^64, as the 64-bit counter
+  // wraps, so that no pair of offsets can overflow a signed subtraction or addition.
+  uint64_t sum = static_cast<uint64_t>(*counter);
+  for (const auto& slice : header.slice()) {
+    sum += static_cast<uint64_t>(slice.end_offset()) - static_cast<uint64_t>(slice.start_offset());
+  }
+  *counter = static_cast<int64_t>(sum);
   return true;
 }
 

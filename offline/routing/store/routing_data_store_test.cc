@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <set>
 #include <string>
@@ -142,6 +143,33 @@ TEST(RecordDatasetVersionTest, OneVersionPerRegion) {
   EXPECT_TRUE(RecordDatasetVersion(&slot, 5).ok());
   EXPECT_TRUE(RecordDatasetVersion(&slot, 5).ok());
   EXPECT_EQ(RecordDatasetVersion(&slot, 6).logged_code(), kStoreBadTileData);
+}
+
+// The offsets of a stored header are not trusted: extreme ones wrap the 64-bit total instead of
+// overflowing a signed subtraction or sum (which the sanitizer build reports).
+TEST(AddTileStoredSizeTest, SumsSliceRangesAndWrapsOnExtremeOffsets) {
+  struct Case {
+    std::vector<std::pair<int64_t, int64_t>> ranges;  // (start, end) per slice
+    int64_t start_total;
+    int64_t total;
+  } cases[] = {
+      {{{0, 10}, {10, 25}}, 5, 30},
+      {{}, 7, 7},
+      {{{-1, INT64_MAX}}, 0, INT64_MIN},
+      {{{INT64_MIN, 0}}, 0, INT64_MIN},
+      {{{0, INT64_MAX}, {0, INT64_MAX}}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    RCellHeader header;
+    for (const auto& [start, end] : c.ranges) {
+      auto* slice = header.add_slice();
+      slice->set_start_offset(start);
+      slice->set_end_offset(end);
+    }
+    int64_t total = c.start_total;
+    EXPECT_TRUE(AddTileStoredSize(&total, RoutilePrimaryKeyProto(), header));
+    EXPECT_EQ(total, c.total) << c.ranges.size();
+  }
 }
 
 TEST_F(RoutingDataStoreTest, FormatVersionsDecideWhetherAResourceIsRead) {
