@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "imagery/viewer/api/request_containers.h"
+#include "imagery/viewer/render/area_lookup_counter.h"
 #include "imagery/viewer/render/service_urls.h"
 #include "imagery/viewer/testing/area_map_builder.h"
 #include "imagery/viewer/testing/fake_services.h"
@@ -16,9 +20,12 @@
 namespace geo_imagery_viewer_lib_render {
 namespace {
 
+using testing::AddPageToken;
+using testing::AddPageVertex;
 using testing::AreaMapBuilder;
 using testing::AreaMapOptions;
 using testing::FakeNetworkService;
+using testing::SetRectangle;
 
 // Degrees of longitude along the equator for a distance in metres (small distances).
 double EquatorDegrees(double metres) { return metres / (kEarthRadiusMeters * kDegreesToRadians); }
@@ -295,6 +302,44 @@ TEST_F(AreaConnectivityGraphTest, FindRailTargetPrefersNearBeforeAligned) {
     }
     EXPECT_TRUE(graph.FindRailTarget(o, Vector3d()).id.IsEmpty());  // no direction
   }
+}
+
+// One page whose photo x links to n photos outside it, photo j in the area of token j alone:
+// each neighbour finds its token through the index of the token areas, a few of its nodes,
+// not through a scan of the tokens (n^2 / 2 area tests).
+TEST_F(AreaConnectivityGraphTest, OutsideNeighboursFindTheirTokensThroughTheIndex) {
+  constexpr int kNeighbours = 2000;
+  const auto area = [](int j) -> PageBounds {
+    const double west = 12 + j * 1e-3;
+    return {west, 48, west + 5e-4, 48 + 5e-4};
+  };
+  geo_photo_service::AreaConnectivityResponse page;
+  page.set_token("p");
+  SetRectangle(page.mutable_area(), {11, 48, 11 + 5e-4, 48 + 5e-4});
+  page.set_owned_vertex_count(1);
+  std::vector<uint32_t> neighbours(kNeighbours);
+  std::iota(neighbours.begin(), neighbours.end(), 1u);
+  const double x = 11 + 2.5e-4, y = 48 + 2.5e-4;
+  AddPageVertex(&page, "x", x, y, neighbours);
+  for (int j = 0; j < kNeighbours; ++j) {
+    const PageBounds a = area(j);
+    AddPageVertex(&page, "n" + std::to_string(j), (a[0] + a[2]) / 2, (a[1] + a[3]) / 2, {});
+    AddPageToken(&page, "t" + std::to_string(j), a);
+  }
+  network_.SetResponse(BuildAreaConnectivityUrl(config_, x, y), page.SerializeAsString());
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  ASSERT_EQ(Keys(graph_), std::vector<std::string>{"p"});
+  std::vector<RailVertex> rails;
+  const uint64_t start = AreaLookupCounter();
+  EXPECT_TRUE(graph_.GetRails(AreaMapBuilder::Id('x'), &rails));
+  const uint64_t lookups = AreaLookupCounter() - start;
+  EXPECT_TRUE(rails.empty());
+  EXPECT_LE(lookups, uint64_t{32} * kNeighbours);
+  // The neighbours' tokens were marked: the next traversal fetches their pages.
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("t0")), 1);
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("t1")), 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <limits>
 #include <set>
 
+#include "imagery/viewer/render/area_lookup_counter.h"
+
 namespace geo_imagery_viewer_lib_render {
 
 double Distance(const Vector3d& a, const Vector3d& b) {
@@ -11,6 +13,7 @@ double Distance(const Vector3d& a, const Vector3d& b) {
 }
 
 bool Contains(const PageBounds& bounds, double longitude, double latitude) {
+  ++AreaLookupCounter();
   return bounds[0] <= longitude && longitude <= bounds[2] && bounds[1] <= latitude &&
          latitude <= bounds[3];
 }
@@ -74,6 +77,7 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
 }
 
 int32_t AreaPageRequest::FindVertex(const api::PhotoId& id) const {
+  ++AreaLookupCounter();
   const std::string& key = id.GetId();
   const auto it = std::lower_bound(
       vertexIndex.begin(), vertexIndex.end(), key,
