@@ -52,7 +52,6 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
       !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
     vertexIndex.clear();
     tokenAreas.clear();
-    tokenIndex = FirstAreaIndex();
     response.reset();
     return kRequestFailed;
   }
@@ -68,10 +67,6 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   });
   vertexIndex = std::move(index);
   tokenAreas = TokenAreasOf(*parsed);
-  std::vector<PageBounds> areas;
-  areas.reserve(tokenAreas.size());
-  for (const auto& [area, key] : tokenAreas) areas.push_back(area);
-  tokenIndex = FirstAreaIndex(areas);
   response = std::move(parsed);
   return kRequestAnswered;
 }
@@ -122,6 +117,12 @@ Vector3d AreaPageRequest::VertexPosition(int64_t k) const {
           location.elevation().altitude()};
 }
 
+const std::string& AreaPageRequest::VertexPhotoId(int64_t k) const {
+  if (k < 0 || k >= VertexCount()) return geo_photo_service::ImageKey::default_instance().id();
+  return api::PhotoId::IdOfImageKey(
+      response->graph().vertices(static_cast<int>(k)).target().image_key());
+}
+
 std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
   std::vector<int32_t> out;
   if (k < 0 || k >= VertexCount()) return out;
@@ -144,11 +145,6 @@ std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
   out.reserve(listed.size());
   for (const auto& [m, place] : listed) out.push_back(m);
   return out;
-}
-
-const std::string* AreaPageRequest::TokenContaining(double longitude, double latitude) const {
-  const int32_t first = tokenIndex.First(longitude, latitude);
-  return first < 0 ? nullptr : tokenAreas[static_cast<size_t>(first)].second;
 }
 
 }  // namespace geo_imagery_viewer_lib_render

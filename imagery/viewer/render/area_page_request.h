@@ -18,7 +18,6 @@
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/vector_math.h"
-#include "imagery/viewer/render/first_area_index.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "proto/photo/metadataservice.pb.h"
 
@@ -62,15 +61,14 @@ class AreaPageRequest : public api::NetworkRequest {
   PhotoTarget VertexTarget(int64_t k) const;
   // The position (longitude, latitude, altitude) of VertexTarget(k), without copying its id.
   Vector3d VertexPosition(int64_t k) const;
+  // The id string of VertexTarget(k).id (the key FindVertex looks for), without a copy.
+  const std::string& VertexPhotoId(int64_t k) const;
   // The neighbour numbers of vertex k that name a vertex of the page, in the order first
   // listed, each once: a vertex may list a neighbour many times, and its answer is no bigger
   // for it. O(d log d) for d listed numbers.
   std::vector<int32_t> Neighbors(int32_t k) const;
   PageBounds Bounds() const { return BoundsOf(response->area()); }
   const std::string& Key() const { return response->token(); }
-  // The key of the first continuation token whose area contains the point, or null, through
-  // the index of the token areas: O(log^2 t) for t distinct areas, not a scan of the tokens.
-  const std::string* TokenContaining(double longitude, double latitude) const;
 
   std::atomic<int32_t> state{kRequestNone};
   std::unique_ptr<geo_photo_service::AreaConnectivityResponse> response;
@@ -78,9 +76,9 @@ class AreaPageRequest : public api::NetworkRequest {
   std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
   // The continuation tokens by area, built with the answer: (area, token key) of the first
   // token of each distinct area, in token order (a later token of an area already listed is
-  // never the first to contain a point), and the index of those areas.
+  // never the first to contain a point). The graph looks them up through one index of all
+  // its pages' token areas (AnsweredPages).
   std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
-  FirstAreaIndex tokenIndex;
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "imagery/viewer/render/area_pages.h"
 #include "imagery/viewer/testing/photo_writers.h"
 
 namespace geo_imagery_viewer_lib_render {
@@ -73,7 +76,8 @@ TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
 }
 
 // Repeated neighbour numbers come once, in the order first listed; continuation tokens are
-// looked up by area, the first token of an area standing for the later ones of that area.
+// looked up by area, the first token of an area standing for the later ones of that area (the
+// graph's lookup over its answered pages, here of one page).
 TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
   Response response;
   AddVertex(&response, "a", 1, 1, {2, 1, 2, 9, 1, 2, 0});
@@ -92,13 +96,17 @@ TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
   for (int i = 0; i < 1000; ++i) token("east" + std::to_string(i), kEast);
   token("west again", kWest);
   token("wide", kWide);
-  AreaPageRequest request("");
+  std::map<std::string, AreaPage> pages;
+  pages["page"].request = std::make_unique<AreaPageRequest>("");
+  AreaPageRequest& request = *pages["page"].request;
   request.MarkHandedOut();
   const std::string bytes = response.SerializeAsString();
   request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
   ASSERT_EQ(request.state, kRequestAnswered);
   EXPECT_EQ(request.Neighbors(0), (std::vector<int32_t>{2, 1, 0}));
   EXPECT_EQ(request.tokenAreas.size(), 3u);  // 1,003 tokens, three areas to look at
+  AnsweredPages answered;
+  answered.Refresh(pages);
   struct Case {
     double longitude, latitude;
     const char* key;  // null: no token
@@ -107,7 +115,7 @@ TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
       {5, 5, "west"}, {10, 5, "west"}, {15, 5, "east0"}, {25, 5, "wide"}, {35, 5, nullptr},
   };
   for (const Case& c : cases) {
-    const std::string* key = request.TokenContaining(c.longitude, c.latitude);
+    const std::string* key = answered.TokenContaining(c.longitude, c.latitude);
     if (c.key == nullptr) {
       EXPECT_EQ(key, nullptr) << c.longitude;
     } else {
