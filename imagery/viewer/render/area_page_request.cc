@@ -5,6 +5,9 @@
 #include <set>
 
 #include "imagery/viewer/render/area_lookup_counter.h"
+#include "imagery/viewer/render/wire_walk.h"
+#include "serialization/coded_input_stream.h"
+#include "serialization/wire_format_lite.h"
 
 namespace geo_imagery_viewer_lib_render {
 
@@ -37,7 +40,60 @@ std::vector<std::pair<PageBounds, const std::string*>> TokenAreasOf(
   return areas;
 }
 
+// The entries of an answer that cost memory by their number.
+struct AnswerCounts {
+  int64_t vertices = 0;
+  int64_t neighbourNumbers = 0;
+  int64_t tokens = 0;
+  int64_t targetTexts = 0;
+
+  bool WithinLimits() const {
+    return vertices <= kMaxAreaVertices && neighbourNumbers <= kMaxAreaNeighbourNumbers &&
+           tokens <= kMaxAreaTokens && targetTexts <= kMaxAreaTargetTexts;
+  }
+};
+
+// Counts the entries of a serialized AreaConnectivityResponse, every occurrence of a field
+// (the parser merges repeated sub-messages and appends their entries) and both forms of the
+// neighbour numbers. False on bytes the parser refuses too.
+bool CountAnswer(const char* data, int size, AnswerCounts* counts) {
+  using Wire = zud::WireFormatLite;
+  constexpr uint32_t kGraph = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kToken = Wire::MakeTag(3, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kVertex = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kTarget = Wire::MakeTag(1, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kNumber = Wire::MakeTag(2, Wire::WIRETYPE_VARINT);
+  constexpr uint32_t kPackedNumbers = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kDescription = Wire::MakeTag(4, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kText = Wire::MakeTag(3, Wire::WIRETYPE_LENGTH_DELIMITED);
+  zud::CodedInputStream in(reinterpret_cast<const uint8_t*>(data), size);
+  const auto skip = [&in](uint32_t tag) { return Wire::SkipField(&in, tag); };
+  const auto description = [&](uint32_t tag) {
+    if (tag == kText) ++counts->targetTexts;
+    return skip(tag);
+  };
+  const auto target = [&](uint32_t tag) {
+    return tag == kDescription ? WalkMessageField(in, description) : skip(tag);
+  };
+  const auto vertex = [&](uint32_t tag) {
+    if (tag == kNumber) ++counts->neighbourNumbers;
+    if (tag == kPackedNumbers) return CountPackedVarints(in, &counts->neighbourNumbers);
+    return tag == kTarget ? WalkMessageField(in, target) : skip(tag);
+  };
+  const auto graph = [&](uint32_t tag) {
+    if (tag != kVertex) return skip(tag);
+    ++counts->vertices;
+    return WalkMessageField(in, vertex);
+  };
+  return WalkFields(in, [&](uint32_t tag) {
+    if (tag == kToken) ++counts->tokens;
+    return tag == kGraph ? WalkMessageField(in, graph) : skip(tag);
+  });
+}
+
 }  // namespace
+
+static_assert(kMaxAreaAnswerBytes <= std::numeric_limits<int>::max(), "the parser takes an int");
 
 AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
 
@@ -46,10 +102,15 @@ void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
 }
 
 int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
-  // The parser takes an int length: a longer answer is refused, never narrowed.
-  auto parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
-  if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
-      !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
+  // Counted before anything is built: a refused answer allocates nothing.
+  AnswerCounts counts;
+  const bool usable = data != nullptr && length > 0 && length <= kMaxAreaAnswerBytes &&
+                      CountAnswer(data, static_cast<int>(length), &counts) &&
+                      counts.WithinLimits();
+  std::unique_ptr<geo_photo_service::AreaConnectivityResponse> parsed;
+  if (usable) parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
+  if (!usable || !parsed->ParseFromArray(data, static_cast<int>(length)) ||
+      !parsed->has_graph()) {
     vertexIndex.clear();
     tokenAreas.clear();
     response.reset();

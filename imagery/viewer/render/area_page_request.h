@@ -44,6 +44,21 @@ double Distance(const Vector3d& a, const Vector3d& b);
 bool Contains(const PageBounds& bounds, double longitude, double latitude);
 PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area);
 
+// Limits of ours on one page's answer, checked on its bytes before anything is built; an
+// answer over one is unusable (state 2). What a page holds grows with its entries, not its
+// bytes: an empty vertex or token is 2 bytes of answer and over 100 bytes held for as long as
+// the page lives (a 63 MB answer of empty vertices held 2.65 GiB). A real page lists the
+// photos of its area, each with a few neighbours, and names the pages beside it: thousands of
+// vertices and some hundred kilobytes at most. The limits stay far above that: 8 MiB of
+// answer, 65,536 vertices, 16 neighbour numbers per vertex on average, 4,096 continuation
+// tokens, and one localized text per vertex in the vertices' descriptions (which the viewer
+// never reads).
+inline constexpr int64_t kMaxAreaAnswerBytes = int64_t{8} << 20;
+inline constexpr int64_t kMaxAreaVertices = 65536;
+inline constexpr int64_t kMaxAreaNeighbourNumbers = 16 * kMaxAreaVertices;
+inline constexpr int64_t kMaxAreaTokens = 4096;
+inline constexpr int64_t kMaxAreaTargetTexts = kMaxAreaVertices;
+
 class AreaPageRequest : public api::NetworkRequest {
  public:
   explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
@@ -82,9 +97,10 @@ class AreaPageRequest : public api::NetworkRequest {
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
-  // already answered or failed are ignored: the GL thread may be reading the first one.
+  // Accepts an AreaConnectivityResponse with a graph within the limits above (state 3, the
+  // vertex index built first); anything else is state 2, and an answer over a limit is
+  // refused from a walk of its bytes, before anything is allocated. Answers to a page already
+  // answered or failed are ignored: the GL thread may be reading the first one.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "imagery/viewer/render/area_pages.h"
 #include "imagery/viewer/testing/photo_writers.h"
+#include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -153,6 +154,7 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
       {good.data(), 0},
       {good.data(), -1},
       {good.data(), int64_t{1} << 31},  // refused before any byte is read
+      {good.data(), kMaxAreaAnswerBytes + 1},
       {garbage.data(), static_cast<int64_t>(garbage.size())},
       {noGraph.data(), static_cast<int64_t>(noGraph.size())},
       {good.data(), static_cast<int64_t>(good.size()) - 3},
@@ -180,6 +182,80 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
     EXPECT_EQ(answered.state, kRequestAnswered);
     EXPECT_EQ(answered.response.get(), page);
     EXPECT_EQ(answered.VertexCount(), 3);
+  }
+}
+
+// Wire bytes written by hand, for answers whose size is the point.
+std::string Varint(uint64_t v) {
+  std::string bytes;
+  for (; v >= 0x80; v >>= 7) bytes.push_back(static_cast<char>(v | 0x80));
+  bytes.push_back(static_cast<char>(v));
+  return bytes;
+}
+
+// A length-delimited field.
+std::string Field(int number, const std::string& payload) {
+  return Varint(static_cast<uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
+}
+
+std::string Repeat(const std::string& piece, int64_t times) {
+  std::string bytes;
+  bytes.reserve(piece.size() * static_cast<size_t>(times));
+  for (int64_t i = 0; i < times; ++i) bytes += piece;
+  return bytes;
+}
+
+// Answers at each limit and one entry past it, counted over every occurrence of a field. What
+// a page holds grows with its entries (2 bytes of answer for an empty vertex, over 100 held):
+// an answer past a limit is refused from its bytes, before anything is allocated.
+TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
+  const std::string empty = Field(2, "");  // an empty graph, vertex or packed list
+  const auto graph = [](const std::string& vertices) { return Field(2, vertices); };
+  const auto vertex = [](const std::string& fields) { return Field(2, fields); };
+  const auto packed = [](int64_t n) { return Field(2, Repeat("\x01", n)); };
+  const std::string number = "\x10\x01";  // one neighbour number, with its tag
+  const auto texts = [&](int64_t n) { return Field(1, Field(4, Repeat(Field(3, ""), n))); };
+  // An empty graph and an unknown field that bring the answer to `size` bytes (its length
+  // takes four bytes).
+  const auto sized = [&](int64_t size) {
+    return graph("") + Field(15, std::string(static_cast<size_t>(size - 7), 'x'));
+  };
+  constexpr int64_t kVertices = kMaxAreaVertices, kNumbers = kMaxAreaNeighbourNumbers;
+  constexpr int64_t kTexts = kMaxAreaTargetTexts;
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the most vertices", graph(Repeat(empty, kVertices)), true},
+      {"a vertex more, over two graphs",
+       graph(Repeat(empty, kVertices / 2 + 1)) + graph(Repeat(empty, kVertices / 2)), false},
+      {"the most neighbour numbers, packed", graph(vertex(packed(kNumbers))), true},
+      {"a number more, in both forms and two vertices",
+       graph(vertex(Repeat(number, kNumbers / 2)) + vertex(packed(kNumbers / 2 + 1))), false},
+      {"the most tokens", graph("") + Repeat(Field(3, ""), kMaxAreaTokens), true},
+      {"a token more", graph("") + Repeat(Field(3, ""), kMaxAreaTokens + 1), false},
+      {"the most texts in the targets", graph(vertex(texts(kTexts))), true},
+      {"a text more, over two targets", graph(vertex(texts(kTexts / 2 + 1) + texts(kTexts / 2))),
+       false},
+      {"the longest answer", sized(kMaxAreaAnswerBytes), true},
+      {"a byte more", sized(kMaxAreaAnswerBytes + 1), false},
+  };
+  for (const Case& c : cases) {
+    AreaPageRequest request("");
+    request.MarkHandedOut();
+    uint64_t allocations = 0;
+    {
+      const zud::AllocationMeter meter;
+      request.ReportSuccess(c.answer.data(), static_cast<int64_t>(c.answer.size()));
+      allocations = meter.count();
+    }
+    EXPECT_EQ(request.state, c.accepted ? kRequestAnswered : kRequestFailed) << c.what;
+    if (!c.accepted) {
+      EXPECT_EQ(allocations, 0u) << c.what;
+      EXPECT_EQ(request.response, nullptr) << c.what;
+    }
   }
 }
 
