@@ -46,8 +46,8 @@ PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area);
 
 // Limits of ours on one page's answer, checked on its bytes before anything is built; an
 // answer over one is unusable (state 2). What a page holds grows with its entries, not its
-// bytes: an empty vertex or token is 2 bytes of answer and over 100 bytes held for as long as
-// the page lives (a 63 MB answer of empty vertices held 2.65 GiB). A real page lists the
+// bytes: an empty vertex or token is 2 bytes of answer and 50 to 100 bytes held for as long
+// as the page lives (a 63 MB answer of empty vertices held 2.65 GiB). A real page lists the
 // photos of its area, each with a few neighbours, and names the pages beside it: thousands of
 // vertices and some hundred kilobytes at most. The limits stay far above that: 8 MiB of
 // answer, 65,536 vertices, 16 neighbour numbers per vertex on average, 4,096 continuation

@@ -259,6 +259,44 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
   }
 }
 
+// The count of an answer's entries walks its bytes as the parser reads them: an answer within
+// the limits is accepted exactly when it parses with a graph, however its bytes are bent (a
+// field of every kind the walk looks into, each byte changed, every length cut short).
+TEST(AreaPageRequestTest, CountingRefusesOnlyWhatTheParserRefuses) {
+  Response response;
+  AddVertex(&response, "a", 1, 2, {1});
+  auto* texts = response.mutable_graph()->mutable_vertices(0)->mutable_target()->mutable_field_4();
+  texts->add_field_3()->set_text("t");
+  texts->add_field_3();
+  AddVertex(&response, "b", 3, 4, {0});
+  auto* token = response.add_continuation_tokens();
+  token->set_token("next");
+  token->mutable_area()->mutable_low_corner()->set_latitude(5);
+  response.set_owned_vertex_count(2);
+  // Packed neighbour numbers and an unknown group, in a second graph field and at the top.
+  const std::string sample = response.SerializeAsString() +
+                             Field(2, Field(2, Field(2, "\x01\x00\x81\x01"))) +
+                             "\x0b\x08\x01\x0c";
+  std::vector<std::string> answers;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    answers.push_back(sample.substr(0, i));
+    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
+      std::string bent = sample;
+      bent[i] = static_cast<char>(value);
+      answers.push_back(bent);
+    }
+  }
+  for (const std::string& answer : answers) {
+    Response parsed;
+    const bool parses = parsed.ParseFromString(answer) && parsed.has_graph();
+    AreaPageRequest request("");
+    request.MarkHandedOut();
+    request.ReportSuccess(answer.data(), static_cast<int64_t>(answer.size()));
+    ASSERT_EQ(request.state, parses ? kRequestAnswered : kRequestFailed)
+        << ::testing::PrintToString(answer);
+  }
+}
+
 TEST(AreaPageRequestTest, DistanceBetweenPositions) {
   EXPECT_NEAR(Distance({0, 0, 0}, {0, 0, 3}), 3, 1e-6);
   // One degree along the equator: the chord 2 R sin(0.5 degree).

@@ -40,8 +40,8 @@ class AnsweredPages {
 
   // Rebuilds from the answered pages of `pages` (at most AreaMaskIndex::kMaxAreas), unless
   // they are the ones it was built from: O(p) for p pages when they are; when not, O(v log v
-  // + t log^2 t) for v own vertices and t distinct token areas. The pages must stay until
-  // the next Refresh.
+  // + t log^2 t) for v own vertices and t distinct token areas. What the lookups return points
+  // into the pages: once pages are dropped, nothing may be read before the next Refresh.
   void Refresh(const std::map<std::string, AreaPage>& pages);
 
   const AreaPageRequest& request(int32_t page) const { return *pages_[page].request; }
