@@ -37,6 +37,7 @@ TEST(PhotoIdTest, FromImageKeyByFrontend) {
     EXPECT_EQ(id.frontend(), c.frontend);
     EXPECT_EQ(id.idType(), c.empty ? 0 : 5);
     EXPECT_EQ(id.GetId(), c.empty ? "" : "pano");
+    EXPECT_EQ(PhotoId::IdOfImageKey(Key(c.key_frontend, "pano")), id.GetId());
   }
 }
 
@@ -47,6 +48,7 @@ TEST(PhotoIdTest, KeyMissingAFieldOrNullGivesEmptyId) {
   geo_photo_service::ImageKey no_frontend;
   no_frontend.set_id("x");
   EXPECT_TRUE(PhotoId::FromImageKey(no_frontend).IsEmpty());
+  EXPECT_EQ(PhotoId::IdOfImageKey(no_frontend), "");  // the id the empty PhotoId has
   const PhotoId from_null = PhotoId::FromImageKey(nullptr);
   EXPECT_TRUE(from_null.IsEmpty());
   EXPECT_EQ(from_null.frontend(), 0);

@@ -9,6 +9,14 @@ namespace {
 // shows no photos of that source.
 constexpr int32_t kFrontendByKeyFrontend[7] = {2, 3, 0, 0, 0, 0, 8};
 
+// The viewer's frontend of a key that makes a non-empty id, else 0.
+int32_t FrontendOf(const geo_photo_service::ImageKey* key) {
+  if (key == nullptr || !key->has_frontend() || !key->has_id()) return 0;
+  const int32_t key_frontend = key->frontend();
+  if (key_frontend < 2 || key_frontend > 8) return 0;
+  return kFrontendByKeyFrontend[key_frontend - 2];
+}
+
 }  // namespace
 
 PhotoId& PhotoId::operator=(const PhotoId& other) {
@@ -18,12 +26,14 @@ PhotoId& PhotoId::operator=(const PhotoId& other) {
   return *this;
 }
 
+const std::string& PhotoId::IdOfImageKey(const geo_photo_service::ImageKey& key) {
+  // The empty id's string is the default key's.
+  return FrontendOf(&key) == 0 ? geo_photo_service::ImageKey::default_instance().id() : key.id();
+}
+
 PhotoId PhotoId::FromImageKey(const geo_photo_service::ImageKey* key) {
   PhotoId id;
-  if (key == nullptr || !key->has_frontend() || !key->has_id()) return id;
-  const int32_t key_frontend = key->frontend();
-  if (key_frontend < 2 || key_frontend > 8) return id;
-  const int32_t frontend = kFrontendByKeyFrontend[key_frontend - 2];
+  const int32_t frontend = FrontendOf(key);
   if (frontend == 0) return id;
   id.frontend_ = frontend;
   id.idType_ = kImageKeyIdType;

@@ -25,6 +25,9 @@ class PhotoId {
   // anything else, and a null key, gives the empty id.
   static PhotoId FromImageKey(const geo_photo_service::ImageKey* key);
   static PhotoId FromImageKey(const geo_photo_service::ImageKey& key) { return FromImageKey(&key); }
+  // FromImageKey(key).GetId() without copying the key: the key's id, or "" for a key that
+  // gives the empty id.
+  static const std::string& IdOfImageKey(const geo_photo_service::ImageKey& key);
   // A panorama-source id (frontend 2) for `pano_id`, even an empty one.
   static PhotoId FromQuenbyPanoId(const std::string& pano_id);
 

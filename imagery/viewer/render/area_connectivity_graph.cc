@@ -1,6 +1,9 @@
 #include "imagery/viewer/render/area_connectivity_graph.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "imagery/viewer/render/service_urls.h"
@@ -17,17 +20,46 @@ void EraseIf(std::map<std::string, AreaPage>& pages, Predicate predicate) {
   }
 }
 
+// A vertex that a page lists as a copy of a photo outside it.
+struct OutsideCopy {
+  int32_t page;  // position among the answered pages
+  int32_t vertex;
+  const std::string* id;  // its PhotoId's id string
+};
+
+// Keeps the first copy of each photo, in their order.
+void KeepFirstOfEachPhoto(std::vector<OutsideCopy>* copies) {
+  std::vector<uint32_t> order(copies->size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [copies](uint32_t a, uint32_t b) {
+    return *(*copies)[a].id < *(*copies)[b].id;
+  });
+  std::vector<bool> repeated(copies->size());
+  for (size_t i = 1; i < order.size(); ++i) {
+    repeated[order[i]] = *(*copies)[order[i]].id == *(*copies)[order[i - 1]].id;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < copies->size(); ++i) {
+    if (!repeated[i]) (*copies)[kept++] = (*copies)[i];
+  }
+  copies->resize(kept);
+}
+
 }  // namespace
+
+static_assert(kMaxAreaPages <= AreaMaskIndex::kMaxAreas, "one bit per answered page");
 
 AreaConnectivityGraph::~AreaConnectivityGraph() = default;
 
-AreaPage& AreaConnectivityGraph::MakePage(const std::string& key, const PageBounds& bounds) {
+AreaPage* AreaConnectivityGraph::MakePage(const std::string& key, const PageBounds& bounds) {
   const auto it = pages_.find(key);
-  if (it != pages_.end()) return it->second;
+  if (it != pages_.end()) return &it->second;
+  if (pages_.size() >= static_cast<size_t>(kMaxAreaPages)) return nullptr;
   AreaPage& page = pages_[key];
   page.bounds = bounds;
   page.request = std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key));
-  return page;
+  page.serial = ++serials_;
+  return &page;
 }
 
 void AreaConnectivityGraph::Update(const ViewCamera& camera, const Photo* photo,
@@ -47,21 +79,26 @@ void AreaConnectivityGraph::Traverse(AreaPage& start, const std::string& startKe
                                      api::NetworkService* network) {
   marks_[startKey] = generation_;
   ++generation_;
+  const auto wanted = [this](const std::string& key) {
+    const auto mark = marks_.find(key);
+    return mark != marks_.end() && mark->second == generation_ - 1;
+  };
   // Entries of std::map stay put while pages are inserted, so the stack may hold pointers.
   std::vector<std::pair<const std::string*, AreaPage*>> stack = {{&startKey, &start}};
   while (!stack.empty()) {
     const auto [key, page] = stack.back();
     stack.pop_back();
-    if (page->generation == generation_) continue;
-    const auto mark = marks_.find(*key);
-    if (mark == marks_.end() || mark->second != generation_ - 1) continue;
+    if (page->generation == generation_ || !wanted(*key)) continue;
     page->generation = generation_;
     AreaPageRequest& request = *page->request;
     if (IsAnswered(request)) {
       for (const auto& token : request.response->continuation_tokens()) {
-        AreaPage& next = MakePage(token.token(), BoundsOf(token.area()));
-        if (next.generation != generation_) {
-          stack.emplace_back(&pages_.find(token.token())->first, &next);
+        // A page not asked for is never visited and would be dropped at the end: it is not
+        // made, and takes no place under the bound.
+        if (!wanted(token.token())) continue;
+        AreaPage* next = MakePage(token.token(), BoundsOf(token.area()));
+        if (next != nullptr && next->generation != generation_) {
+          stack.emplace_back(&pages_.find(token.token())->first, next);
         }
       }
     } else if (request.state == kRequestNone && request.MarkHandedOut()) {
@@ -85,44 +122,52 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
     // Handed out once: the state leaves 0 only when the service reports it scheduled.
     if (centreRequest_->MarkHandedOut()) network->PerformRequest(centreRequest_.get());
   } else if (IsAnswered(*centreRequest_)) {
-    AreaPage& page = MakePage(centreRequest_->Key(), centreRequest_->Bounds());
-    page.request = std::move(centreRequest_);
+    // Only pages in flight are left (Update): when they fill the graph, the page around the
+    // camera takes the place of the first.
+    const std::string& key = centreRequest_->Key();
+    if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) && pages_.count(key) == 0) {
+      pages_.erase(pages_.begin());
+    }
+    AreaPage* page = MakePage(key, centreRequest_->Bounds());
+    page->request = std::move(centreRequest_);
+    page->serial = ++serials_;
   }
 }
 
 bool AreaConnectivityGraph::GetRails(const api::PhotoId& id, std::vector<RailVertex>* out) {
-  std::vector<RailVertex> outside;
-  for (const auto& [key, page] : pages_) {
-    const AreaPageRequest& request = *page.request;
-    if (!IsAnswered(request)) continue;
-    const int32_t k = request.FindOwnVertex(id);
-    if (k < 0) continue;
+  answered_.Refresh(pages_);
+  std::vector<OutsideCopy> outside;
+  for (const AnsweredPages::Owner& owner : answered_.OwnersOf(id.GetId())) {
+    const AreaPageRequest& request = answered_.request(owner.page);
     const int32_t own = request.OwnVertexCount();
-    for (const int32_t m : request.Neighbors(k)) {
-      (m < own ? *out : outside).push_back({&request, m});
+    for (const int32_t m : request.Neighbors(owner.vertex)) {
+      if (m < own) {
+        out->push_back({&request, m});
+      } else {
+        outside.push_back({owner.page, m, &request.VertexPhotoId(m)});
+      }
     }
   }
+  // Each photo once, as the first page that lists it has it.
+  KeepFirstOfEachPhoto(&outside);
+  uint64_t marked = 0;  // the answered pages marked by this call
   bool incomplete = false;
-  for (const RailVertex& copy : outside) {
-    // The neighbour as its first page lists it: one copy of its id for every page's lookup.
-    const PhotoTarget target = copy.Target();
-    bool found = false;
-    for (const auto& [key, page] : pages_) {
-      const AreaPageRequest& request = *page.request;
-      if (!IsAnswered(request)) continue;
-      if (Contains(page.bounds, target.longitude, target.latitude)) {
-        marks_[request.Key()] = generation_;
-      } else if (const std::string* token =
-                     request.TokenContaining(target.longitude, target.latitude)) {
-        marks_[*token] = generation_;
-      }
-      const int32_t k = request.FindOwnVertex(target.id);
-      if (k >= 0) {
-        found = true;
-        out->push_back({&request, k});
-      }
+  for (const OutsideCopy& copy : outside) {
+    const AreaPageRequest& lister = answered_.request(copy.page);
+    const Vector3d at = lister.VertexPosition(copy.vertex);
+    const uint64_t around = answered_.Containing(at.x, at.y);
+    for (uint64_t fresh = around & ~marked; fresh != 0; fresh &= fresh - 1) {
+      marks_[answered_.request(std::countr_zero(fresh)).Key()] = generation_;
     }
-    if (!found) incomplete = true;
+    marked |= around;
+    if (const std::string* token = answered_.TokenContaining(at.x, at.y)) {
+      marks_[*token] = generation_;
+    }
+    const std::span<const AnsweredPages::Owner> owners = answered_.OwnersOf(*copy.id);
+    for (const AnsweredPages::Owner& owner : owners) {
+      out->push_back({&answered_.request(owner.page), owner.vertex});
+    }
+    if (owners.empty()) incomplete = true;
   }
   return incomplete;
 }

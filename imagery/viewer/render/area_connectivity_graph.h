@@ -18,6 +18,7 @@
 #include "imagery/viewer/gl/math/vector_math.h"
 #include "imagery/viewer/gl/math/view_camera.h"
 #include "imagery/viewer/render/area_page_request.h"
+#include "imagery/viewer/render/area_pages.h"
 
 namespace geo_imagery_viewer_lib_render {
 
@@ -30,17 +31,19 @@ inline constexpr double kCentreRequestMoveMeters = 3.0;
 inline constexpr double kNearRailCosine = 0.9848077538938695;
 inline constexpr double kAlignedRailCosine = 0.499999974763217;
 
+// The most pages the graph keeps. It keeps the page around the camera and the pages that rail
+// questions ask for, those holding neighbours of the rail set's photos (at most 20 photos):
+// the page around the camera and the pages beside it, a handful. Without a bound, hostile
+// pages that name each other and list neighbours in each other's areas would all be fetched
+// and kept. A page past the bound is not made: a traversal that finds the graph full leaves
+// the pages it reaches unmade (later traversals make them once pages are dropped), and the
+// page around the camera, which always becomes a page, takes the place of one in flight.
+inline constexpr int kMaxAreaPages = 64;
+
 // Answers of Query.
 inline constexpr int32_t kNotInGraph = 0;
 inline constexpr int32_t kNotKnownYet = 1;
 inline constexpr int32_t kInGraph = 2;
-
-struct AreaPage {
-  PageBounds bounds{};
-  std::unique_ptr<AreaPageRequest> request;
-  // The traversal that last reached the page; -1 when made.
-  int32_t generation = -1;
-};
 
 class AreaConnectivityGraph {
  public:
@@ -56,10 +59,13 @@ class AreaConnectivityGraph {
   // the centre request (made again after a move of more than 3 m). `photo` takes no part.
   virtual void Update(const ViewCamera& camera, const Photo* photo, api::NetworkService* network);
   // Appends the rail neighbours of `id` to `out`, as references to page vertices valid until
-  // the next Update or Clear, and marks the pages that hold neighbours outside their first
-  // page for the next traversal. A neighbour a vertex lists more than once is one rail. True
-  // when some neighbour was found in no answered page. Copies no target but one per neighbour
-  // outside its first page, for the time of the call.
+  // the next Update or Clear, and marks for the next traversal the pages that a neighbour
+  // outside the page listing it needs: every answered page whose bounds contain it, and the
+  // first continuation token whose area contains it (answered pages in key order, each
+  // page's tokens in order). A neighbour a vertex lists more than once is one rail, and a
+  // photo that pages list outside them more than once (when more than one page owns `id`) is
+  // looked up and marked once. True when some neighbour was found in no answered page. A few
+  // lookups per listed neighbour, whatever the number of pages.
   virtual bool GetRails(const api::PhotoId& id, std::vector<RailVertex>* out);
   // The rail neighbour of `from` in `direction`: the nearest within 10 degrees, else the best
   // aligned within 60 degrees, else an empty target.
@@ -74,7 +80,8 @@ class AreaConnectivityGraph {
   int32_t generation() const { return generation_; }
 
  private:
-  AreaPage& MakePage(const std::string& key, const PageBounds& bounds);
+  // The page `key`, made with `bounds` when new; null when it is new and the graph is full.
+  AreaPage* MakePage(const std::string& key, const PageBounds& bounds);
   void Traverse(AreaPage& start, const std::string& startKey, api::NetworkService* network);
   void UpdateCentre(double longitude, double latitude, api::NetworkService* network);
 
@@ -84,6 +91,8 @@ class AreaConnectivityGraph {
   std::map<std::string, AreaPage> pages_;
   int32_t generation_ = 0;
   std::map<std::string, int32_t> marks_;
+  uint64_t serials_ = 0;
+  AnsweredPages answered_;
 };
 
 }  // namespace geo_imagery_viewer_lib_render

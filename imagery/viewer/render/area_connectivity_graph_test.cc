@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "imagery/viewer/api/request_containers.h"
+#include "imagery/viewer/render/area_lookup_counter.h"
 #include "imagery/viewer/render/service_urls.h"
 #include "imagery/viewer/testing/area_map_builder.h"
 #include "imagery/viewer/testing/fake_services.h"
@@ -16,9 +20,12 @@
 namespace geo_imagery_viewer_lib_render {
 namespace {
 
+using testing::AddPageToken;
+using testing::AddPageVertex;
 using testing::AreaMapBuilder;
 using testing::AreaMapOptions;
 using testing::FakeNetworkService;
+using testing::SetRectangle;
 
 // Degrees of longitude along the equator for a distance in metres (small distances).
 double EquatorDegrees(double metres) { return metres / (kEarthRadiusMeters * kDegreesToRadians); }
@@ -295,6 +302,100 @@ TEST_F(AreaConnectivityGraphTest, FindRailTargetPrefersNearBeforeAligned) {
     }
     EXPECT_TRUE(graph.FindRailTarget(o, Vector3d()).id.IsEmpty());  // no direction
   }
+}
+
+// Hostile pages that all list one photo x as their own, linked to kNeighbours photos outside
+// them (the same photos in every page, or other photos in each page), and that name every
+// page with a token. One GetRails once looked every listed neighbour up in every page, pages x
+// neighbours x pages (the first case: 24 million lookups); now each neighbour is looked up
+// once, and the graph keeps at most kMaxAreaPages pages.
+TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
+  constexpr int kPages = 200;
+  constexpr int kNeighbours = 200;
+  const auto area = [](int i) -> PageBounds {
+    const double west = 11 + i * 1e-3;
+    return {west, 48, west + 5e-4, 48 + 5e-4};
+  };
+  // Neighbour j lies in the middle of page 1 + j % (kPages - 1); x in the middle of page 0.
+  const auto middle = [&area](int i) {
+    const PageBounds a = area(i);
+    return std::pair<double, double>{(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
+  };
+  const auto [x, y] = middle(0);
+  std::vector<uint32_t> neighbours(kNeighbours);
+  std::iota(neighbours.begin(), neighbours.end(), 1u);
+  for (const bool shared : {true, false}) {
+    FakeNetworkService network;
+    AreaConnectivityGraph graph(&holder_);
+    for (int i = 0; i < kPages; ++i) {
+      const std::string key = "p" + std::to_string(i);
+      geo_photo_service::AreaConnectivityResponse page;
+      page.set_token(key);
+      SetRectangle(page.mutable_area(), area(i));
+      page.set_owned_vertex_count(1);
+      AddPageVertex(&page, "x", x, y, neighbours);
+      for (int j = 0; j < kNeighbours; ++j) {
+        const auto [longitude, latitude] = middle(1 + j % (kPages - 1));
+        const std::string id = "n" + (shared ? "" : std::to_string(i) + ".") + std::to_string(j);
+        AddPageVertex(&page, id, longitude, latitude, {});
+      }
+      for (int k = 1; k < kPages; ++k) AddPageToken(&page, "p" + std::to_string(k), area(k));
+      const std::string bytes = page.SerializeAsString();
+      network.SetResponse(TokenUrl(key), bytes);
+      if (i == 0) network.SetResponse(BuildAreaConnectivityUrl(config_, x, y), bytes);
+    }
+    const ViewCamera camera = CameraAt(x, y);
+    graph.Update(camera, nullptr, &network);
+    graph.Update(camera, nullptr, &network);
+    ASSERT_EQ(Keys(graph), std::vector<std::string>{"p0"});
+    std::vector<RailVertex> rails;
+    EXPECT_TRUE(graph.GetRails(AreaMapBuilder::Id('x'), &rails));  // marks the other pages
+    graph.Update(camera, nullptr, &network);                       // and fetches them
+    EXPECT_LE(graph.pages().size(), static_cast<size_t>(kMaxAreaPages)) << shared;
+    const uint64_t start = AreaLookupCounter();
+    EXPECT_TRUE(graph.GetRails(AreaMapBuilder::Id('x'), &rails));  // no page holds a neighbour
+    const uint64_t lookups = AreaLookupCounter() - start;
+    EXPECT_TRUE(rails.empty());
+    EXPECT_LE(lookups, uint64_t{32} * kPages * kNeighbours) << shared;
+  }
+}
+
+// One page whose photo x links to n photos outside it, photo j in the area of token j alone:
+// each neighbour finds its token through the index of the token areas, a few of its nodes,
+// not through a scan of the tokens (n^2 / 2 area tests).
+TEST_F(AreaConnectivityGraphTest, OutsideNeighboursFindTheirTokensThroughTheIndex) {
+  constexpr int kNeighbours = 2000;
+  const auto area = [](int j) -> PageBounds {
+    const double west = 12 + j * 1e-3;
+    return {west, 48, west + 5e-4, 48 + 5e-4};
+  };
+  geo_photo_service::AreaConnectivityResponse page;
+  page.set_token("p");
+  SetRectangle(page.mutable_area(), {11, 48, 11 + 5e-4, 48 + 5e-4});
+  page.set_owned_vertex_count(1);
+  std::vector<uint32_t> neighbours(kNeighbours);
+  std::iota(neighbours.begin(), neighbours.end(), 1u);
+  const double x = 11 + 2.5e-4, y = 48 + 2.5e-4;
+  AddPageVertex(&page, "x", x, y, neighbours);
+  for (int j = 0; j < kNeighbours; ++j) {
+    const PageBounds a = area(j);
+    AddPageVertex(&page, "n" + std::to_string(j), (a[0] + a[2]) / 2, (a[1] + a[3]) / 2, {});
+    AddPageToken(&page, "t" + std::to_string(j), a);
+  }
+  network_.SetResponse(BuildAreaConnectivityUrl(config_, x, y), page.SerializeAsString());
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  ASSERT_EQ(Keys(graph_), std::vector<std::string>{"p"});
+  std::vector<RailVertex> rails;
+  const uint64_t start = AreaLookupCounter();
+  EXPECT_TRUE(graph_.GetRails(AreaMapBuilder::Id('x'), &rails));
+  const uint64_t lookups = AreaLookupCounter() - start;
+  EXPECT_TRUE(rails.empty());
+  EXPECT_LE(lookups, uint64_t{32} * kNeighbours);
+  // The neighbours' tokens were marked: the next traversal fetches their pages.
+  graph_.Update(CameraAt(x, y), nullptr, &network_);
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("t0")), 1);
+  EXPECT_EQ(Count(network_.requested_urls(), TokenUrl("t1")), 1);
 }
 
 }  // namespace

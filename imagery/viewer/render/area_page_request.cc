@@ -4,6 +4,11 @@
 #include <limits>
 #include <set>
 
+#include "imagery/viewer/render/area_lookup_counter.h"
+#include "imagery/viewer/render/wire_walk.h"
+#include "serialization/coded_input_stream.h"
+#include "serialization/wire_format_lite.h"
+
 namespace geo_imagery_viewer_lib_render {
 
 double Distance(const Vector3d& a, const Vector3d& b) {
@@ -11,6 +16,7 @@ double Distance(const Vector3d& a, const Vector3d& b) {
 }
 
 bool Contains(const PageBounds& bounds, double longitude, double latitude) {
+  ++AreaLookupCounter();
   return bounds[0] <= longitude && longitude <= bounds[2] && bounds[1] <= latitude &&
          latitude <= bounds[3];
 }
@@ -34,7 +40,60 @@ std::vector<std::pair<PageBounds, const std::string*>> TokenAreasOf(
   return areas;
 }
 
+// The entries of an answer that cost memory by their number.
+struct AnswerCounts {
+  int64_t vertices = 0;
+  int64_t neighbourNumbers = 0;
+  int64_t tokens = 0;
+  int64_t targetTexts = 0;
+
+  bool WithinLimits() const {
+    return vertices <= kMaxAreaVertices && neighbourNumbers <= kMaxAreaNeighbourNumbers &&
+           tokens <= kMaxAreaTokens && targetTexts <= kMaxAreaTargetTexts;
+  }
+};
+
+// Counts the entries of a serialized AreaConnectivityResponse, every occurrence of a field
+// (the parser merges repeated sub-messages and appends their entries) and both forms of the
+// neighbour numbers. False on bytes the parser refuses too.
+bool CountAnswer(const char* data, int size, AnswerCounts* counts) {
+  using Wire = zud::WireFormatLite;
+  constexpr uint32_t kGraph = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kToken = Wire::MakeTag(3, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kVertex = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kTarget = Wire::MakeTag(1, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kNumber = Wire::MakeTag(2, Wire::WIRETYPE_VARINT);
+  constexpr uint32_t kPackedNumbers = Wire::MakeTag(2, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kDescription = Wire::MakeTag(4, Wire::WIRETYPE_LENGTH_DELIMITED);
+  constexpr uint32_t kText = Wire::MakeTag(3, Wire::WIRETYPE_LENGTH_DELIMITED);
+  zud::CodedInputStream in(reinterpret_cast<const uint8_t*>(data), size);
+  const auto skip = [&in](uint32_t tag) { return Wire::SkipField(&in, tag); };
+  const auto description = [&](uint32_t tag) {
+    if (tag == kText) ++counts->targetTexts;
+    return skip(tag);
+  };
+  const auto target = [&](uint32_t tag) {
+    return tag == kDescription ? WalkMessageField(in, description) : skip(tag);
+  };
+  const auto vertex = [&](uint32_t tag) {
+    if (tag == kNumber) ++counts->neighbourNumbers;
+    if (tag == kPackedNumbers) return CountPackedVarints(in, &counts->neighbourNumbers);
+    return tag == kTarget ? WalkMessageField(in, target) : skip(tag);
+  };
+  const auto graph = [&](uint32_t tag) {
+    if (tag != kVertex) return skip(tag);
+    ++counts->vertices;
+    return WalkMessageField(in, vertex);
+  };
+  return WalkFields(in, [&](uint32_t tag) {
+    if (tag == kToken) ++counts->tokens;
+    return tag == kGraph ? WalkMessageField(in, graph) : skip(tag);
+  });
+}
+
 }  // namespace
+
+static_assert(kMaxAreaAnswerBytes <= std::numeric_limits<int>::max(), "the parser takes an int");
 
 AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
 
@@ -43,13 +102,17 @@ void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
 }
 
 int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
-  // The parser takes an int length: a longer answer is refused, never narrowed.
-  auto parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
-  if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
-      !parsed->ParseFromArray(data, static_cast<int>(length)) || !parsed->has_graph()) {
+  // Counted before anything is built: a refused answer allocates nothing.
+  AnswerCounts counts;
+  const bool usable = data != nullptr && length > 0 && length <= kMaxAreaAnswerBytes &&
+                      CountAnswer(data, static_cast<int>(length), &counts) &&
+                      counts.WithinLimits();
+  std::unique_ptr<geo_photo_service::AreaConnectivityResponse> parsed;
+  if (usable) parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
+  if (!usable || !parsed->ParseFromArray(data, static_cast<int>(length)) ||
+      !parsed->has_graph()) {
     vertexIndex.clear();
     tokenAreas.clear();
-    tokenIndex = FirstAreaIndex();
     response.reset();
     return kRequestFailed;
   }
@@ -65,15 +128,12 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   });
   vertexIndex = std::move(index);
   tokenAreas = TokenAreasOf(*parsed);
-  std::vector<PageBounds> areas;
-  areas.reserve(tokenAreas.size());
-  for (const auto& [area, key] : tokenAreas) areas.push_back(area);
-  tokenIndex = FirstAreaIndex(areas);
   response = std::move(parsed);
   return kRequestAnswered;
 }
 
 int32_t AreaPageRequest::FindVertex(const api::PhotoId& id) const {
+  ++AreaLookupCounter();
   const std::string& key = id.GetId();
   const auto it = std::lower_bound(
       vertexIndex.begin(), vertexIndex.end(), key,
@@ -118,6 +178,12 @@ Vector3d AreaPageRequest::VertexPosition(int64_t k) const {
           location.elevation().altitude()};
 }
 
+const std::string& AreaPageRequest::VertexPhotoId(int64_t k) const {
+  if (k < 0 || k >= VertexCount()) return geo_photo_service::ImageKey::default_instance().id();
+  return api::PhotoId::IdOfImageKey(
+      response->graph().vertices(static_cast<int>(k)).target().image_key());
+}
+
 std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
   std::vector<int32_t> out;
   if (k < 0 || k >= VertexCount()) return out;
@@ -140,11 +206,6 @@ std::vector<int32_t> AreaPageRequest::Neighbors(int32_t k) const {
   out.reserve(listed.size());
   for (const auto& [m, place] : listed) out.push_back(m);
   return out;
-}
-
-const std::string* AreaPageRequest::TokenContaining(double longitude, double latitude) const {
-  const int32_t first = tokenIndex.First(longitude, latitude);
-  return first < 0 ? nullptr : tokenAreas[static_cast<size_t>(first)].second;
 }
 
 }  // namespace geo_imagery_viewer_lib_render

@@ -18,7 +18,6 @@
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/vector_math.h"
-#include "imagery/viewer/render/first_area_index.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "proto/photo/metadataservice.pb.h"
 
@@ -45,6 +44,21 @@ double Distance(const Vector3d& a, const Vector3d& b);
 bool Contains(const PageBounds& bounds, double longitude, double latitude);
 PageBounds BoundsOf(const geo_photo_service::LatLngRectangle& area);
 
+// Limits of ours on one page's answer, checked on its bytes before anything is built; an
+// answer over one is unusable (state 2). What a page holds grows with its entries, not its
+// bytes: an empty vertex or token is 2 bytes of answer and 50 to 100 bytes held for as long
+// as the page lives (a 63 MB answer of empty vertices held 2.65 GiB). A real page lists the
+// photos of its area, each with a few neighbours, and names the pages beside it: thousands of
+// vertices and some hundred kilobytes at most. The limits stay far above that: 8 MiB of
+// answer, 65,536 vertices, 16 neighbour numbers per vertex on average, 4,096 continuation
+// tokens, and one localized text per vertex in the vertices' descriptions (which the viewer
+// never reads).
+inline constexpr int64_t kMaxAreaAnswerBytes = int64_t{8} << 20;
+inline constexpr int64_t kMaxAreaVertices = 65536;
+inline constexpr int64_t kMaxAreaNeighbourNumbers = 16 * kMaxAreaVertices;
+inline constexpr int64_t kMaxAreaTokens = 4096;
+inline constexpr int64_t kMaxAreaTargetTexts = kMaxAreaVertices;
+
 class AreaPageRequest : public api::NetworkRequest {
  public:
   explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
@@ -62,15 +76,14 @@ class AreaPageRequest : public api::NetworkRequest {
   PhotoTarget VertexTarget(int64_t k) const;
   // The position (longitude, latitude, altitude) of VertexTarget(k), without copying its id.
   Vector3d VertexPosition(int64_t k) const;
+  // The id string of VertexTarget(k).id (the key FindVertex looks for), without a copy.
+  const std::string& VertexPhotoId(int64_t k) const;
   // The neighbour numbers of vertex k that name a vertex of the page, in the order first
   // listed, each once: a vertex may list a neighbour many times, and its answer is no bigger
   // for it. O(d log d) for d listed numbers.
   std::vector<int32_t> Neighbors(int32_t k) const;
   PageBounds Bounds() const { return BoundsOf(response->area()); }
   const std::string& Key() const { return response->token(); }
-  // The key of the first continuation token whose area contains the point, or null, through
-  // the index of the token areas: O(log^2 t) for t distinct areas, not a scan of the tokens.
-  const std::string* TokenContaining(double longitude, double latitude) const;
 
   std::atomic<int32_t> state{kRequestNone};
   std::unique_ptr<geo_photo_service::AreaConnectivityResponse> response;
@@ -78,15 +91,16 @@ class AreaPageRequest : public api::NetworkRequest {
   std::vector<std::pair<const std::string*, int32_t>> vertexIndex;
   // The continuation tokens by area, built with the answer: (area, token key) of the first
   // token of each distinct area, in token order (a later token of an area already listed is
-  // never the first to contain a point), and the index of those areas.
+  // never the first to contain a point). The graph looks them up through one index of all
+  // its pages' token areas (AnsweredPages).
   std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
-  FirstAreaIndex tokenIndex;
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // Accepts an AreaConnectivityResponse with a graph (state 3, the vertex index built first);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. Answers to a page
-  // already answered or failed are ignored: the GL thread may be reading the first one.
+  // Accepts an AreaConnectivityResponse with a graph within the limits above (state 3, the
+  // vertex index built first); anything else is state 2, and an answer over a limit is
+  // refused from a walk of its bytes, before anything is allocated. Answers to a page already
+  // answered or failed are ignored: the GL thread may be reading the first one.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 

@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "imagery/viewer/render/area_pages.h"
 #include "imagery/viewer/testing/photo_writers.h"
+#include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -73,7 +77,8 @@ TEST(AreaPageRequestTest, ReadsAnAnsweredPage) {
 }
 
 // Repeated neighbour numbers come once, in the order first listed; continuation tokens are
-// looked up by area, the first token of an area standing for the later ones of that area.
+// looked up by area, the first token of an area standing for the later ones of that area (the
+// graph's lookup over its answered pages, here of one page).
 TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
   Response response;
   AddVertex(&response, "a", 1, 1, {2, 1, 2, 9, 1, 2, 0});
@@ -92,13 +97,17 @@ TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
   for (int i = 0; i < 1000; ++i) token("east" + std::to_string(i), kEast);
   token("west again", kWest);
   token("wide", kWide);
-  AreaPageRequest request("");
+  std::map<std::string, AreaPage> pages;
+  pages["page"].request = std::make_unique<AreaPageRequest>("");
+  AreaPageRequest& request = *pages["page"].request;
   request.MarkHandedOut();
   const std::string bytes = response.SerializeAsString();
   request.ReportSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
   ASSERT_EQ(request.state, kRequestAnswered);
   EXPECT_EQ(request.Neighbors(0), (std::vector<int32_t>{2, 1, 0}));
   EXPECT_EQ(request.tokenAreas.size(), 3u);  // 1,003 tokens, three areas to look at
+  AnsweredPages answered;
+  answered.Refresh(pages);
   struct Case {
     double longitude, latitude;
     const char* key;  // null: no token
@@ -107,7 +116,7 @@ TEST(AreaPageRequestTest, NeighboursOnceAndTokensByArea) {
       {5, 5, "west"}, {10, 5, "west"}, {15, 5, "east0"}, {25, 5, "wide"}, {35, 5, nullptr},
   };
   for (const Case& c : cases) {
-    const std::string* key = request.TokenContaining(c.longitude, c.latitude);
+    const std::string* key = answered.TokenContaining(c.longitude, c.latitude);
     if (c.key == nullptr) {
       EXPECT_EQ(key, nullptr) << c.longitude;
     } else {
@@ -145,6 +154,7 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
       {good.data(), 0},
       {good.data(), -1},
       {good.data(), int64_t{1} << 31},  // refused before any byte is read
+      {good.data(), kMaxAreaAnswerBytes + 1},
       {garbage.data(), static_cast<int64_t>(garbage.size())},
       {noGraph.data(), static_cast<int64_t>(noGraph.size())},
       {good.data(), static_cast<int64_t>(good.size()) - 3},
@@ -172,6 +182,118 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
     EXPECT_EQ(answered.state, kRequestAnswered);
     EXPECT_EQ(answered.response.get(), page);
     EXPECT_EQ(answered.VertexCount(), 3);
+  }
+}
+
+// Wire bytes written by hand, for answers whose size is the point.
+std::string Varint(uint64_t v) {
+  std::string bytes;
+  for (; v >= 0x80; v >>= 7) bytes.push_back(static_cast<char>(v | 0x80));
+  bytes.push_back(static_cast<char>(v));
+  return bytes;
+}
+
+// A length-delimited field.
+std::string Field(int number, const std::string& payload) {
+  return Varint(static_cast<uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
+}
+
+std::string Repeat(const std::string& piece, int64_t times) {
+  std::string bytes;
+  bytes.reserve(piece.size() * static_cast<size_t>(times));
+  for (int64_t i = 0; i < times; ++i) bytes += piece;
+  return bytes;
+}
+
+// Answers at each limit and one entry past it, counted over every occurrence of a field. What
+// a page holds grows with its entries (2 bytes of answer for an empty vertex, over 100 held):
+// an answer past a limit is refused from its bytes, before anything is allocated.
+TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
+  const std::string empty = Field(2, "");  // an empty graph, vertex or packed list
+  const auto graph = [](const std::string& vertices) { return Field(2, vertices); };
+  const auto vertex = [](const std::string& fields) { return Field(2, fields); };
+  const auto packed = [](int64_t n) { return Field(2, Repeat("\x01", n)); };
+  const std::string number = "\x10\x01";  // one neighbour number, with its tag
+  const auto texts = [&](int64_t n) { return Field(1, Field(4, Repeat(Field(3, ""), n))); };
+  // An empty graph and an unknown field that bring the answer to `size` bytes (its length
+  // takes four bytes).
+  const auto sized = [&](int64_t size) {
+    return graph("") + Field(15, std::string(static_cast<size_t>(size - 7), 'x'));
+  };
+  constexpr int64_t kVertices = kMaxAreaVertices, kNumbers = kMaxAreaNeighbourNumbers;
+  constexpr int64_t kTexts = kMaxAreaTargetTexts;
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the most vertices", graph(Repeat(empty, kVertices)), true},
+      {"a vertex more, over two graphs",
+       graph(Repeat(empty, kVertices / 2 + 1)) + graph(Repeat(empty, kVertices / 2)), false},
+      {"the most neighbour numbers, packed", graph(vertex(packed(kNumbers))), true},
+      {"a number more, in both forms and two vertices",
+       graph(vertex(Repeat(number, kNumbers / 2)) + vertex(packed(kNumbers / 2 + 1))), false},
+      {"the most tokens", graph("") + Repeat(Field(3, ""), kMaxAreaTokens), true},
+      {"a token more", graph("") + Repeat(Field(3, ""), kMaxAreaTokens + 1), false},
+      {"the most texts in the targets", graph(vertex(texts(kTexts))), true},
+      {"a text more, over two targets", graph(vertex(texts(kTexts / 2 + 1) + texts(kTexts / 2))),
+       false},
+      {"the longest answer", sized(kMaxAreaAnswerBytes), true},
+      {"a byte more", sized(kMaxAreaAnswerBytes + 1), false},
+  };
+  for (const Case& c : cases) {
+    AreaPageRequest request("");
+    request.MarkHandedOut();
+    uint64_t allocations = 0;
+    {
+      const zud::AllocationMeter meter;
+      request.ReportSuccess(c.answer.data(), static_cast<int64_t>(c.answer.size()));
+      allocations = meter.count();
+    }
+    EXPECT_EQ(request.state, c.accepted ? kRequestAnswered : kRequestFailed) << c.what;
+    if (!c.accepted) {
+      EXPECT_EQ(allocations, 0u) << c.what;
+      EXPECT_EQ(request.response, nullptr) << c.what;
+    }
+  }
+}
+
+// The count of an answer's entries walks its bytes as the parser reads them: an answer within
+// the limits is accepted exactly when it parses with a graph, however its bytes are bent (a
+// field of every kind the walk looks into, each byte changed, every length cut short).
+TEST(AreaPageRequestTest, CountingRefusesOnlyWhatTheParserRefuses) {
+  Response response;
+  AddVertex(&response, "a", 1, 2, {1});
+  auto* texts = response.mutable_graph()->mutable_vertices(0)->mutable_target()->mutable_field_4();
+  texts->add_field_3()->set_text("t");
+  texts->add_field_3();
+  AddVertex(&response, "b", 3, 4, {0});
+  auto* token = response.add_continuation_tokens();
+  token->set_token("next");
+  token->mutable_area()->mutable_low_corner()->set_latitude(5);
+  response.set_owned_vertex_count(2);
+  // Packed neighbour numbers and an unknown group, in a second graph field and at the top.
+  const std::string sample = response.SerializeAsString() +
+                             Field(2, Field(2, Field(2, "\x01\x00\x81\x01"))) +
+                             "\x0b\x08\x01\x0c";
+  std::vector<std::string> answers;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    answers.push_back(sample.substr(0, i));
+    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
+      std::string bent = sample;
+      bent[i] = static_cast<char>(value);
+      answers.push_back(bent);
+    }
+  }
+  for (const std::string& answer : answers) {
+    Response parsed;
+    const bool parses = parsed.ParseFromString(answer) && parsed.has_graph();
+    AreaPageRequest request("");
+    request.MarkHandedOut();
+    request.ReportSuccess(answer.data(), static_cast<int64_t>(answer.size()));
+    ASSERT_EQ(request.state, parses ? kRequestAnswered : kRequestFailed)
+        << ::testing::PrintToString(answer);
   }
 }
 

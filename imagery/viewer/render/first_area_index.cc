@@ -6,6 +6,8 @@
 #include <queue>
 #include <utility>
 
+#include "imagery/viewer/render/area_lookup_counter.h"
+
 namespace geo_imagery_viewer_lib_render {
 
 int32_t FirstAreaIndex::CellOf(const double* coordinates, int32_t count, double v) {
@@ -99,6 +101,7 @@ int32_t FirstAreaIndex::First(double longitude, double latitude) const {
   int32_t best = -1;
   // The areas that cover the cell are those kept at the leaf and at its ancestors.
   for (int32_t p = cell + leafCount_; p >= 1; p >>= 1) {
+    ++AreaLookupCounter();
     const int32_t count = latitudeStart_[p + 1] - latitudeStart_[p];
     if (count == 0) continue;
     const int32_t row = CellOf(latitudes_.data() + latitudeStart_[p], count, latitude);

@@ -17,6 +17,8 @@ constexpr int kFrontend = 3;
 
 bool IsPhoto(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
+}  // namespace
+
 void SetRectangle(geo_photo_service::LatLngRectangle* area, const PageBounds& bounds) {
   area->mutable_low_corner()->set_longitude(bounds[0]);
   area->mutable_low_corner()->set_latitude(bounds[1]);
@@ -24,7 +26,22 @@ void SetRectangle(geo_photo_service::LatLngRectangle* area, const PageBounds& bo
   area->mutable_high_corner()->set_latitude(bounds[3]);
 }
 
-}  // namespace
+void AddPageVertex(geo_photo_service::AreaConnectivityResponse* page, const std::string& id,
+                   double longitude, double latitude, const std::vector<uint32_t>& neighbours) {
+  auto* vertex = page->mutable_graph()->add_vertices();
+  auto* target = vertex->mutable_target();
+  target->mutable_image_key()->CopyFrom(MakeKey(kFrontend, id));
+  target->mutable_location()->mutable_lat_lng()->set_longitude(longitude);
+  target->mutable_location()->mutable_lat_lng()->set_latitude(latitude);
+  for (const uint32_t m : neighbours) vertex->add_neighbor_indices(m);
+}
+
+void AddPageToken(geo_photo_service::AreaConnectivityResponse* page, const std::string& key,
+                  const PageBounds& area) {
+  auto* token = page->add_continuation_tokens();
+  token->set_token(key);
+  SetRectangle(token->mutable_area(), area);
+}
 
 AreaMapBuilder::AreaMapBuilder(const std::string& map, const AreaMapOptions& options)
     : options_(options) {

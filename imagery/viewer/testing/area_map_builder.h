@@ -15,6 +15,7 @@
 #ifndef ZUD_IMAGERY_VIEWER_TESTING_AREA_MAP_BUILDER_H_
 #define ZUD_IMAGERY_VIEWER_TESTING_AREA_MAP_BUILDER_H_
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -88,6 +89,15 @@ class AreaMapBuilder {
   std::vector<std::pair<int, int>> links_;
   std::vector<std::vector<int>> neighbours_;
 };
+
+// Pieces of hand-made pages, for answers that no drawn map gives (such as hostile ones).
+void SetRectangle(geo_photo_service::LatLngRectangle* area, const PageBounds& bounds);
+// Appends a vertex for the photo with id `id` (the builder's frontend) at the position,
+// listing `neighbours`.
+void AddPageVertex(geo_photo_service::AreaConnectivityResponse* page, const std::string& id,
+                   double longitude, double latitude, const std::vector<uint32_t>& neighbours);
+void AddPageToken(geo_photo_service::AreaConnectivityResponse* page, const std::string& key,
+                  const PageBounds& area);
 
 }  // namespace testing
 }  // namespace geo_imagery_viewer_lib_render

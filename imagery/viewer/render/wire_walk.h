@@ -1,0 +1,66 @@
+// Walks the fields of serialized messages without building them or allocating, so that an
+// answer's entries can be counted (and an answer too big refused) before it is parsed. The
+// walk reads the bytes as the message parser does, and finds malformed bytes where the parser
+// would refuse them: a zero or end-group tag before the end of a message, a length past the
+// end of its enclosing message, a field that cannot be skipped. Not thread-safe: one stream.
+#ifndef ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
+#define ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
+
+#include <cstdint>
+
+#include "serialization/coded_input_stream.h"
+#include "serialization/wire_format_lite.h"
+
+namespace geo_imagery_viewer_lib_render {
+
+// Calls `visit(tag)` for each field of the message `in` is at, up to the stream's current
+// limit; the visit reads or skips the field (WireFormatLite::SkipField) and returns false on
+// malformed bytes. True when the message ended at the limit with every visit true.
+template <typename Visit>
+bool WalkFields(zud::CodedInputStream& in, Visit&& visit) {
+  for (;;) {
+    const uint32_t tag = in.ReadTag();
+    if (tag == 0) return in.ConsumedEntireMessage();
+    if (zud::WireFormatLite::GetTagWireType(tag) == zud::WireFormatLite::WIRETYPE_END_GROUP) {
+      return false;
+    }
+    if (!visit(tag)) return false;
+  }
+}
+
+// Walks the length-delimited field whose tag was just read as a message: WalkFields over its
+// bytes. False when its length passes the end of the enclosing message.
+template <typename Visit>
+bool WalkMessageField(zud::CodedInputStream& in, Visit&& visit) {
+  uint32_t length = 0;
+  if (!in.ReadVarint32(&length)) return false;
+  const int left = in.BytesUntilLimit();
+  if (left < 0 || length > static_cast<uint32_t>(left)) return false;
+  const zud::CodedInputStream::Limit outer = in.PushLimit(static_cast<int>(length));
+  const bool walked = WalkFields(in, visit);
+  in.PopLimit(outer);
+  return walked;
+}
+
+// Counts the varints of the packed run whose tag was just read (its length, then varints up
+// to it, read as 32-bit values are) into `*count`. False on a run that passes its enclosing
+// message or ends inside a varint.
+inline bool CountPackedVarints(zud::CodedInputStream& in, int64_t* count) {
+  uint32_t length = 0;
+  if (!in.ReadVarint32(&length)) return false;
+  const int left = in.BytesUntilLimit();
+  if (left < 0 || length > static_cast<uint32_t>(left)) return false;
+  const zud::CodedInputStream::Limit outer = in.PushLimit(static_cast<int>(length));
+  bool read = true;
+  while (read && in.BytesUntilLimit() > 0) {
+    uint32_t value = 0;
+    read = in.ReadVarint32(&value);
+    ++*count;
+  }
+  in.PopLimit(outer);
+  return read;
+}
+
+}  // namespace geo_imagery_viewer_lib_render
+
+#endif  // ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
