@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/port/regular_file.h"
+
 namespace zud {
 namespace {
 
@@ -18,6 +20,19 @@ auto Retry(Call call) {
 
 int OpenRetrying(SystemCalls::Holder* holder, const char* path, int flags) {
   return Retry([&] { return holder->calls->open(path, flags); });
+}
+
+int OpenFileForReading(SystemCalls::Holder* holder, const char* path) {
+  struct HolderCalls {
+    SystemCalls::Holder* holder;
+    int open(const char* p, int flags) { return OpenRetrying(holder, p, flags); }
+    int fstat(int fd, struct stat* st) {
+      return Retry([&] { return holder->calls->fstat(fd, st); });
+    }
+    int fcntl(int fd, int cmd, int arg) { return holder->calls->fcntl(fd, cmd, arg); }
+    int close(int fd) { return CloseFile(holder, fd); }
+  } calls{holder};
+  return OpenRegularFileWith(calls, path);
 }
 
 int64_t LseekRetrying(SystemCalls::Holder* holder, int fd, int64_t offset, int whence) {
