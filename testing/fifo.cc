@@ -42,13 +42,25 @@ bool Fifo::ReturnsUnaided(const std::function<void()>& call) const {
       wait = kReleaseInterval;
     }
   });
-  call();
+  // Stops the watchdog however the call ends, an exception included.
+  struct Stop {
+    std::mutex& mutex;
+    std::condition_variable& signal;
+    bool& returned;
+    std::thread& watchdog;
+    ~Stop() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+      }
+      signal.notify_one();
+      watchdog.join();
+    }
+  };
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    returned = true;
+    Stop stop{mutex, returned_signal, returned, watchdog};
+    call();
   }
-  returned_signal.notify_one();
-  watchdog.join();
   return !released;
 }
 

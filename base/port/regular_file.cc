@@ -2,16 +2,10 @@
 
 #include <unistd.h>
 
+#include "base/port/retry_interrupted.h"
+
 namespace zud {
 namespace {
-
-template <typename Call>
-auto RetryInterrupted(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
 
 struct PosixCalls {
   int open(const char* path, int flags) {

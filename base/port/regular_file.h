@@ -20,9 +20,8 @@
 
 namespace zud {
 
-// The errno that the opener leaves for a path that exists but names no regular file (the
-// open(2) of such a path with these flags never fails with it, so callers can tell the two
-// apart).
+// The errno that the opener leaves for a path that exists but names no regular file; open(2)
+// with the flags below reports it otherwise only for a name the file system cannot hold.
 inline constexpr int kNotRegularFileError = EINVAL;
 
 // The flags of the opening call: read-only, without waiting for a FIFO's writer, closed on exec.

@@ -64,14 +64,14 @@ TEST(ClassifierLabelsTest, PathsThatNameNoRegularFileAreRefusedWithoutBlocking) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int detail = -1;
+    std::string first;
     EXPECT_TRUE(fifo.ReturnsUnaided([&] {
       StatusOr<ClassLabels> labels = ParseClassifierLabels(c.path);
       detail = labels.ok() ? 0 : labels.logged_code();
-      if (labels.ok()) {
-        EXPECT_EQ(labels.value().at(0).label, "cat");
-      }
+      if (labels.ok() && labels.value().count(0) == 1) first = labels.value().at(0).label;
     }));
     EXPECT_EQ(detail, c.detail);
+    EXPECT_EQ(first, c.detail == 0 ? "cat" : "");
   }
 }
 
