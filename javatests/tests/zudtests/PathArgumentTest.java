@@ -48,7 +48,8 @@ public final class PathArgumentTest {
       try {
         Thread.sleep(20_000);
         while (!done.get()) {
-          try (RandomAccessFile ends = new RandomAccessFile(fifo.toFile(), "rw")) {
+          try {
+            new RandomAccessFile(fifo.toFile(), "rw").close();
             released.set(true);
           } catch (IOException e) {
             throw new AssertionError(e);
@@ -128,18 +129,18 @@ public final class PathArgumentTest {
       byte[] verification = Files.readAllBytes(fixtures.resolve("archive.verification"));
       Path model = library.getParent().getParent()
           .resolve("learning/wharle/tiny_classifier/embedded.model");
-      for (String path : List.of(fifo.toString(), "/dev/zero", root.toString())) {
+      for (String path : List.of("/dev/zero", fifo.toString(), root.toString())) {
         check(returnsUnaided(fifo, () -> {
-          NativeStatusException e = Expect.throwsExactly(NativeStatusException.class,
-              () -> paint.nativeProcessResourceFile(handle, utf8("archive-1"), path, null,
-                  verification));
-          checkEquals(200, e.loggedCode(), "downloaded file " + path);
-          check(e.getMessage().contains("not a regular file"), e.getMessage());
           // An endless label file ended the process; a FIFO held the call for ever.
           check(!WharleClassifier.nativeInitializeWharle(model.toString(), path, 8, 128, 128, -1),
               "classifier labels " + path);
           check(!WharleClassifier.nativeInitializeWharle(path, "", 8, 128, 128, -1),
               "classifier model " + path);
+          NativeStatusException e = Expect.throwsExactly(NativeStatusException.class,
+              () -> paint.nativeProcessResourceFile(handle, utf8("archive-1"), path, null,
+                  verification));
+          checkEquals(200, e.loggedCode(), "downloaded file " + path);
+          check(e.getMessage().contains("not a regular file"), e.getMessage());
         }), "returned without the watchdog: " + path);
       }
       paint.nativeDestroyPaint(handle);
