@@ -17,6 +17,7 @@
 #include "learning/wharle/model_loader.h"
 #include "learning/wharle/registry.h"
 #include "learning/wharle/tensor_pack.h"
+#include "testing/fifo.h"
 
 namespace zud {
 namespace wharle {
@@ -392,6 +393,17 @@ TEST(TensorPackDeathTest, ConstructorPathNamesTheFailedCheck) {
   TempFile bad_magic(bytes);
   EXPECT_DEATH(TensorPack pack(bad_magic.path()),
                "Check failed: magic_number == kTensorHeaderMagic tensor pack entry 0");
+}
+
+TEST(TensorPackTest, PathsThatNameNoRegularFileAreRefusedAtTheOpen) {
+  // Refused at the open, not at the mapping, and without waiting for a FIFO's writer.
+  Fifo fifo("/tmp/compute_graph_test.fifo." + std::to_string(getpid()));
+  ASSERT_FALSE(fifo.path().empty());
+  for (const std::string& path : {fifo.path(), std::string("/dev/zero")}) {
+    int detail = -1;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] { detail = TensorPack::Open(path).logged_code(); }));
+    EXPECT_EQ(detail, kPackOpen) << path;
+  }
 }
 
 TEST_F(ComputeGraphCases, LoaderKeepsPackPathsInsideTheRoot) {

@@ -75,6 +75,8 @@ constexpr int kImageModelWindow = 4082;     // an input window larger than the s
 constexpr int kImageModelOutputs = 4083;    // declared output sizes the graph does not give
 constexpr int kImageModelSize = 4084;       // an image size of 0 or less
 constexpr int kImageModelFile = 4085;       // a model file that cannot be opened or parsed
+constexpr int kImageLabelsNotRegularFile = 4086;  // a label path naming no regular file
+constexpr int kImageLabelsTooLarge = 4087;  // a label file beyond kMaxLabelFileBytes
 
 }  // namespace wharle
 }  // namespace zud

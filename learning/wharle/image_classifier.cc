@@ -1,8 +1,11 @@
 #include "learning/wharle/image_classifier.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
+#include "base/port/regular_file.h"
 #include "learning/wharle/detail_codes.h"
 #include "serialization/coded_input_stream.h"
 #include "serialization/zero_copy_stream_impl.h"
@@ -16,21 +19,39 @@ constexpr int kModelBytesLimit = 0x40000000;    // 1 GiB
 constexpr int kModelBytesWarning = 0x20000000;  // 512 MiB
 
 // The model file, read in the pieces the adaptor asks for: −1 once the stream has failed
-// (it could not be opened, or an earlier read reached the end).
+// (it could not be opened, or an earlier read failed), 0 at the end of the file. Only a
+// regular file is opened (base/port/regular_file.h): a FIFO would block the open, a device
+// could feed the parser for ever.
 class FileCopyingInputStream : public CopyingInputStream {
  public:
-  explicit FileCopyingInputStream(const std::string& path) : file_(path, std::ios::binary) {}
-  bool is_open() const { return file_.is_open(); }
-  bool bad() const { return file_.bad(); }
+  explicit FileCopyingInputStream(const std::string& path) : fd_(OpenRegularFile(path.c_str())) {
+    if (fd_ < 0) open_error_ = errno;
+  }
+  FileCopyingInputStream(const FileCopyingInputStream&) = delete;
+  FileCopyingInputStream& operator=(const FileCopyingInputStream&) = delete;
+  ~FileCopyingInputStream() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool is_open() const { return fd_ >= 0; }
+  // The errno of a failed open: kNotRegularFileError for a path that names no regular file.
+  int open_error() const { return open_error_; }
+  bool bad() const { return read_failed_; }
 
   int Read(void* buffer, int size) override {
-    if (!file_.good()) return -1;
-    file_.read(static_cast<char*>(buffer), size);
-    return static_cast<int>(file_.gcount());
+    if (fd_ < 0 || read_failed_) return -1;
+    const ssize_t got = ReadRetrying(fd_, buffer, static_cast<size_t>(size));
+    if (got < 0) {
+      read_failed_ = true;
+      return -1;
+    }
+    return static_cast<int>(got);
   }
 
  private:
-  std::ifstream file_;
+  const int fd_;
+  int open_error_ = 0;
+  bool read_failed_ = false;
 };
 
 // The directory of a path ("." for a bare name), under which the model's tensor pack lies.
@@ -51,6 +72,9 @@ Status ImageClassifier::Initialize(const std::string& model_path, const std::str
   ImageModelProto proto;
   {
     FileCopyingInputStream file(model_path);
+    if (file.open_error() == kNotRegularFileError) {
+      return Status(kCodeFailure, kImageModelFile, "the model file is not a regular file");
+    }
     if (!file.is_open()) return Status(kCodeFailure, kImageModelFile);
     CopyingInputStreamAdaptor adaptor(&file, kModelBlockSize);
     CodedInputStream coded(&adaptor);
@@ -68,10 +92,11 @@ Status ImageClassifier::Initialize(const std::string& model_path, const std::str
   proto.set_scale(static_cast<float>(scale));
   ZUD_ASSIGN_OR_RETURN(std::unique_ptr<ImageModel> model,
                        ImageModel::Create(proto, DirectoryOf(model_path)));
-  model_ = std::move(model);
   if (!labels_path.empty()) {
-    labels_ = std::make_shared<const ClassLabels>(ParseClassifierLabels(labels_path));
+    ZUD_ASSIGN_OR_RETURN(ClassLabels labels, ParseClassifierLabels(labels_path));
+    labels_ = std::make_shared<const ClassLabels>(std::move(labels));
   }
+  model_ = std::move(model);
   initialized_ = true;
   return Status();
 }

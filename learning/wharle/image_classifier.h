@@ -29,9 +29,11 @@ class ImageClassifier {
   // Stores max_results first, whatever follows. Already initialised: OK, nothing else changes.
   // Otherwise reads the model file (a serialized ComputeGraphProto, at most 1 GiB) into an
   // image model of image_size × image_size × 3 with `mean` and `scale`, and the labels when
-  // labels_path is not empty. A refused model leaves the state as it was: kImageModelSize for
-  // image_size ≤ 0, kImageModelFile for a file that cannot be opened or parsed, else the
-  // image model's or the model loader's detail code.
+  // labels_path is not empty. A refused model or label file leaves the state as it was:
+  // kImageModelSize for image_size ≤ 0, kImageModelFile for a file that cannot be opened or
+  // parsed (a path that names no regular file among them, refused without blocking), the
+  // label file's refusals of ParseClassifierLabels, else the image model's or the model
+  // loader's detail code.
   Status Initialize(const std::string& model_path, const std::string& labels_path,
                     int image_size, int mean, int scale, int max_results)
       ZUD_EXCLUDES(mutex_);

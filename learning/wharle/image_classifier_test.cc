@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "learning/wharle/detail_codes.h"
 #include "learning/wharle/registry.h"
+#include "testing/fifo.h"
 
 namespace zud {
 namespace wharle {
@@ -57,6 +58,8 @@ class ImageClassifierTest : public testing::Test {
 
   std::string dir_;
   std::string echo_;
+  // A path that blocks an open for reading until a writer comes.
+  Fifo fifo_{"/tmp/image_classifier_test.fifo." + std::to_string(getpid())};
 };
 
 int Lines(const std::string& text) {
@@ -81,6 +84,8 @@ TEST_F(ImageClassifierTest, RefusedModelsLeaveTheStateAsItWas) {
     int image_size;
     int detail;
   } cases[] = {
+      {"a FIFO", fifo_.path(), 2, kImageModelFile},
+      {"a character device", "/dev/zero", 2, kImageModelFile},
       {"image size 0", Path("echo.model"), 0, kImageModelSize},
       {"image size -3", Path("echo.model"), -3, kImageModelSize},
       {"missing", Path("missing.model"), 2, kImageModelFile},
@@ -94,7 +99,24 @@ TEST_F(ImageClassifierTest, RefusedModelsLeaveTheStateAsItWas) {
   ImageClassifier classifier;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(classifier.Initialize(c.path, "", c.image_size, 0, 1, 5).logged_code(), c.detail);
+    int detail = -1;
+    EXPECT_TRUE(fifo_.ReturnsUnaided(
+        [&] { detail = classifier.Initialize(c.path, "", c.image_size, 0, 1, 5).logged_code(); }));
+    EXPECT_EQ(detail, c.detail);
+    EXPECT_FALSE(classifier.initialized());
+    EXPECT_EQ(ClassifyPhoto(classifier), "");
+  }
+}
+
+TEST_F(ImageClassifierTest, LabelPathsThatNameNoRegularFileLeaveTheStateAsItWas) {
+  ImageClassifier classifier;
+  for (const std::string& labels : {fifo_.path(), std::string("/dev/zero"), dir_}) {
+    SCOPED_TRACE(labels);
+    int detail = -1;
+    EXPECT_TRUE(fifo_.ReturnsUnaided([&] {
+      detail = classifier.Initialize(Path("echo.model"), labels, 2, 0, 255, -1).logged_code();
+    }));
+    EXPECT_EQ(detail, kImageLabelsNotRegularFile);
     EXPECT_FALSE(classifier.initialized());
     EXPECT_EQ(ClassifyPhoto(classifier), "");
   }

@@ -1,12 +1,15 @@
 #include "learning/wharle/image_model.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "base/logging.h"
+#include "base/port/regular_file.h"
 #include "learning/wharle/compute_context.h"
 #include "learning/wharle/detail_codes.h"
 #include "learning/wharle/layer.h"
@@ -59,12 +62,33 @@ ClassLabels ParseClassifierLabelText(const std::string& text) {
   return labels;
 }
 
-ClassLabels ParseClassifierLabels(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ClassLabels(100);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseClassifierLabelText(text.str());
+StatusOr<ClassLabels> ParseClassifierLabels(const std::string& path) {
+  const int fd = OpenRegularFile(path.c_str());
+  if (fd < 0) {
+    if (errno == kNotRegularFileError) {
+      return Status(kCodeFailure, kImageLabelsNotRegularFile,
+                    "the label file is not a regular file");
+    }
+    return ClassLabels(100);
+  }
+  // Read in pieces until the end, or until the text is past the limit whatever the file's
+  // size said when it was opened: a file at the limit is read whole, a larger one is refused
+  // with at most one piece more held.
+  std::string text;
+  char piece[65536];
+  ssize_t got;
+  while ((got = ReadRetrying(fd, piece, sizeof(piece))) > 0) {
+    text.append(piece, static_cast<size_t>(got));
+    if (text.size() > static_cast<size_t>(kMaxLabelFileBytes)) break;
+  }
+  close(fd);
+  if (text.size() > static_cast<size_t>(kMaxLabelFileBytes)) {
+    return Status(kCodeFailure, kImageLabelsTooLarge,
+                  "the label file is larger than " + std::to_string(kMaxLabelFileBytes) +
+                      " bytes");
+  }
+  if (got < 0) return ClassLabels(100);
+  return ParseClassifierLabelText(text);
 }
 
 double SafeLog(float x) {

@@ -37,11 +37,17 @@ struct ClassLabel {
 inline constexpr size_t kMaxLabelBytes = 999;
 using ClassLabels = std::unordered_map<int32_t, ClassLabel>;
 
+// The largest label file read: one short line per class keeps real files below a megabyte
+// even for tens of thousands of classes.
+inline constexpr int64_t kMaxLabelFileBytes = 16 << 20;
+
 // Parses the lines of a label file up to the first empty line (or the end); entry i is line i
 // when it holds a label and four or five numbers. A label longer than kMaxLabelBytes is cut.
 ClassLabels ParseClassifierLabelText(const std::string& text);
-// The same from a file; a file that cannot be opened gives no labels.
-ClassLabels ParseClassifierLabels(const std::string& path);
+// The same from a file; a file that cannot be opened or read gives no labels. A path that
+// names no regular file is kImageLabelsNotRegularFile (refused without blocking), a file of
+// more than kMaxLabelFileBytes is kImageLabelsTooLarge; neither reads more than that.
+StatusOr<ClassLabels> ParseClassifierLabels(const std::string& path);
 
 // ln(x), continued below 1e-16 by −73.6827229420847 − ln(2.000000033724767e-16 − x).
 double SafeLog(float x);

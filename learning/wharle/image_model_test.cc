@@ -3,6 +3,8 @@
 // hands its input back, and the models Create refuses.
 #include "learning/wharle/image_model.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -12,6 +14,8 @@
 #include "gtest/gtest.h"
 #include "learning/wharle/detail_codes.h"
 #include "learning/wharle/registry.h"
+#include "testing/fifo.h"
+#include "testing/temp_directory.h"
 
 namespace zud {
 namespace wharle {
@@ -36,7 +40,56 @@ TEST(ClassifierLabelsTest, LinesAndTheirIndices) {
   EXPECT_EQ(labels.count(2), 0u);           // unparsed, its index used up
   EXPECT_EQ(labels.at(3).label, "quality-score");
   EXPECT_EQ(labels.at(4).label, std::string(kMaxLabelBytes, 'x'));  // cut, not overrun
-  EXPECT_TRUE(ParseClassifierLabels("/nonexistent/labels.txt").empty());
+  StatusOr<ClassLabels> missing = ParseClassifierLabels("/nonexistent/labels.txt");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_TRUE(missing.value().empty());
+}
+
+TEST(ClassifierLabelsTest, PathsThatNameNoRegularFileAreRefusedWithoutBlocking) {
+  TempDirectory dir;
+  ASSERT_TRUE(dir.WriteFile("labels.txt", "cat,1,0,1\n"));
+  Fifo fifo(dir.PathOf("fifo"));
+  ASSERT_FALSE(fifo.path().empty());
+  const struct {
+    const char* what;
+    std::string path;
+    int detail;  // 0: read
+  } cases[] = {
+      {"a regular file", dir.PathOf("labels.txt"), 0},
+      {"a FIFO", fifo.path(), kImageLabelsNotRegularFile},
+      // Endless: read whole, it exhausted the memory.
+      {"a character device", "/dev/zero", kImageLabelsNotRegularFile},
+      {"a directory", dir.path(), kImageLabelsNotRegularFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int detail = -1;
+    std::string first;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] {
+      StatusOr<ClassLabels> labels = ParseClassifierLabels(c.path);
+      detail = labels.ok() ? 0 : labels.logged_code();
+      if (labels.ok() && labels.value().count(0) == 1) first = labels.value().at(0).label;
+    }));
+    EXPECT_EQ(detail, c.detail);
+    EXPECT_EQ(first, c.detail == 0 ? "cat" : "");
+  }
+}
+
+TEST(ClassifierLabelsTest, FilesPastTheSizeLimitAreRefused) {
+  TempDirectory dir;
+  // Sparse: the first line, then zero bytes up to the size.
+  const auto file_of = [&](const std::string& name, int64_t size) {
+    const std::string path = dir.PathOf(name);
+    EXPECT_TRUE(dir.WriteFile(name, "cat,1,0,1\n"));
+    EXPECT_EQ(truncate(path.c_str(), size), 0);
+    return path;
+  };
+  StatusOr<ClassLabels> at_limit = ParseClassifierLabels(file_of("at", kMaxLabelFileBytes));
+  ASSERT_TRUE(at_limit.ok());
+  EXPECT_EQ(at_limit.value().at(0).label, "cat");
+  StatusOr<ClassLabels> over = ParseClassifierLabels(file_of("over", kMaxLabelFileBytes + 1));
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.logged_code(), kImageLabelsTooLarge);
 }
 
 TEST(ClassifierRankingTest, SafeLogBranches) {

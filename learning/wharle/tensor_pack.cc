@@ -1,14 +1,15 @@
 #include "learning/wharle/tensor_pack.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "base/logging.h"
+#include "base/port/regular_file.h"
 #include "learning/wharle/detail_codes.h"
 
 namespace zud {
@@ -104,8 +105,15 @@ EngineCheck ParseTensorPack(const uint8_t* data, size_t length,
 }
 
 EngineCheck TensorPack::Map(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ == -1) return PackFault(kPackOpen, "Check failed: fd_ != -1 ", __LINE__);
+  // Only a regular file: a FIFO would block the open, and a device cannot be mapped as a file.
+  fd_ = OpenRegularFile(path.c_str());
+  if (fd_ == -1) {
+    return PackFault(kPackOpen,
+                     errno == kNotRegularFileError
+                         ? "Check failed: fd_ != -1 the tensor pack is not a regular file"
+                         : "Check failed: fd_ != -1 ",
+                     __LINE__);
+  }
   struct stat sb;
   if (fstat(fd_, &sb) == -1) {
     return PackFault(kPackStat, "Check failed: fstat(fd_, &sb) != -1 ", __LINE__);

@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "offline/common/io/delta_test_encoder.h"
+#include "offline/common/io/detail_codes.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/paint/frustum_delta_base_stream.h"
 #include "offline/paint/paint_controller.h"
@@ -22,6 +23,7 @@
 #include "offline/paint/testing/paint_resource_files.h"
 #include "offline/paint/testing/region_builder.h"
 #include "testing/allocation_meter.h"
+#include "testing/fifo.h"
 #include "testing/temp_directory.h"
 
 namespace zud {
@@ -438,6 +440,22 @@ TEST_F(PaintControllerProcessingTest, FilesThatStoreNothing) {
   ResourceFile broken = TypedResourceFile(5, "payload");
   broken.bytes[0] ^= 0x40;
   EXPECT_TRUE(Process("broken", broken).IsError());
+  EXPECT_EQ(Files(primary_), std::set<std::string>{});
+  EXPECT_EQ(Files(tiles_), std::set<std::string>{});
+}
+
+TEST_F(PaintControllerProcessingTest, DownloadPathsThatNameNoRegularFileAreRefused) {
+  Fifo fifo(downloads_.PathOf("fifo"));
+  ASSERT_FALSE(fifo.path().empty());
+  const ResourceFile file = TypedResourceFile(0, "payload");
+  for (const std::string& path : {fifo.path(), std::string("/dev/zero"), downloads_.path()}) {
+    SCOPED_TRACE(path);
+    Status status;
+    EXPECT_TRUE(fifo.ReturnsUnaided(
+        [&] { status = controller_->ProcessResourceFile("f", path, "", file.verification); }));
+    EXPECT_EQ(status.logged_code(), kResourceNoFileStream);
+    EXPECT_EQ(status.error(), "the resource file is not a regular file");
+  }
   EXPECT_EQ(Files(primary_), std::set<std::string>{});
   EXPECT_EQ(Files(tiles_), std::set<std::string>{});
 }

@@ -14,11 +14,13 @@
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/decrypting_byte_source.h"
 #include "offline/common/io/delta_test_encoder.h"
+#include "offline/common/io/detail_codes.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/resource_test_writer.h"
 #include "offline/common/io/whole_file.h"
 #include "offline/search/search_detail_codes.h"
 #include "offline/search/testing/string_source_writer.h"
+#include "testing/fifo.h"
 #include "testing/temp_directory.h"
 
 namespace zud {
@@ -349,6 +351,25 @@ TEST(SearchProcessorTest, DetailCodes) {
       std::make_unique<LocalDirectory>(env.secure(), env.holder()),
       std::make_unique<LocalDirectory>(env.dir().PathOf("lost"), env.holder()), env.holder());
   EXPECT_EQ(Detail(env.Process(lost.get(), "s", shard)), kSearchOutputFile);
+}
+
+TEST(SearchProcessorTest, DownloadPathsThatNameNoRegularFileAreRefused) {
+  Env env;
+  auto p = env.NewProcessor();
+  Fifo fifo(env.dir().PathOf("downloads/fifo"));
+  ASSERT_FALSE(fifo.path().empty());
+  const Download shard = env.Make("s", SHARD_RESOURCE, "x");
+  for (const std::string& path : {fifo.path(), std::string("/dev/zero"), env.bulk()}) {
+    SCOPED_TRACE(path);
+    Status status;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] {
+      status = p->ProcessResourceFile("s1", path, "", shard.verification,
+                                      OfflineSearchParameters());
+    }));
+    EXPECT_EQ(Detail(status), kResourceNoFileStream);
+    EXPECT_EQ(status.error(), "the resource file is not a regular file");
+  }
+  EXPECT_EQ(env.BulkFiles(), std::vector<std::string>{});
 }
 
 TEST(SearchProcessorTest, DeleteAllDataFailures) {

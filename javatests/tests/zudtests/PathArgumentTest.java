@@ -9,11 +9,13 @@ import com.vexora.android.apps.zud.offline.backends.OfflinePerAccountPaintContro
 import com.vexora.android.apps.zud.offline.backends.OfflineSearchNativeImpl;
 import com.vexora.android.apps.zud.ugc.vision.WharleClassifier;
 import java.io.IOException;
+import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.stream.Stream;
 
 /**
@@ -31,6 +33,47 @@ public final class PathArgumentTest {
 
   static byte[] utf8(String s) {
     return s.getBytes(StandardCharsets.UTF_8);
+  }
+
+  /**
+   * Runs {@code call}. Once it has run for 20 seconds (against the milliseconds it needs), a
+   * watchdog opens both ends of {@code fifo} once a second until it returns, which frees an open
+   * blocked on the FIFO: a call that blocks fails its test instead of hanging it. True when the
+   * call returned without that help.
+   */
+  static boolean returnsUnaided(Path fifo, Runnable call) {
+    AtomicBoolean done = new AtomicBoolean();
+    AtomicBoolean released = new AtomicBoolean();
+    Thread watchdog = new Thread(() -> {
+      try {
+        Thread.sleep(20_000);
+        while (!done.get()) {
+          try {
+            new RandomAccessFile(fifo.toFile(), "rw").close();
+            released.set(true);
+          } catch (IOException e) {
+            throw new AssertionError(e);
+          }
+          Thread.sleep(1_000);
+        }
+      } catch (InterruptedException e) {
+        // The call returned.
+      }
+    });
+    watchdog.setDaemon(true);
+    watchdog.start();
+    try {
+      call.run();
+    } finally {
+      done.set(true);
+      watchdog.interrupt();
+    }
+    try {
+      watchdog.join();
+    } catch (InterruptedException e) {
+      throw new AssertionError(e);
+    }
+    return !released.get();
   }
 
   static List<String> entries(Path directory) throws IOException {
@@ -70,6 +113,38 @@ public final class PathArgumentTest {
       paint.nativeDestroyPaint(handle);
       checkEquals(List.of(name), entries(root.getParent()), "directories beside the root");
       check(!entries(root).isEmpty(), "stored files under the root");
+    });
+
+    runner.test("a FIFO, a device or a directory is no file to read, and nothing waits on it",
+        () -> {
+      Path fifo = scratch.resolve("fifo");
+      try {
+        checkEquals(0, new ProcessBuilder("mkfifo", fifo.toString()).inheritIO().start().waitFor(),
+            "mkfifo");
+      } catch (IOException | InterruptedException e) {
+        throw new AssertionError(e);
+      }
+      Path root = Files.createDirectories(scratch.resolve("paint-root"));
+      long handle = paint.nativeInitPaint(root.toString(), root.toString());
+      byte[] verification = Files.readAllBytes(fixtures.resolve("archive.verification"));
+      Path model = library.getParent().getParent()
+          .resolve("learning/wharle/tiny_classifier/embedded.model");
+      for (String path : List.of("/dev/zero", fifo.toString(), root.toString())) {
+        check(returnsUnaided(fifo, () -> {
+          // An endless label file ended the process; a FIFO held the call for ever.
+          check(!WharleClassifier.nativeInitializeWharle(model.toString(), path, 8, 128, 128, -1),
+              "classifier labels " + path);
+          check(!WharleClassifier.nativeInitializeWharle(path, "", 8, 128, 128, -1),
+              "classifier model " + path);
+          NativeStatusException e = Expect.throwsExactly(NativeStatusException.class,
+              () -> paint.nativeProcessResourceFile(handle, utf8("archive-1"), path, null,
+                  verification));
+          checkEquals(200, e.loggedCode(), "downloaded file " + path);
+          check(e.getMessage().contains("not a regular file"), e.getMessage());
+        }), "returned without the watchdog: " + path);
+      }
+      paint.nativeDestroyPaint(handle);
+      WharleClassifier.nativeFinalizeWharle();
     });
 
     Path good = Files.createDirectories(scratch.resolve("good"));

@@ -72,6 +72,9 @@ int FaultInjectingSystemCalls::close(int fd) {
 int FaultInjectingSystemCalls::fstat(int fd, struct stat* st) {
   return Injected(SysCall::kFstat) ? -1 : real_->fstat(fd, st);
 }
+int FaultInjectingSystemCalls::fcntl(int fd, int cmd, int arg) {
+  return Injected(SysCall::kFcntl) ? -1 : real_->fcntl(fd, cmd, arg);
+}
 int FaultInjectingSystemCalls::stat(const char* path, struct stat* st) {
   return Injected(SysCall::kStat) ? -1 : real_->stat(path, st);
 }

@@ -20,7 +20,7 @@ namespace zud {
 enum class SysCall {
   kOpen, kMkstemp, kReadahead, kPread, kWrite, kLseek, kFsync, kSyncfs, kSync, kClose,
   kFstat, kStat, kRename, kUnlink, kRmdir, kMkdir, kAccess, kLstat, kOpendir, kReaddir,
-  kClosedir, kFtruncate, kCount
+  kClosedir, kFtruncate, kFcntl, kCount
 };
 
 class FaultInjectingSystemCalls : public SystemCalls {
@@ -63,6 +63,7 @@ class FaultInjectingSystemCalls : public SystemCalls {
   void sync() override;
   int close(int fd) override;
   int fstat(int fd, struct stat* st) override;
+  int fcntl(int fd, int cmd, int arg) override;
   int stat(const char* path, struct stat* st) override;
   int rename(const char* from, const char* to) override;
   int unlink(const char* path) override;

@@ -1,7 +1,5 @@
 #include "offline/common/io/file_input_stream.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -11,7 +9,7 @@ namespace zud {
 
 FileCopyingInput::FileCopyingInput(std::string path, SystemCalls::Holder* holder, int* error)
     : path_(std::move(path)), holder_(holder), error_(error) {
-  fd_ = OpenRetrying(holder_, path_.c_str(), O_RDONLY);
+  fd_ = OpenFileForReading(holder_, path_.c_str());
   if (fd_ < 0) *error_ = errno;
 }
 

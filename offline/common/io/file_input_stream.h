@@ -17,7 +17,8 @@ namespace zud {
 
 class FileCopyingInput : public CopyingInputStream {
  public:
-  // Opens `path` read-only; a failure stores errno into *error. `holder` and `error` must
+  // Opens `path` read-only (OpenFileForReading: a path that names no regular file stores
+  // kNotRegularFileError); a failure stores errno into *error. `holder` and `error` must
   // outlive the object.
   FileCopyingInput(std::string path, SystemCalls::Holder* holder, int* error);
   FileCopyingInput(const FileCopyingInput&) = delete;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/port/regular_file.h"
 #include "offline/common/io/compression_oracles.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
+#include "testing/fifo.h"
 
 namespace zud {
 namespace {
@@ -71,6 +73,20 @@ TEST_F(FileInputStreamTest, ErrorsStickAndAreKept) {
   EXPECT_FALSE(stream->Next(&data, &size));
   EXPECT_EQ(stream->error(), EIO);
   EXPECT_FALSE(stream->Next(&data, &size));
+}
+
+TEST_F(FileInputStreamTest, PathsThatNameNoRegularFileFailTheFirstRead) {
+  Fifo fifo(root_ + "/fifo");
+  ASSERT_FALSE(fifo.path().empty());
+  for (const std::string& path : {fifo.path(), std::string("/dev/zero"), root_}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<FileInputStream> stream;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] { stream = NewFileInputStream(path, 1000, &holder_); }));
+    const void* data;
+    int size;
+    EXPECT_FALSE(stream->Next(&data, &size));
+    EXPECT_EQ(stream->error(), kNotRegularFileError);
+  }
 }
 
 }  // namespace

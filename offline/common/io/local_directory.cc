@@ -72,7 +72,7 @@ std::unique_ptr<LocalDirectory> LocalDirectory::Subdirectory(std::string_view na
 std::unique_ptr<ReadableFile> LocalDirectory::OpenForRead(std::string_view name) {
   const std::string full = EntryPath(name);
   if (full.empty()) return nullptr;
-  const int fd = OpenRetrying(holder_, full.c_str(), O_RDONLY);
+  const int fd = OpenFileForReading(holder_, full.c_str());
   if (fd < 0) return nullptr;
   return std::make_unique<ReadableFile>(fd, holder_);
 }

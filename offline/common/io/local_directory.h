@@ -43,7 +43,8 @@ class LocalDirectory {
   // A directory object for a path below this one, with this directory's holder; null for a
   // refused path.
   virtual std::unique_ptr<LocalDirectory> Subdirectory(std::string_view name);
-  // Null when the name is refused or the open fails.
+  // Null when the name is refused, names no regular file (OpenFileForReading) or the open
+  // fails.
   virtual std::unique_ptr<ReadableFile> OpenForRead(std::string_view name);
   // `mode` is kTruncate or kAppend (any other mode gives null); new files get mode 0600.
   virtual std::unique_ptr<WritableFile> OpenForWrite(std::string_view name, int mode);

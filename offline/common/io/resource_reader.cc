@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/port/regular_file.h"
+
 #include "offline/common/io/block_verifier.h"
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/detail_codes.h"
@@ -63,6 +65,13 @@ std::unique_ptr<ResourceReader> ResourceReader::Create(const std::string& path,
                                                        const std::string& verification,
                                                        SystemCalls::Holder* holder) {
   std::unique_ptr<FileInputStream> file = NewFileInputStream(path, kBufferSize, holder);
+  if (file->error() == kNotRegularFileError) {
+    // Refused before anything is read, like a file that cannot be opened; the text says why.
+    std::unique_ptr<ResourceReader> reader(new ResourceReader());
+    reader->Record(Status(kCodeFailure, kResourceNoFileStream,
+                          "the resource file is not a regular file"));
+    return reader;
+  }
   if (file->error() != 0) file.reset();
   return CreateFromStream(std::move(file), key, verification);
 }
@@ -234,7 +243,8 @@ int64_t ResourceReader::ByteCount() const {
 Status ResourceReader::status() const {
   if (status_.ok()) return Status();
   const int detail = status_.logged_code();
-  return Status(status_.canonical_code(), detail == 0 ? kResourceUnspecified : detail);
+  return Status(status_.canonical_code(), detail == 0 ? kResourceUnspecified : detail,
+                status_.error());
 }
 
 bool ResourceReader::SetBaseStream(ZeroCopyInputStream* base) {

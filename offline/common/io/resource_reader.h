@@ -40,9 +40,10 @@ class ResourceReader : public ZeroCopyInputStream {
  public:
   static constexpr int kBufferSize = 0x10000;
 
-  // Opens the file at `path` (a file that cannot be opened is detail 200). `key` is the
-  // payload key, empty for a payload that is not enciphered; `verification` the serialized
-  // verification information. Never null; check status() before reading.
+  // Opens the file at `path` (a file that cannot be opened is detail 200, and so is a path
+  // that names no regular file, refused without blocking and with a text that says so).
+  // `key` is the payload key, empty for a payload that is not enciphered; `verification` the
+  // serialized verification information. Never null; check status() before reading.
   static std::unique_ptr<ResourceReader> Create(
       const std::string& path, const std::string& key, const std::string& verification,
       SystemCalls::Holder* holder = SystemCalls::Default());

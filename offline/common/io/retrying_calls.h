@@ -16,6 +16,11 @@ namespace zud {
 
 // `open` (mode 0600 on creation); the descriptor or -1.
 int OpenRetrying(SystemCalls::Holder* holder, const char* path, int flags);
+// Opens `path` for reading when it names a regular file (OpenRegularFileWith of
+// base/port/regular_file.h over the holder's calls): a FIFO, a device, a socket or a directory
+// is refused without blocking, with errno kNotRegularFileError. Every reader of the stores'
+// files and of downloaded files opens through this.
+int OpenFileForReading(SystemCalls::Holder* holder, const char* path);
 int64_t LseekRetrying(SystemCalls::Holder* holder, int fd, int64_t offset, int whence);
 
 // Writes all n bytes, repeating short writes. Returns n, or -1 at the first failure.

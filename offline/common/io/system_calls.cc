@@ -30,6 +30,7 @@ class PosixSystemCalls : public SystemCalls {
   void sync() override { ::sync(); }
   int close(int fd) override { return ::close(fd); }
   int fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
+  int fcntl(int fd, int cmd, int arg) override { return ::fcntl(fd, cmd, arg); }
   int stat(const char* path, struct stat* st) override { return ::stat(path, st); }
   int rename(const char* from, const char* to) override { return ::rename(from, to); }
   int unlink(const char* path) override { return ::unlink(path); }

@@ -49,6 +49,9 @@ class SystemCalls {
   virtual void sync() = 0;
   virtual int close(int fd) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
+  // fcntl with an int argument (F_GETFL, F_SETFL); the opener of files to read clears
+  // O_NONBLOCK with it.
+  virtual int fcntl(int fd, int cmd, int arg) = 0;
   virtual int stat(const char* path, struct stat* st) = 0;
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;

@@ -47,7 +47,7 @@ Status WriteFileAtomicallyWithRetry(SystemCalls::Holder* holder, const std::stri
 }
 
 Status ReadWholeFile(SystemCalls::Holder* holder, const std::string& path, std::string* out) {
-  const int fd = OpenRetrying(holder, path.c_str(), O_RDONLY);
+  const int fd = OpenFileForReading(holder, path.c_str());
   if (fd < 0) return Status(errno == ENOENT ? kCodeNotFound : kCodeFailure, 0);
   const int64_t length = GetFileLength(holder, fd);
   if (length < 0) {
@@ -67,6 +67,8 @@ Status ReadWholeFile(SystemCalls::Holder* holder, const std::string& path, std::
 }
 
 StatusOr<std::string> ReadRandomBytes(SystemCalls::Holder* holder) {
+  // A character device, and a name of the library's own: opened as it is, not through the
+  // opener of regular files.
   const int fd = OpenRetrying(holder, kRandomDevice, O_RDONLY);
   if (fd < 0) return Status(kCodeFailure, 0);
   std::string bytes(kRandomBytes, '\0');

@@ -26,8 +26,8 @@ Status WriteFileAtomicallyWithRetry(SystemCalls::Holder* holder, const std::stri
                                     const void* data, size_t n);
 
 // Replaces *out with the content of `path`. A missing file is Status(kCodeNotFound, 0); any
-// other failure, a file that ends before its size, or a failing close is
-// Status(kCodeFailure, 0).
+// other failure (a path that names no regular file among them, refused without blocking), a
+// file that ends before its size, or a failing close is Status(kCodeFailure, 0).
 Status ReadWholeFile(SystemCalls::Holder* holder, const std::string& path, std::string* out);
 
 // Sixteen bytes read from "/dev/urandom".

@@ -6,8 +6,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "base/port/regular_file.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
+#include "offline/common/io/local_directory.h"
+#include "offline/common/io/retrying_calls.h"
+#include "testing/fifo.h"
 
 namespace zud {
 namespace {
@@ -126,6 +131,64 @@ TEST_F(WholeFileTest, ReadWholeFileCodes) {
     Status status = ReadWholeFile(&holder_, path_, &out);
     EXPECT_EQ(status.canonical_code(), kCodeFailure);
     EXPECT_EQ(status.logged_code(), 0);
+  }
+}
+
+// The readers of the stores' files open through OpenFileForReading: a regular file is handed
+// out, anything else refused without waiting for a FIFO's writer.
+TEST_F(WholeFileTest, ReadersTakeOnlyRegularFiles) {
+  ASSERT_TRUE(WriteFileAtomically(&holder_, path_, "stored", 6).ok());
+  ASSERT_TRUE(fs::create_directory(root_ + "/directory"));
+  Fifo fifo(root_ + "/fifo");
+  ASSERT_FALSE(fifo.path().empty());
+  const struct {
+    const char* what;
+    std::string directory;
+    std::string name;
+    int error;  // 0: read
+  } cases[] = {
+      {"a regular file", root_, "store.data", 0},
+      {"a FIFO without writer", root_, "fifo", kNotRegularFileError},
+      {"a directory", root_, "directory", kNotRegularFileError},
+      {"a character device", "/dev", "zero", kNotRegularFileError},
+      {"a missing file", root_, "missing", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.directory + "/" + c.name;
+    int error = 0;
+    Status whole;
+    std::string out;
+    std::unique_ptr<ReadableFile> file;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] {
+      const int fd = OpenFileForReading(&holder_, path.c_str());
+      error = fd < 0 ? errno : 0;
+      if (fd >= 0) {
+        EXPECT_EQ(CloseFile(&holder_, fd), 0);
+      }
+      whole = ReadWholeFile(&holder_, path, &out);
+      file = LocalDirectory(c.directory, &holder_).OpenForRead(c.name);
+    }));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(whole.canonical_code(),
+              c.error == 0 ? kCodeOk : c.error == ENOENT ? kCodeNotFound : kCodeFailure);
+    EXPECT_EQ(out, c.error == 0 ? "stored" : "");
+    EXPECT_EQ(file != nullptr, c.error == 0);
+  }
+}
+
+TEST_F(WholeFileTest, OpeningForReadingClosesWhatItRefuses) {
+  ASSERT_TRUE(WriteFileAtomically(&holder_, path_, "stored", 6).ok());
+  fake_.Fail(SysCall::kFstat, EINTR, 2);
+  const int fd = OpenFileForReading(&holder_, path_.c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(CloseFile(&holder_, fd), 0);
+  for (SysCall call : {SysCall::kFstat, SysCall::kFcntl}) {
+    const int closes = fake_.count(SysCall::kClose);
+    fake_.Fail(call, EIO);
+    EXPECT_EQ(OpenFileForReading(&holder_, path_.c_str()), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(fake_.count(SysCall::kClose), closes + 1);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "offline/routing/store/road_graph.h"
 
-#include <fcntl.h>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -261,7 +260,7 @@ StatusOr<int> RoadGraph::OpenPayloadFile(const RCellHeader& header, const std::s
   // A name that would leave the data directory cannot be opened.
   StatusOr<std::string> path = DataFilePath(data_directory_, name);
   if (!path.ok()) return Status(kCodeFailure, kSliceFileUnopenable);
-  const int fd = OpenRetrying(holder, path.value().c_str(), O_RDONLY);
+  const int fd = OpenFileForReading(holder, path.value().c_str());
   if (fd < 0) return Status(kCodeFailure, kSliceFileUnopenable);
   it->second = fd;
   const bool readahead = file_index < header.prefetch_file_size() && header.prefetch_file(file_index);

@@ -363,13 +363,17 @@ TEST(RoadGraphTest, FailedReadsAreDeferredAndRetried) {
   store.Reopen(&holder);
   struct Case {
     SysCall call;
+    int skip;
     int detail;
-  } cases[] = {{SysCall::kOpen, kSliceFileUnopenable}, {SysCall::kPread, kSliceUnreadable},
-               {SysCall::kFstat, kSliceUnreadable}};
+  } cases[] = {{SysCall::kOpen, 0, kSliceFileUnopenable},
+               {SysCall::kPread, 0, kSliceUnreadable},
+               // The open reads the file's type, the read its length.
+               {SysCall::kFstat, 0, kSliceFileUnopenable},
+               {SysCall::kFstat, 1, kSliceUnreadable}};
   for (const Case& c : cases) {
     RoadGraph graph(store.dir(), store.index());
     RoadGraphTile tile(&plain, &graph, 0, 9, 0);
-    fake.Fail(c.call, EIO);
+    fake.Fail(c.call, EIO, 1, c.skip);
     EXPECT_EQ(graph.LoadTile(&tile, 0, 0), nullptr);
     EXPECT_EQ(graph.TakeDeferredStatus().logged_code(), c.detail);
     EXPECT_NE(graph.LoadTile(&tile, 0, 0), nullptr);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "offline/common/io/detail_codes.h"
 #include "offline/common/io/fault_injecting_system_calls.h"
 #include "offline/common/io/resource_test_writer.h"
 #include "proto/client/offline_api_protos.pb.h"
@@ -19,6 +20,7 @@
 #include "offline/routing/store/stored_message_file.h"
 #include "proto/routing/routile_fixture.h"
 #include "strings/stringprintf.h"
+#include "testing/fifo.h"
 #include "util/hash/hash.h"
 
 namespace zud {
@@ -410,6 +412,25 @@ TEST_F(RoutingDataStoreTest, FindsCellsByPointInModifiedAndStoredSuperblocks) {
                 })
                 .logged_code(),
             kStoreBadTileCoordinates);
+}
+
+TEST_F(RoutingDataStoreTest, ResourcePathsThatNameNoRegularFileAreRefused) {
+  ASSERT_TRUE(store_->BeginTransaction().ok());
+  const std::set<std::string> before = Files();
+  Fifo fifo(::testing::TempDir() + "/routing_store_fifo." + std::to_string(getpid()));
+  ASSERT_FALSE(fifo.path().empty());
+  const ResourceFile file = BuildResourceFile(ResourceFileSpec());
+  for (const std::string& path : {fifo.path(), std::string("/dev/zero"), dir_}) {
+    SCOPED_TRACE(path);
+    Status status;
+    EXPECT_TRUE(fifo.ReturnsUnaided([&] {
+      status = store_->ProcessRoutingResource(GroupIdentifier(1000, 777), path, "",
+                                              file.verification);
+    }));
+    EXPECT_EQ(status.logged_code(), kResourceNoFileStream);
+    EXPECT_EQ(status.error(), "the resource file is not a regular file");
+  }
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(RoutingDataStoreTest, OperationsNeedAnOpenTransaction) {
