@@ -1,19 +1,17 @@
 #include "imagery/viewer/render/quillmesh_node_census.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <string_view>
 
 #include "imagery/viewer/render/quillmesh_node.h"
-#include "serialization/coded_input_stream.h"
+#include "imagery/viewer/render/wire_walk.h"
 #include "serialization/wire_format_lite.h"
 
 namespace geo_imagery_viewer_lib_render {
 
 namespace {
 
-using zud::CodedInputStream;
 using zud::WireFormatLite;
 
 // The fields counted. A NodeData's field 6 is one mesh however many records carry it (they
@@ -27,34 +25,6 @@ constexpr int kMeshIndices = 3;
 constexpr int kMeshTextures = 6;
 constexpr int kMeshLayerCounts = 8;
 constexpr int kTextureImages = 1;
-
-// Calls visit(field number, wire type, bytes) for every field of `message` in order. `bytes`
-// views the contents of a length-delimited field in place; the values of other wire types are
-// skipped as the parser skips unknown fields, and `bytes` is empty for them. False when
-// `message` is not well formed or when a visit returns false (which stops the walk).
-template <typename Visit>
-bool ForEachField(std::string_view message, Visit&& visit) {
-  if (message.size() > static_cast<size_t>(INT_MAX)) return false;
-  CodedInputStream input(reinterpret_cast<const uint8_t*>(message.data()),
-                         static_cast<int>(message.size()));
-  for (;;) {
-    const uint32_t tag = input.ReadTag();
-    if (tag == 0) return input.ConsumedEntireMessage();
-    const WireFormatLite::WireType type = WireFormatLite::GetTagWireType(tag);
-    std::string_view field;
-    if (type == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
-      uint32_t length = 0;
-      if (!input.ReadVarint32(&length)) return false;
-      if (length > static_cast<uint32_t>(input.BufferSize())) return false;
-      // The stream reads the array itself: its position is the offset in `message`.
-      field = message.substr(static_cast<size_t>(input.CurrentPosition()), length);
-      input.Advance(static_cast<int>(length));
-    } else if (!WireFormatLite::SkipField(&input, tag)) {
-      return false;
-    }
-    if (!visit(WireFormatLite::GetTagFieldNumber(tag), type, field)) return false;
-  }
-}
 
 // Whether a field of this wire type holds a message or bytes.
 bool Delimited(WireFormatLite::WireType type) {

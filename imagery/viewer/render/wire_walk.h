@@ -6,7 +6,9 @@
 #ifndef ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
 #define ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
 
+#include <climits>
 #include <cstdint>
+#include <string_view>
 
 #include "serialization/coded_input_stream.h"
 #include "serialization/wire_format_lite.h"
@@ -59,6 +61,33 @@ inline bool CountPackedVarints(zud::CodedInputStream& in, int64_t* count) {
   }
   in.PopLimit(outer);
   return read;
+}
+
+// Calls `visit(field number, wire type, bytes)` for every field of the serialized message
+// `message` in order. `bytes` views the contents of a length-delimited field in place; fields
+// of other wire types are skipped as the parser skips unknown fields, with `bytes` empty.
+// False when `message` is not well formed or a visit returns false (which stops the walk).
+template <typename Visit>
+bool ForEachField(std::string_view message, Visit&& visit) {
+  using Wire = zud::WireFormatLite;
+  if (message.size() > static_cast<size_t>(INT_MAX)) return false;
+  zud::CodedInputStream in(reinterpret_cast<const uint8_t*>(message.data()),
+                           static_cast<int>(message.size()));
+  return WalkFields(in, [&](uint32_t tag) {
+    const Wire::WireType type = Wire::GetTagWireType(tag);
+    std::string_view field;
+    if (type == Wire::WIRETYPE_LENGTH_DELIMITED) {
+      uint32_t length = 0;
+      if (!in.ReadVarint32(&length)) return false;
+      if (length > static_cast<uint32_t>(in.BytesUntilLimit())) return false;
+      // The stream reads the array itself: its position is the offset in `message`.
+      field = message.substr(static_cast<size_t>(in.CurrentPosition()), length);
+      if (!in.Skip(static_cast<int>(length))) return false;
+    } else if (!Wire::SkipField(&in, tag)) {
+      return false;
+    }
+    return visit(Wire::GetTagFieldNumber(tag), type, field);
+  });
 }
 
 }  // namespace geo_imagery_viewer_lib_render
