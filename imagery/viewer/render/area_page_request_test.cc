@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "imagery/viewer/render/area_pages.h"
 #include "imagery/viewer/testing/photo_writers.h"
+#include "imagery/viewer/testing/wire_writers.h"
 #include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
@@ -185,25 +186,8 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
   }
 }
 
-// Wire bytes written by hand, for answers whose size is the point.
-std::string Varint(uint64_t v) {
-  std::string bytes;
-  for (; v >= 0x80; v >>= 7) bytes.push_back(static_cast<char>(v | 0x80));
-  bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-// A length-delimited field.
-std::string Field(int number, const std::string& payload) {
-  return Varint(static_cast<uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
-}
-
-std::string Repeat(const std::string& piece, int64_t times) {
-  std::string bytes;
-  bytes.reserve(piece.size() * static_cast<size_t>(times));
-  for (int64_t i = 0; i < times; ++i) bytes += piece;
-  return bytes;
-}
+using testing::Field;
+using testing::Repeat;
 
 // Answers at each limit and one entry past it, counted over every occurrence of a field. What
 // a page holds grows with its entries (2 bytes of answer for an empty vertex, over 100 held):
