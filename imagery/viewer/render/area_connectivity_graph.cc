@@ -54,12 +54,28 @@ AreaConnectivityGraph::~AreaConnectivityGraph() = default;
 AreaPage* AreaConnectivityGraph::MakePage(const std::string& key, const PageBounds& bounds) {
   const auto it = pages_.find(key);
   if (it != pages_.end()) return &it->second;
-  if (pages_.size() >= static_cast<size_t>(kMaxAreaPages)) return nullptr;
+  if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) ||
+      ObjectsHeld() > kMaxAreaGraphObjects - kMaxAreaObjects) {
+    return nullptr;
+  }
   AreaPage& page = pages_[key];
   page.bounds = bounds;
   page.request = std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key));
   page.serial = ++serials_;
   return &page;
+}
+
+int64_t AreaConnectivityGraph::ObjectsHeld() const {
+  int64_t held = 0;
+  for (const auto& [key, page] : pages_) {
+    const int32_t state = page.request->state;
+    if (state == kRequestAnswered) {
+      held += page.request->objects;
+    } else if (state != kRequestFailed) {
+      held += kMaxAreaObjects;
+    }
+  }
+  return held;
 }
 
 void AreaConnectivityGraph::Update(const ViewCamera& camera, const Photo* photo,
@@ -123,14 +139,16 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
     if (centreRequest_->MarkHandedOut()) network->PerformRequest(centreRequest_.get());
   } else if (IsAnswered(*centreRequest_)) {
     // Only pages in flight are left (Update): when they fill the graph, the page around the
-    // camera takes the place of the first.
+    // camera takes the place of the first. It is adopted whatever the object budget: its
+    // answer is held already.
     const std::string& key = centreRequest_->Key();
     if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) && pages_.count(key) == 0) {
       pages_.erase(pages_.begin());
     }
-    AreaPage* page = MakePage(key, centreRequest_->Bounds());
-    page->request = std::move(centreRequest_);
-    page->serial = ++serials_;
+    const auto [it, made] = pages_.try_emplace(key);
+    if (made) it->second.bounds = centreRequest_->Bounds();
+    it->second.request = std::move(centreRequest_);
+    it->second.serial = ++serials_;
   }
 }
 

@@ -39,6 +39,18 @@ inline constexpr double kAlignedRailCosine = 0.499999974763217;
 // the pages it reaches unmade (later traversals make them once pages are dropped), and the
 // page around the camera, which always becomes a page, takes the place of one in flight.
 inline constexpr int kMaxAreaPages = 64;
+// The most objects (strings and messages of the parsed answers, kMaxAreaObjects at most per
+// page) the graph's pages may hold: 4 pages of the most objects, or all 64 pages at 65,536
+// objects each, where a real page of some thousand photos has some ten thousand. A page's
+// objects are known once it is answered; until then it may be answered with up to
+// kMaxAreaObjects and counts as that many. A page that would take the graph past the budget is
+// not made, as a page past the page bound; it is made by a later traversal once pages have
+// been answered with fewer objects or dropped. So the pages never hold more than this, and
+// the page around the camera, made outside the graph and adopted whatever the budget, one
+// page more: with the messages of a page about 50 bytes held per object, some 250 MiB of
+// objects besides the answers' bytes. Without it 64 pages in flight, which hostile answers of
+// the most objects each would make about 3.4 GiB, were made at once.
+inline constexpr int64_t kMaxAreaGraphObjects = 4 * kMaxAreaObjects;
 
 // Answers of Query.
 inline constexpr int32_t kNotInGraph = 0;
@@ -80,8 +92,12 @@ class AreaConnectivityGraph {
   int32_t generation() const { return generation_; }
 
  private:
-  // The page `key`, made with `bounds` when new; null when it is new and the graph is full.
+  // The page `key`, made with `bounds` when new; null when it is new and the graph is full
+  // (by pages or by objects).
   AreaPage* MakePage(const std::string& key, const PageBounds& bounds);
+  // The objects the pages hold, those not answered yet counted as kMaxAreaObjects (failed
+  // ones as none). O(pages).
+  int64_t ObjectsHeld() const;
   void Traverse(AreaPage& start, const std::string& startKey, api::NetworkService* network);
   void UpdateCentre(double longitude, double latitude, api::NetworkService* network);
 

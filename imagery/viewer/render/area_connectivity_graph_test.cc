@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -358,6 +359,80 @@ TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
     EXPECT_TRUE(rails.empty());
     EXPECT_LE(lookups, uint64_t{32} * kPages * kNeighbours) << shared;
   }
+}
+
+// The objects the graph's pages may come to hold: an answered page's own, kMaxAreaObjects for
+// one still to be answered.
+int64_t ObjectsBudgeted(const AreaConnectivityGraph& graph) {
+  int64_t objects = 0;
+  for (const auto& [key, page] : graph.pages()) {
+    const int32_t state = page.request->state;
+    if (state == kRequestAnswered) objects += page.request->objects;
+    if (state == kRequestNone || state == kRequestScheduled) objects += kMaxAreaObjects;
+  }
+  return objects;
+}
+
+// Pages that name each other and list the neighbours of one photo in each other's areas, all
+// wanted at once, answered only when the test answers them. Each page in flight may still be
+// answered with kMaxAreaObjects objects (about 50 MiB held): the graph makes no more of them
+// than its object budget allows (without it, all 64 were in flight, which could hold over
+// 3 GiB); once answered with small pages, the pages refused before are made by later updates,
+// up to the page bound.
+TEST_F(AreaConnectivityGraphTest, PagesInFlightStayWithinTheObjectBudget) {
+  constexpr int kPages = 80;
+  const auto area = [](int i) -> PageBounds {
+    const double west = 13 + i * 1e-3;
+    return {west, 48, west + 5e-4, 48 + 5e-4};
+  };
+  const auto middle = [&area](int i) {
+    const PageBounds a = area(i);
+    return std::pair<double, double>{(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
+  };
+  const auto [x, y] = middle(0);
+  std::vector<uint32_t> neighbours(kPages - 1);
+  std::iota(neighbours.begin(), neighbours.end(), 1u);
+  std::map<std::string, std::string> answers;  // by URL
+  for (int i = 0; i < kPages; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    geo_photo_service::AreaConnectivityResponse page;
+    page.set_token(key);
+    SetRectangle(page.mutable_area(), area(i));
+    page.set_owned_vertex_count(1);
+    AddPageVertex(&page, "x", x, y, neighbours);
+    for (int j = 1; j < kPages; ++j) {
+      const auto [longitude, latitude] = middle(j);
+      AddPageVertex(&page, "n" + std::to_string(j), longitude, latitude, {});
+      AddPageToken(&page, "p" + std::to_string(j), area(j));
+    }
+    answers[TokenUrl(key)] = page.SerializeAsString();
+    if (i == 0) answers[BuildAreaConnectivityUrl(config_, x, y)] = answers[TokenUrl(key)];
+  }
+  testing::HoldingNetworkService network;
+  const auto answerHeld = [&] {
+    for (const auto& container : network.held) {
+      const std::string& bytes = answers.at(container->GetUrl());
+      container->OnRequestScheduled();
+      container->OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    network.held.clear();
+  };
+  const ViewCamera camera = CameraAt(x, y);
+  graph_.Update(camera, nullptr, &network);
+  answerHeld();
+  graph_.Update(camera, nullptr, &network);
+  ASSERT_EQ(Keys(graph_), std::vector<std::string>{"p0"});
+  size_t most = 0;
+  for (int round = 0; round < kPages; ++round) {
+    std::vector<RailVertex> rails;
+    graph_.GetRails(AreaMapBuilder::Id('x'), &rails);  // wants every page
+    graph_.Update(camera, nullptr, &network);
+    ASSERT_LE(ObjectsBudgeted(graph_), kMaxAreaGraphObjects) << round;
+    most = std::max(most, network.held.size());
+    answerHeld();
+  }
+  EXPECT_EQ(most, static_cast<size_t>(kMaxAreaGraphObjects / kMaxAreaObjects) - 1);
+  EXPECT_EQ(graph_.pages().size(), static_cast<size_t>(kMaxAreaPages));
 }
 
 // One page whose photo x links to n photos outside it, photo j in the area of token j alone:

@@ -58,6 +58,14 @@ inline constexpr int64_t kMaxAreaVertices = 65536;
 inline constexpr int64_t kMaxAreaNeighbourNumbers = 16 * kMaxAreaVertices;
 inline constexpr int64_t kMaxAreaTokens = 4096;
 inline constexpr int64_t kMaxAreaTargetTexts = kMaxAreaVertices;
+// The counts above bound what the viewer reads of a page, not what its parse builds: a vertex's
+// target may carry any of its optional sub-messages, each empty one 2 bytes of answer and a
+// message held. So the objects of an answer (its strings and messages, as CountMessageObjects
+// counts them) are bounded too: 16 per vertex at the most vertices, where a real vertex has
+// about ten (its target, key, id, location, position, elevation, neighbour list). The limit
+// bounds a page's objects to about 50 MiB; a 3.5 MB answer of the most vertices, each target
+// of 25 empty sub-messages and strings, held 86 MiB.
+inline constexpr int64_t kMaxAreaObjects = 16 * kMaxAreaVertices;
 
 class AreaPageRequest : public api::NetworkRequest {
  public:
@@ -94,6 +102,9 @@ class AreaPageRequest : public api::NetworkRequest {
   // never the first to contain a point). The graph looks them up through one index of all
   // its pages' token areas (AnsweredPages).
   std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
+  // The objects of the answer (at most kMaxAreaObjects), counted before it was parsed: what
+  // the graph budgets the page's memory by.
+  int64_t objects = 0;
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }

@@ -206,6 +206,18 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
   };
   constexpr int64_t kVertices = kMaxAreaVertices, kNumbers = kMaxAreaNeighbourNumbers;
   constexpr int64_t kTexts = kMaxAreaTargetTexts;
+  constexpr int64_t kObjects = kMaxAreaObjects;
+  // A target of 25 empty sub-messages and strings (key and id; a camera with its location of
+  // five and its size; a location of five; a description with a text of two strings and five
+  // more texts), 56 bytes of answer.
+  const std::string location = Field(1, "") + Field(2, "") + Field(3, "") + Field(4, "") + Field(5, "");
+  const std::string emptyTarget =
+      Field(1, Field(2, "")) + Field(2, Field(1, location) + Field(2, "")) + Field(3, location) +
+      Field(4, Field(1, Field(1, "") + Field(2, "")) + Field(4, "") + Field(5, "") +
+                   Field(6, "") + Field(7, "") + Field(8, ""));
+  // A vertex whose target holds `n` empty cameras (which the parse merges; each is counted):
+  // n + 2 objects.
+  const auto cameras = [&](int64_t n) { return vertex(Field(1, Repeat(Field(2, ""), n))); };
   struct Case {
     const char* what;
     std::string answer;
@@ -223,6 +235,11 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
       {"the most texts in the targets", graph(vertex(texts(kTexts))), true},
       {"a text more, over two targets", graph(vertex(texts(kTexts / 2 + 1) + texts(kTexts / 2))),
        false},
+      {"the most objects", graph(cameras(kObjects - 3)), true},
+      {"an object more, over two vertices",
+       graph(cameras(kObjects / 2 - 2) + cameras(kObjects / 2 - 1)), false},
+      {"the most vertices, each of a target of 25 empty objects",
+       graph(Repeat(vertex(Field(1, emptyTarget)), kVertices)), false},
       {"the longest answer", sized(kMaxAreaAnswerBytes), true},
       {"a byte more", sized(kMaxAreaAnswerBytes + 1), false},
   };
@@ -230,14 +247,17 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
     AreaPageRequest request("");
     request.MarkHandedOut();
     uint64_t allocations = 0;
+    int64_t held = 0;
     {
       const zud::AllocationMeter meter;
       request.ReportSuccess(c.answer.data(), static_cast<int64_t>(c.answer.size()));
       allocations = meter.count();
+      held = meter.held();
     }
     EXPECT_EQ(request.state, c.accepted ? kRequestAnswered : kRequestFailed) << c.what;
     if (!c.accepted) {
-      EXPECT_EQ(allocations, 0u) << c.what;
+      EXPECT_EQ(allocations, 0u) << c.what << ": " << c.answer.size() << " bytes of answer, "
+                                 << held << " held";
       EXPECT_EQ(request.response, nullptr) << c.what;
     }
   }

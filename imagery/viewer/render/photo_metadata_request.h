@@ -34,13 +34,13 @@ inline constexpr double kDefaultGroundDistance = 2.8;
 // Limits of ours on a metadata or single-image search answer, checked on its bytes before it is
 // parsed; an answer over one is unusable (state 2). A parse builds a message or a string for
 // every length-delimited field, however short: an empty sub-message is 2 bytes of answer and
-// 50 to 200 bytes held, so what an answer holds is bounded by its objects as well as its bytes
-// (an answer of 1 MiB of empty navigation channels held over 40 MiB, for as long as the photo
-// stays in the cache). A real photo's metadata has a few channels of some tens of targets
-// (about ten objects each) and overlays of some hundred kilobytes: a few thousand objects and
-// well under 1 MiB. The limits stay far above that: 4 MiB of answer and 65,536 objects (as
-// counted by CountMessageObjects), which bound what one answer holds to about 4 MiB of bytes and
-// 13 MiB of objects.
+// 48 to 176 bytes held (an empty navigation channel the most), so what an answer holds is
+// bounded by its objects as well as its bytes (an answer of 1 MiB of empty navigation channels
+// held 88 MiB, for as long as the photo stayed in the cache). A real photo's metadata has a
+// few channels of some tens of targets (about ten objects each) and overlays of some hundred
+// kilobytes: a few thousand objects and well under 1 MiB. The limits stay far above that:
+// 4 MiB of answer and 65,536 objects (as CountMessageObjects counts them), which bound what one
+// answer holds to its 4 MiB of bytes and about 11 MiB of objects.
 inline constexpr int64_t kMaxMetadataAnswerBytes = int64_t{4} << 20;
 inline constexpr int64_t kMaxMetadataAnswerObjects = 65536;
 
