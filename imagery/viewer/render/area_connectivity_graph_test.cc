@@ -56,6 +56,29 @@ std::vector<std::string> Ids(const std::vector<RailVertex>& rails) {
   return ids;
 }
 
+// Page i of a row of small pages along latitude 48 from longitude `west`, and its middle.
+PageBounds RowPage(double west, int i) {
+  const double w = west + i * 1e-3;
+  return {w, 48, w + 5e-4, 48 + 5e-4};
+}
+
+std::pair<double, double> Middle(const PageBounds& a) {
+  return {(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
+}
+
+// A page `key` of `bounds` whose one own photo x, at (x, y), lists `neighbours`.
+geo_photo_service::AreaConnectivityResponse PageOwningX(const std::string& key,
+                                                        const PageBounds& bounds, double x,
+                                                        double y,
+                                                        const std::vector<uint32_t>& neighbours) {
+  geo_photo_service::AreaConnectivityResponse page;
+  page.set_token(key);
+  SetRectangle(page.mutable_area(), bounds);
+  page.set_owned_vertex_count(1);
+  AddPageVertex(&page, "x", x, y, neighbours);
+  return page;
+}
+
 class AreaConnectivityGraphTest : public ::testing::Test {
  protected:
   // Serves the builder's pages, and its page around `photo` at that photo's centre URL, then
@@ -313,15 +336,9 @@ TEST_F(AreaConnectivityGraphTest, FindRailTargetPrefersNearBeforeAligned) {
 TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
   constexpr int kPages = 200;
   constexpr int kNeighbours = 200;
-  const auto area = [](int i) -> PageBounds {
-    const double west = 11 + i * 1e-3;
-    return {west, 48, west + 5e-4, 48 + 5e-4};
-  };
+  const auto area = [](int i) { return RowPage(11, i); };
   // Neighbour j lies in the middle of page 1 + j % (kPages - 1); x in the middle of page 0.
-  const auto middle = [&area](int i) {
-    const PageBounds a = area(i);
-    return std::pair<double, double>{(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
-  };
+  const auto middle = [&area](int i) { return Middle(area(i)); };
   const auto [x, y] = middle(0);
   std::vector<uint32_t> neighbours(kNeighbours);
   std::iota(neighbours.begin(), neighbours.end(), 1u);
@@ -330,11 +347,7 @@ TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
     AreaConnectivityGraph graph(&holder_);
     for (int i = 0; i < kPages; ++i) {
       const std::string key = "p" + std::to_string(i);
-      geo_photo_service::AreaConnectivityResponse page;
-      page.set_token(key);
-      SetRectangle(page.mutable_area(), area(i));
-      page.set_owned_vertex_count(1);
-      AddPageVertex(&page, "x", x, y, neighbours);
+      auto page = PageOwningX(key, area(i), x, y, neighbours);
       for (int j = 0; j < kNeighbours; ++j) {
         const auto [longitude, latitude] = middle(1 + j % (kPages - 1));
         const std::string id = "n" + (shared ? "" : std::to_string(i) + ".") + std::to_string(j);
@@ -381,25 +394,15 @@ int64_t ObjectsBudgeted(const AreaConnectivityGraph& graph) {
 // up to the page bound.
 TEST_F(AreaConnectivityGraphTest, PagesInFlightStayWithinTheObjectBudget) {
   constexpr int kPages = 80;
-  const auto area = [](int i) -> PageBounds {
-    const double west = 13 + i * 1e-3;
-    return {west, 48, west + 5e-4, 48 + 5e-4};
-  };
-  const auto middle = [&area](int i) {
-    const PageBounds a = area(i);
-    return std::pair<double, double>{(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
-  };
+  const auto area = [](int i) { return RowPage(13, i); };
+  const auto middle = [&area](int i) { return Middle(area(i)); };
   const auto [x, y] = middle(0);
   std::vector<uint32_t> neighbours(kPages - 1);
   std::iota(neighbours.begin(), neighbours.end(), 1u);
   std::map<std::string, std::string> answers;  // by URL
   for (int i = 0; i < kPages; ++i) {
     const std::string key = "p" + std::to_string(i);
-    geo_photo_service::AreaConnectivityResponse page;
-    page.set_token(key);
-    SetRectangle(page.mutable_area(), area(i));
-    page.set_owned_vertex_count(1);
-    AddPageVertex(&page, "x", x, y, neighbours);
+    auto page = PageOwningX(key, area(i), x, y, neighbours);
     for (int j = 1; j < kPages; ++j) {
       const auto [longitude, latitude] = middle(j);
       AddPageVertex(&page, "n" + std::to_string(j), longitude, latitude, {});

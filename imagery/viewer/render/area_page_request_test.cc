@@ -210,7 +210,8 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
   // A target of 25 empty sub-messages and strings (key and id; a camera with its location of
   // five and its size; a location of five; a description with a text of two strings and five
   // more texts), 56 bytes of answer.
-  const std::string location = Field(1, "") + Field(2, "") + Field(3, "") + Field(4, "") + Field(5, "");
+  const std::string location =
+      Field(1, "") + Field(2, "") + Field(3, "") + Field(4, "") + Field(5, "");
   const std::string emptyTarget =
       Field(1, Field(2, "")) + Field(2, Field(1, location) + Field(2, "")) + Field(3, location) +
       Field(4, Field(1, Field(1, "") + Field(2, "")) + Field(4, "") + Field(5, "") +
@@ -281,15 +282,7 @@ TEST(AreaPageRequestTest, CountingRefusesOnlyWhatTheParserRefuses) {
   const std::string sample = response.SerializeAsString() +
                              Field(2, Field(2, Field(2, "\x01\x00\x81\x01"))) +
                              "\x0b\x08\x01\x0c";
-  std::vector<std::string> answers;
-  for (size_t i = 0; i < sample.size(); ++i) {
-    answers.push_back(sample.substr(0, i));
-    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
-      std::string bent = sample;
-      bent[i] = static_cast<char>(value);
-      answers.push_back(bent);
-    }
-  }
+  const std::vector<std::string> answers = testing::BentBytes(sample);
   for (const std::string& answer : answers) {
     Response parsed;
     const bool parses = parsed.ParseFromString(answer) && parsed.has_graph();

@@ -303,15 +303,7 @@ TEST(PhotoMetadataRequestTest, CountingRefusesOnlyWhatIsOverALimit) {
                  t::AddTarget(sample.mutable_navigation_channel(0), 2, "n", 48.1, 9.1));
   sample.mutable_description()->add_field_3()->set_text("t");
   const std::string bytes = t::MetadataAnswer({sample}) + "\x0b\x08\x01\x0c";
-  std::vector<std::string> answers;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    answers.push_back(bytes.substr(0, i));
-    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
-      std::string bent = bytes;
-      bent[i] = static_cast<char>(value);
-      answers.push_back(bent);
-    }
-  }
+  const std::vector<std::string> answers = t::BentBytes(bytes);
   for (const std::string& answer : answers) {
     geo_photo_service::MetadataResponse parsed;
     const bool parses = parsed.ParseFromString(answer) && parsed.photo_metadata_size() == 1 &&

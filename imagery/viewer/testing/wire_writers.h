@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace geo_imagery_viewer_lib_render::testing {
 
@@ -26,6 +27,20 @@ inline std::string Repeat(const std::string& piece, int64_t times) {
   bytes.reserve(piece.size() * static_cast<size_t>(times));
   for (int64_t i = 0; i < times; ++i) bytes += piece;
   return bytes;
+}
+
+// `sample` bent every way a walk of its fields must follow the parser in: each of its prefixes,
+// and each byte in turn set to 0x00, 0x01, 0x7f, 0x80 and 0xff.
+inline std::vector<std::string> BentBytes(const std::string& sample) {
+  std::vector<std::string> bent;
+  for (size_t i = 0; i < sample.size(); ++i) {
+    bent.push_back(sample.substr(0, i));
+    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
+      bent.push_back(sample);
+      bent.back()[i] = static_cast<char>(value);
+    }
+  }
+  return bent;
 }
 
 }  // namespace geo_imagery_viewer_lib_render::testing
