@@ -22,10 +22,10 @@ inline std::string Field(int number, const std::string& payload) {
   return Varint(static_cast<uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
 }
 
-inline std::string Repeat(const std::string& piece, int64_t times) {
+inline std::string Repeat(const std::string& unit, int64_t times) {
   std::string bytes;
-  bytes.reserve(piece.size() * static_cast<size_t>(times));
-  for (int64_t i = 0; i < times; ++i) bytes += piece;
+  bytes.reserve(unit.size() * static_cast<size_t>(times));
+  for (int64_t i = 0; i < times; ++i) bytes += unit;
   return bytes;
 }
 
