@@ -54,28 +54,13 @@ AreaConnectivityGraph::~AreaConnectivityGraph() = default;
 AreaPage* AreaConnectivityGraph::MakePage(const std::string& key, const PageBounds& bounds) {
   const auto it = pages_.find(key);
   if (it != pages_.end()) return &it->second;
-  if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) ||
-      ObjectsHeld() > kMaxAreaGraphObjects - kMaxAreaObjects) {
-    return nullptr;
-  }
+  if (pages_.size() >= static_cast<size_t>(kMaxAreaPages)) return nullptr;
   AreaPage& page = pages_[key];
   page.bounds = bounds;
-  page.request = std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key));
+  page.request =
+      std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key), objectBudget_);
   page.serial = ++serials_;
   return &page;
-}
-
-int64_t AreaConnectivityGraph::ObjectsHeld() const {
-  int64_t held = 0;
-  for (const auto& [key, page] : pages_) {
-    const int32_t state = page.request->state;
-    if (state == kRequestAnswered) {
-      held += page.request->objects;
-    } else if (state != kRequestFailed) {
-      held += kMaxAreaObjects;
-    }
-  }
-  return held;
 }
 
 void AreaConnectivityGraph::Update(const ViewCamera& camera, const Photo* photo,
@@ -139,8 +124,7 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
     if (centreRequest_->MarkHandedOut()) network->PerformRequest(centreRequest_.get());
   } else if (IsAnswered(*centreRequest_)) {
     // Only pages in flight are left (Update): when they fill the graph, the page around the
-    // camera takes the place of the first. It is adopted whatever the object budget: its
-    // answer is held already.
+    // camera takes the place of the first. Its answer was taken outside the object budget.
     const std::string& key = centreRequest_->Key();
     if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) && pages_.count(key) == 0) {
       pages_.erase(pages_.begin());

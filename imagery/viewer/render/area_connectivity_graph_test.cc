@@ -374,31 +374,23 @@ TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
   }
 }
 
-// The objects the graph's pages may come to hold: an answered page's own, kMaxAreaObjects for
-// one still to be answered.
-int64_t ObjectsBudgeted(const AreaConnectivityGraph& graph) {
-  int64_t objects = 0;
-  for (const auto& [key, page] : graph.pages()) {
-    const int32_t state = page.request->state;
-    if (state == kRequestAnswered) objects += page.request->objects;
-    if (state == kRequestNone || state == kRequestScheduled) objects += kMaxAreaObjects;
-  }
-  return objects;
-}
-
-// Pages that name each other and list the neighbours of one photo in each other's areas, all
-// wanted at once, answered only when the test answers them. Each page in flight may still be
-// answered with kMaxAreaObjects objects (about 50 MiB held): the graph makes no more of them
-// than its object budget allows (without it, all 64 were in flight, which could hold over
-// 3 GiB); once answered with small pages, the pages refused before are made by later updates,
-// up to the page bound.
-TEST_F(AreaConnectivityGraphTest, PagesInFlightStayWithinTheObjectBudget) {
-  constexpr int kPages = 80;
+// Pages that name each other, each answer padded with empty unknown fields (which the count of
+// objects takes for strings or messages) to an eighth of the graph's object budget. Every page
+// is fetched at once, as without a budget, and the answers that do not fit the budget are
+// refused before they are parsed: seven are taken (without the budget, all fifteen, about
+// twice it), the page around the camera outside it. What the pages held is given back when
+// they go.
+TEST_F(AreaConnectivityGraphTest, AnswersHeldStayWithinTheObjectBudget) {
+  constexpr int kPages = 16;
+  constexpr int64_t kPadding = kMaxAreaGraphObjects / 8;
   const auto area = [](int i) { return RowPage(13, i); };
   const auto middle = [&area](int i) { return Middle(area(i)); };
   const auto [x, y] = middle(0);
   std::vector<uint32_t> neighbours(kPages - 1);
   std::iota(neighbours.begin(), neighbours.end(), 1u);
+  std::string padding;
+  // Field 100, length-delimited, empty.
+  for (int64_t k = 0; k < kPadding; ++k) padding.append("\xa2\x06\x00", 3);
   std::map<std::string, std::string> answers;  // by URL
   for (int i = 0; i < kPages; ++i) {
     const std::string key = "p" + std::to_string(i);
@@ -408,7 +400,7 @@ TEST_F(AreaConnectivityGraphTest, PagesInFlightStayWithinTheObjectBudget) {
       AddPageVertex(&page, "n" + std::to_string(j), longitude, latitude, {});
       AddPageToken(&page, "p" + std::to_string(j), area(j));
     }
-    answers[TokenUrl(key)] = page.SerializeAsString();
+    answers[TokenUrl(key)] = page.SerializeAsString() + padding;
     if (i == 0) answers[BuildAreaConnectivityUrl(config_, x, y)] = answers[TokenUrl(key)];
   }
   testing::HoldingNetworkService network;
@@ -425,17 +417,25 @@ TEST_F(AreaConnectivityGraphTest, PagesInFlightStayWithinTheObjectBudget) {
   answerHeld();
   graph_.Update(camera, nullptr, &network);
   ASSERT_EQ(Keys(graph_), std::vector<std::string>{"p0"});
-  size_t most = 0;
-  for (int round = 0; round < kPages; ++round) {
-    std::vector<RailVertex> rails;
-    graph_.GetRails(AreaMapBuilder::Id('x'), &rails);  // wants every page
-    graph_.Update(camera, nullptr, &network);
-    ASSERT_LE(ObjectsBudgeted(graph_), kMaxAreaGraphObjects) << round;
-    most = std::max(most, network.held.size());
-    answerHeld();
+  EXPECT_EQ(graph_.objects_held(), 0);  // the page around the camera
+
+  std::vector<RailVertex> rails;
+  graph_.GetRails(AreaMapBuilder::Id('x'), &rails);  // wants every page
+  graph_.Update(camera, nullptr, &network);
+  EXPECT_EQ(network.held.size(), static_cast<size_t>(kPages - 1));
+  answerHeld();
+  int answered = 0;
+  int64_t objects = 0;
+  for (const auto& [key, page] : graph_.pages()) {
+    if (key == "p0" || page.request->state != kRequestAnswered) continue;
+    ++answered;
+    objects += page.request->objects;
   }
-  EXPECT_EQ(most, static_cast<size_t>(kMaxAreaGraphObjects / kMaxAreaObjects) - 1);
-  EXPECT_EQ(graph_.pages().size(), static_cast<size_t>(kMaxAreaPages));
+  EXPECT_EQ(answered, 7);
+  EXPECT_EQ(graph_.objects_held(), objects);
+  EXPECT_LE(objects, kMaxAreaGraphObjects);
+  graph_.Clear();
+  EXPECT_EQ(graph_.objects_held(), 0);
 }
 
 // One page whose photo x links to n photos outside it, photo j in the area of token j alone:
