@@ -57,7 +57,8 @@ AreaPage* AreaConnectivityGraph::MakePage(const std::string& key, const PageBoun
   if (pages_.size() >= static_cast<size_t>(kMaxAreaPages)) return nullptr;
   AreaPage& page = pages_[key];
   page.bounds = bounds;
-  page.request = std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key));
+  page.request =
+      std::make_unique<AreaPageRequest>(BuildAreaConnectivityUrl(**config_, key), objectBudget_);
   page.serial = ++serials_;
   return &page;
 }
@@ -123,14 +124,15 @@ void AreaConnectivityGraph::UpdateCentre(double longitude, double latitude,
     if (centreRequest_->MarkHandedOut()) network->PerformRequest(centreRequest_.get());
   } else if (IsAnswered(*centreRequest_)) {
     // Only pages in flight are left (Update): when they fill the graph, the page around the
-    // camera takes the place of the first.
+    // camera takes the place of the first. Its answer was taken outside the object budget.
     const std::string& key = centreRequest_->Key();
     if (pages_.size() >= static_cast<size_t>(kMaxAreaPages) && pages_.count(key) == 0) {
       pages_.erase(pages_.begin());
     }
-    AreaPage* page = MakePage(key, centreRequest_->Bounds());
-    page->request = std::move(centreRequest_);
-    page->serial = ++serials_;
+    const auto [it, made] = pages_.try_emplace(key);
+    if (made) it->second.bounds = centreRequest_->Bounds();
+    it->second.request = std::move(centreRequest_);
+    it->second.serial = ++serials_;
   }
 }
 

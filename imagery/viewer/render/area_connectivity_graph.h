@@ -39,6 +39,16 @@ inline constexpr double kAlignedRailCosine = 0.499999974763217;
 // the pages it reaches unmade (later traversals make them once pages are dropped), and the
 // page around the camera, which always becomes a page, takes the place of one in flight.
 inline constexpr int kMaxAreaPages = 64;
+// The most objects (strings and messages of the parsed answers, kMaxAreaObjects at most per
+// page) that the answers of the graph's pages may hold together: 4 pages of the most objects,
+// or all 64 pages at 65,536 objects each, where a real page of some thousand photos has some
+// ten thousand. An answer takes its objects from the budget before it is parsed, and one that
+// does not fit is refused (the page fails, as for a failed fetch), so pages are fetched as
+// they always were, all at once, and hostile answers cannot hold more than this: with the
+// messages of a page about 50 bytes held per object, some 200 MiB, and the page around the
+// camera, fetched outside the graph, one page more. Without it 64 answers of the most objects
+// each held about 3.4 GiB.
+inline constexpr int64_t kMaxAreaGraphObjects = 4 * kMaxAreaObjects;
 
 // Answers of Query.
 inline constexpr int32_t kNotInGraph = 0;
@@ -78,6 +88,8 @@ class AreaConnectivityGraph {
   const std::map<std::string, AreaPage>& pages() const { return pages_; }
   const AreaPageRequest* centre_request() const { return centreRequest_.get(); }
   int32_t generation() const { return generation_; }
+  // The objects the answers of the pages hold, taken from the budget kMaxAreaGraphObjects.
+  int64_t objects_held() const { return objectBudget_->held(); }
 
  private:
   // The page `key`, made with `bounds` when new; null when it is new and the graph is full.
@@ -88,6 +100,9 @@ class AreaConnectivityGraph {
   const api::ServicesConfig* const* config_;
   std::unique_ptr<AreaPageRequest> centreRequest_;
   double lastCentre_[2] = {0, 0};
+  // Shared with the requests of the pages, which may answer on Java threads.
+  const std::shared_ptr<AreaObjectBudget> objectBudget_ =
+      std::make_shared<AreaObjectBudget>(kMaxAreaGraphObjects);
   std::map<std::string, AreaPage> pages_;
   int32_t generation_ = 0;
   std::map<std::string, int32_t> marks_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -53,6 +54,29 @@ std::vector<std::string> Ids(const std::vector<RailVertex>& rails) {
   std::vector<std::string> ids;
   for (const RailVertex& rail : rails) ids.push_back(rail.Target().id.GetId());
   return ids;
+}
+
+// Page i of a row of small pages along latitude 48 from longitude `west`, and its middle.
+PageBounds RowPage(double west, int i) {
+  const double w = west + i * 1e-3;
+  return {w, 48, w + 5e-4, 48 + 5e-4};
+}
+
+std::pair<double, double> Middle(const PageBounds& a) {
+  return {(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
+}
+
+// A page `key` of `bounds` whose one own photo x, at (x, y), lists `neighbours`.
+geo_photo_service::AreaConnectivityResponse PageOwningX(const std::string& key,
+                                                        const PageBounds& bounds, double x,
+                                                        double y,
+                                                        const std::vector<uint32_t>& neighbours) {
+  geo_photo_service::AreaConnectivityResponse page;
+  page.set_token(key);
+  SetRectangle(page.mutable_area(), bounds);
+  page.set_owned_vertex_count(1);
+  AddPageVertex(&page, "x", x, y, neighbours);
+  return page;
 }
 
 class AreaConnectivityGraphTest : public ::testing::Test {
@@ -312,15 +336,9 @@ TEST_F(AreaConnectivityGraphTest, FindRailTargetPrefersNearBeforeAligned) {
 TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
   constexpr int kPages = 200;
   constexpr int kNeighbours = 200;
-  const auto area = [](int i) -> PageBounds {
-    const double west = 11 + i * 1e-3;
-    return {west, 48, west + 5e-4, 48 + 5e-4};
-  };
+  const auto area = [](int i) { return RowPage(11, i); };
   // Neighbour j lies in the middle of page 1 + j % (kPages - 1); x in the middle of page 0.
-  const auto middle = [&area](int i) {
-    const PageBounds a = area(i);
-    return std::pair<double, double>{(a[0] + a[2]) / 2, (a[1] + a[3]) / 2};
-  };
+  const auto middle = [&area](int i) { return Middle(area(i)); };
   const auto [x, y] = middle(0);
   std::vector<uint32_t> neighbours(kNeighbours);
   std::iota(neighbours.begin(), neighbours.end(), 1u);
@@ -329,11 +347,7 @@ TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
     AreaConnectivityGraph graph(&holder_);
     for (int i = 0; i < kPages; ++i) {
       const std::string key = "p" + std::to_string(i);
-      geo_photo_service::AreaConnectivityResponse page;
-      page.set_token(key);
-      SetRectangle(page.mutable_area(), area(i));
-      page.set_owned_vertex_count(1);
-      AddPageVertex(&page, "x", x, y, neighbours);
+      auto page = PageOwningX(key, area(i), x, y, neighbours);
       for (int j = 0; j < kNeighbours; ++j) {
         const auto [longitude, latitude] = middle(1 + j % (kPages - 1));
         const std::string id = "n" + (shared ? "" : std::to_string(i) + ".") + std::to_string(j);
@@ -358,6 +372,70 @@ TEST_F(AreaConnectivityGraphTest, RailLookupsDoNotMultiplyPagesByNeighbours) {
     EXPECT_TRUE(rails.empty());
     EXPECT_LE(lookups, uint64_t{32} * kPages * kNeighbours) << shared;
   }
+}
+
+// Pages that name each other, each answer padded with empty unknown fields (which the count of
+// objects takes for strings or messages) to an eighth of the graph's object budget. Every page
+// is fetched at once, as without a budget, and the answers that do not fit the budget are
+// refused before they are parsed: seven are taken (without the budget, all fifteen, about
+// twice it), the page around the camera outside it. What the pages held is given back when
+// they go.
+TEST_F(AreaConnectivityGraphTest, AnswersHeldStayWithinTheObjectBudget) {
+  constexpr int kPages = 16;
+  constexpr int64_t kPadding = kMaxAreaGraphObjects / 8;
+  const auto area = [](int i) { return RowPage(13, i); };
+  const auto middle = [&area](int i) { return Middle(area(i)); };
+  const auto [x, y] = middle(0);
+  std::vector<uint32_t> neighbours(kPages - 1);
+  std::iota(neighbours.begin(), neighbours.end(), 1u);
+  std::string padding;
+  // Field 100, length-delimited, empty.
+  for (int64_t k = 0; k < kPadding; ++k) padding.append("\xa2\x06\x00", 3);
+  std::map<std::string, std::string> answers;  // by URL
+  for (int i = 0; i < kPages; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    auto page = PageOwningX(key, area(i), x, y, neighbours);
+    for (int j = 1; j < kPages; ++j) {
+      const auto [longitude, latitude] = middle(j);
+      AddPageVertex(&page, "n" + std::to_string(j), longitude, latitude, {});
+      AddPageToken(&page, "p" + std::to_string(j), area(j));
+    }
+    answers[TokenUrl(key)] = page.SerializeAsString() + padding;
+    if (i == 0) answers[BuildAreaConnectivityUrl(config_, x, y)] = answers[TokenUrl(key)];
+  }
+  testing::HoldingNetworkService network;
+  const auto answerHeld = [&] {
+    for (const auto& container : network.held) {
+      const std::string& bytes = answers.at(container->GetUrl());
+      container->OnRequestScheduled();
+      container->OnSuccess(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    network.held.clear();
+  };
+  const ViewCamera camera = CameraAt(x, y);
+  graph_.Update(camera, nullptr, &network);
+  answerHeld();
+  graph_.Update(camera, nullptr, &network);
+  ASSERT_EQ(Keys(graph_), std::vector<std::string>{"p0"});
+  EXPECT_EQ(graph_.objects_held(), 0);  // the page around the camera
+
+  std::vector<RailVertex> rails;
+  graph_.GetRails(AreaMapBuilder::Id('x'), &rails);  // wants every page
+  graph_.Update(camera, nullptr, &network);
+  EXPECT_EQ(network.held.size(), static_cast<size_t>(kPages - 1));
+  answerHeld();
+  int answered = 0;
+  int64_t objects = 0;
+  for (const auto& [key, page] : graph_.pages()) {
+    if (key == "p0" || page.request->state != kRequestAnswered) continue;
+    ++answered;
+    objects += page.request->objects;
+  }
+  EXPECT_EQ(answered, 7);
+  EXPECT_EQ(graph_.objects_held(), objects);
+  EXPECT_LE(objects, kMaxAreaGraphObjects);
+  graph_.Clear();
+  EXPECT_EQ(graph_.objects_held(), 0);
 }
 
 // One page whose photo x links to n photos outside it, photo j in the area of token j alone:

@@ -1,14 +1,17 @@
 // Serves arbitrary bytes as every page answer of the area connectivity graph (the centre page
-// and the pages its tokens name), then asks the graph and a rail set every question on them.
+// and the pages its tokens name), then asks the graph and a rail set every question on them;
+// checks that the count of objects before parsing refuses no answer the parser takes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imagery/viewer/api/request_containers.h"
 #include "imagery/viewer/render/area_connectivity_graph.h"
 #include "imagery/viewer/render/rail_set.h"
+#include "imagery/viewer/render/wire_walk.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -31,6 +34,12 @@ class BytesNetwork : public api::NetworkService {
 constexpr int kMaxQuestions = 64;
 
 void Run(const uint8_t* data, size_t size) {
+  int64_t objects = 0;
+  geo_photo_service::AreaConnectivityResponse parsed;
+  if (parsed.ParseFromArray(data, static_cast<int>(size)) &&
+      !CountMessageObjects(std::string_view(reinterpret_cast<const char*>(data), size), &objects)) {
+    __builtin_trap();
+  }
   AreaPageRequest page("");
   api::NetworkRequestContainer(&page).OnSuccess(reinterpret_cast<const char*>(data),
                                                 static_cast<int64_t>(size));

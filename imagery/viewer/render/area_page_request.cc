@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include "imagery/viewer/render/area_lookup_counter.h"
 #include "imagery/viewer/render/wire_walk.h"
@@ -95,7 +96,11 @@ bool CountAnswer(const char* data, int size, AnswerCounts* counts) {
 
 static_assert(kMaxAreaAnswerBytes <= std::numeric_limits<int>::max(), "the parser takes an int");
 
-AreaPageRequest::~AreaPageRequest() { DetachFromContainer(); }
+AreaPageRequest::~AreaPageRequest() {
+  // Once detached no answer can arrive: the objects taken are final.
+  DetachFromContainer();
+  if (budget_ != nullptr) budget_->GiveBack(objects);
+}
 
 void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
   MoveIfPending(state, [&] { return TakeAnswer(data, length); });
@@ -104,13 +109,17 @@ void AreaPageRequest::OnSuccess(const char* data, int64_t length) {
 int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
   // Counted before anything is built: a refused answer allocates nothing.
   AnswerCounts counts;
-  const bool usable = data != nullptr && length > 0 && length <= kMaxAreaAnswerBytes &&
-                      CountAnswer(data, static_cast<int>(length), &counts) &&
-                      counts.WithinLimits();
+  int64_t answerObjects = 0;
+  const bool usable =
+      data != nullptr && length > 0 && length <= kMaxAreaAnswerBytes &&
+      CountAnswer(data, static_cast<int>(length), &counts) && counts.WithinLimits() &&
+      CountMessageObjects(std::string_view(data, static_cast<size_t>(length)), &answerObjects) &&
+      answerObjects <= kMaxAreaObjects && (budget_ == nullptr || budget_->TryTake(answerObjects));
   std::unique_ptr<geo_photo_service::AreaConnectivityResponse> parsed;
   if (usable) parsed = std::make_unique<geo_photo_service::AreaConnectivityResponse>();
   if (!usable || !parsed->ParseFromArray(data, static_cast<int>(length)) ||
       !parsed->has_graph()) {
+    if (usable && budget_ != nullptr) budget_->GiveBack(answerObjects);
     vertexIndex.clear();
     tokenAreas.clear();
     response.reset();
@@ -127,6 +136,7 @@ int32_t AreaPageRequest::TakeAnswer(const char* data, int64_t length) {
     return a.second < b.second;
   });
   vertexIndex = std::move(index);
+  objects = answerObjects;
   tokenAreas = TokenAreasOf(*parsed);
   response = std::move(parsed);
   return kRequestAnswered;

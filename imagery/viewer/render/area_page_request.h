@@ -18,6 +18,7 @@
 #include "imagery/viewer/api/photo_id.h"
 #include "imagery/viewer/api/requests.h"
 #include "imagery/viewer/gl/math/vector_math.h"
+#include "imagery/viewer/render/area_object_budget.h"
 #include "imagery/viewer/render/photo_metadata_request.h"
 #include "proto/photo/metadataservice.pb.h"
 
@@ -58,10 +59,22 @@ inline constexpr int64_t kMaxAreaVertices = 65536;
 inline constexpr int64_t kMaxAreaNeighbourNumbers = 16 * kMaxAreaVertices;
 inline constexpr int64_t kMaxAreaTokens = 4096;
 inline constexpr int64_t kMaxAreaTargetTexts = kMaxAreaVertices;
+// The counts above bound what the viewer reads of a page, not what its parse builds: a vertex's
+// target may carry any of its optional sub-messages, each empty one 2 bytes of answer and a
+// message held. So the objects of an answer (its strings and messages, as CountMessageObjects
+// counts them) are bounded too: 16 per vertex at the most vertices, where a real vertex has
+// about ten (its target, key, id, location, position, elevation, neighbour list). The limit
+// bounds a page's objects to about 50 MiB; a 3.5 MB answer of the most vertices, each target
+// of 25 empty sub-messages and strings, held 86 MiB.
+inline constexpr int64_t kMaxAreaObjects = 16 * kMaxAreaVertices;
 
 class AreaPageRequest : public api::NetworkRequest {
  public:
-  explicit AreaPageRequest(const std::string& url) : api::NetworkRequest(url) {}
+  // An answer takes its objects from `budget`, when there is one, before it is parsed, and
+  // gives them back when the request is destroyed; an answer that does not fit is refused.
+  explicit AreaPageRequest(const std::string& url,
+                           std::shared_ptr<AreaObjectBudget> budget = nullptr)
+      : api::NetworkRequest(url), budget_(std::move(budget)) {}
   ~AreaPageRequest() override;
 
   // The vertex number of the photo `id` in this page (its first one), or -1.
@@ -94,12 +107,16 @@ class AreaPageRequest : public api::NetworkRequest {
   // never the first to contain a point). The graph looks them up through one index of all
   // its pages' token areas (AnsweredPages).
   std::vector<std::pair<PageBounds, const std::string*>> tokenAreas;
+  // The objects of the answer (at most kMaxAreaObjects), counted before it was parsed and
+  // taken from the budget.
+  int64_t objects = 0;
 
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
-  // Accepts an AreaConnectivityResponse with a graph within the limits above (state 3, the
-  // vertex index built first); anything else is state 2, and an answer over a limit is
-  // refused from a walk of its bytes, before anything is allocated. Answers to a page already
+  // Accepts an AreaConnectivityResponse with a graph within the limits above whose objects fit
+  // the budget (state 3, the vertex index built first); anything else is state 2, and an
+  // answer over a limit or the budget is refused from a walk of its bytes, before anything is
+  // allocated. Answers to a page already
   // answered or failed are ignored: the GL thread may be reading the first one.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
@@ -107,6 +124,8 @@ class AreaPageRequest : public api::NetworkRequest {
  private:
   // Reads an answer into the page; the state it reaches (see OnSuccess).
   int32_t TakeAnswer(const char* data, int64_t length);
+
+  const std::shared_ptr<AreaObjectBudget> budget_;
 };
 
 // A vertex of an answered page, by reference: what the rail questions of the graph and the rail

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "imagery/viewer/render/area_pages.h"
 #include "imagery/viewer/testing/photo_writers.h"
+#include "imagery/viewer/testing/wire_writers.h"
 #include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
@@ -185,25 +186,8 @@ TEST(AreaPageRequestTest, RefusedAnswers) {
   }
 }
 
-// Wire bytes written by hand, for answers whose size is the point.
-std::string Varint(uint64_t v) {
-  std::string bytes;
-  for (; v >= 0x80; v >>= 7) bytes.push_back(static_cast<char>(v | 0x80));
-  bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-// A length-delimited field.
-std::string Field(int number, const std::string& payload) {
-  return Varint(static_cast<uint64_t>(number) << 3 | 2) + Varint(payload.size()) + payload;
-}
-
-std::string Repeat(const std::string& piece, int64_t times) {
-  std::string bytes;
-  bytes.reserve(piece.size() * static_cast<size_t>(times));
-  for (int64_t i = 0; i < times; ++i) bytes += piece;
-  return bytes;
-}
+using testing::Field;
+using testing::Repeat;
 
 // Answers at each limit and one entry past it, counted over every occurrence of a field. What
 // a page holds grows with its entries (2 bytes of answer for an empty vertex, over 100 held):
@@ -222,6 +206,19 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
   };
   constexpr int64_t kVertices = kMaxAreaVertices, kNumbers = kMaxAreaNeighbourNumbers;
   constexpr int64_t kTexts = kMaxAreaTargetTexts;
+  constexpr int64_t kObjects = kMaxAreaObjects;
+  // A target of 25 empty sub-messages and strings (key and id; a camera with its location of
+  // five and its size; a location of five; a description with a text of two strings and five
+  // more texts), 56 bytes of answer.
+  const std::string location =
+      Field(1, "") + Field(2, "") + Field(3, "") + Field(4, "") + Field(5, "");
+  const std::string emptyTarget =
+      Field(1, Field(2, "")) + Field(2, Field(1, location) + Field(2, "")) + Field(3, location) +
+      Field(4, Field(1, Field(1, "") + Field(2, "")) + Field(4, "") + Field(5, "") +
+                   Field(6, "") + Field(7, "") + Field(8, ""));
+  // A vertex whose target holds `n` empty cameras (which the parse merges; each is counted):
+  // n + 2 objects.
+  const auto cameras = [&](int64_t n) { return vertex(Field(1, Repeat(Field(2, ""), n))); };
   struct Case {
     const char* what;
     std::string answer;
@@ -239,6 +236,11 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
       {"the most texts in the targets", graph(vertex(texts(kTexts))), true},
       {"a text more, over two targets", graph(vertex(texts(kTexts / 2 + 1) + texts(kTexts / 2))),
        false},
+      {"the most objects", graph(cameras(kObjects - 3)), true},
+      {"an object more, over two vertices",
+       graph(cameras(kObjects / 2 - 2) + cameras(kObjects / 2 - 1)), false},
+      {"the most vertices, each of a target of 25 empty objects",
+       graph(Repeat(vertex(Field(1, emptyTarget)), kVertices)), false},
       {"the longest answer", sized(kMaxAreaAnswerBytes), true},
       {"a byte more", sized(kMaxAreaAnswerBytes + 1), false},
   };
@@ -246,14 +248,17 @@ TEST(AreaPageRequestTest, AnswersPastALimitAreRefusedBeforeBuilding) {
     AreaPageRequest request("");
     request.MarkHandedOut();
     uint64_t allocations = 0;
+    int64_t held = 0;
     {
       const zud::AllocationMeter meter;
       request.ReportSuccess(c.answer.data(), static_cast<int64_t>(c.answer.size()));
       allocations = meter.count();
+      held = meter.held();
     }
     EXPECT_EQ(request.state, c.accepted ? kRequestAnswered : kRequestFailed) << c.what;
     if (!c.accepted) {
-      EXPECT_EQ(allocations, 0u) << c.what;
+      EXPECT_EQ(allocations, 0u) << c.what << ": " << c.answer.size() << " bytes of answer, "
+                                 << held << " held";
       EXPECT_EQ(request.response, nullptr) << c.what;
     }
   }
@@ -277,15 +282,7 @@ TEST(AreaPageRequestTest, CountingRefusesOnlyWhatTheParserRefuses) {
   const std::string sample = response.SerializeAsString() +
                              Field(2, Field(2, Field(2, "\x01\x00\x81\x01"))) +
                              "\x0b\x08\x01\x0c";
-  std::vector<std::string> answers;
-  for (size_t i = 0; i < sample.size(); ++i) {
-    answers.push_back(sample.substr(0, i));
-    for (const int value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
-      std::string bent = sample;
-      bent[i] = static_cast<char>(value);
-      answers.push_back(bent);
-    }
-  }
+  const std::vector<std::string> answers = testing::BentBytes(sample);
   for (const std::string& answer : answers) {
     Response parsed;
     const bool parses = parsed.ParseFromString(answer) && parsed.has_graph();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+
+#include "imagery/viewer/render/wire_walk.h"
 
 namespace geo_imagery_viewer_lib_render {
 
@@ -22,6 +25,15 @@ Matrix4d RotationAboutZ(double angle) {
 }
 
 }  // namespace
+
+static_assert(kMaxMetadataAnswerBytes <= std::numeric_limits<int>::max(), "the parser takes an int");
+
+bool WithinMetadataAnswerLimits(const char* data, int64_t length) {
+  if (data == nullptr || length <= 0 || length > kMaxMetadataAnswerBytes) return false;
+  int64_t objects = 0;
+  return CountMessageObjects(std::string_view(data, static_cast<size_t>(length)), &objects) &&
+         objects <= kMaxMetadataAnswerObjects;
+}
 
 int32_t FindChannel(const geo_photo_service::PhotoMetadata& metadata, int32_t keyType) {
   for (int i = 0; i < metadata.navigation_channel_size(); ++i) {
@@ -58,10 +70,8 @@ void PhotoMetadataRequest::OnSuccess(const char* data, int64_t length) {
 }
 
 int32_t PhotoMetadataRequest::TakeAnswer(const char* data, int64_t length) {
-  // The parser takes an int length: a longer answer is refused, never narrowed.
-  if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max()) {
-    return kRequestFailed;
-  }
+  // Counted before anything is built: a refused answer allocates nothing.
+  if (!WithinMetadataAnswerLimits(data, length)) return kRequestFailed;
   geo_photo_service::MetadataResponse response;
   if (!response.ParseFromArray(data, static_cast<int>(length)) ||
       response.photo_metadata_size() != 1 || ChooseChannel(response.photo_metadata(0)) == -1) {

@@ -31,6 +31,23 @@ inline constexpr int32_t kFallbackChannel = 4;
 inline constexpr float kDefaultElevation = 2.8f;
 inline constexpr double kDefaultGroundDistance = 2.8;
 
+// Limits of ours on a metadata or single-image search answer, checked on its bytes before it is
+// parsed; an answer over one is unusable (state 2). A parse builds a message or a string for
+// every length-delimited field, however short: an empty sub-message is 2 bytes of answer and
+// 48 to 176 bytes held (an empty navigation channel the most), so what an answer holds is
+// bounded by its objects as well as its bytes (an answer of 1 MiB of empty navigation channels
+// held 88 MiB, for as long as the photo stayed in the cache). A real photo's metadata has a
+// few channels of some tens of targets (about ten objects each) and overlays of some hundred
+// kilobytes: a few thousand objects and well under 1 MiB. The limits stay far above that:
+// 4 MiB of answer and 65,536 objects (as CountMessageObjects counts them), which bound what one
+// answer holds to its 4 MiB of bytes and about 11 MiB of objects.
+inline constexpr int64_t kMaxMetadataAnswerBytes = int64_t{4} << 20;
+inline constexpr int64_t kMaxMetadataAnswerObjects = 65536;
+
+// Whether an answer of `length` bytes at `data` is within the limits above (and not empty): a
+// walk of its bytes that allocates nothing. False as well on bytes that are not a message.
+bool WithinMetadataAnswerLimits(const char* data, int64_t length);
+
 // One usable neighbour target of the chosen channel.
 struct NeighborLink {
   // Rotation about the photo's local z axis by (photo heading - bearing to the neighbour).
@@ -75,7 +92,8 @@ class PhotoMetadataRequest : public api::NetworkRequest {
  protected:
   void OnRequestScheduled() override;
   // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
-  // anything else, and answers longer than 2^31 - 1 bytes, is state 2. An answer to a request
+  // anything else, and answers over the limits above, is state 2 (refused before parsing). An
+  // answer to a request
   // already answered or failed is ignored: the GL thread may be reading what the first one
   // made.
   void OnSuccess(const char* data, int64_t length) override;

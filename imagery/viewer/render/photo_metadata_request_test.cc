@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "imagery/viewer/render/photo_search_request.h"
+#include "imagery/viewer/render/wire_walk.h"
 #include "imagery/viewer/testing/photo_writers.h"
+#include "imagery/viewer/testing/wire_writers.h"
+#include "proto/photo/photo_metadata_fixture.h"
+#include "testing/allocation_meter.h"
 
 namespace geo_imagery_viewer_lib_render {
 namespace {
@@ -218,6 +223,101 @@ TEST(PhotoMetadataRequestTest, FromMetadataTheCallerHas) {
   EXPECT_EQ(failed.state, kRequestFailed);
   const PhotoMetadataRequest none(std::unique_ptr<PhotoMetadata>(), false);
   EXPECT_EQ(none.state, kRequestFailed);
+}
+
+// What a metadata or search request makes of `answer`: its state, and the allocations made
+// while it took the answer.
+struct Taken {
+  int32_t state;
+  uint64_t allocations;
+  int64_t peak;
+};
+
+Taken TakeAnswer(bool search, const std::string& answer) {
+  PhotoMetadataRequest metadata("", false);
+  PhotoSearchRequest found("", nullptr);
+  api::NetworkRequest& request = search ? static_cast<api::NetworkRequest&>(found) : metadata;
+  request.MarkHandedOut();
+  const zud::AllocationMeter meter;
+  request.ReportSuccess(answer.data(), static_cast<int64_t>(answer.size()));
+  return {search ? found.state.load() : metadata.state.load(), meter.count(), meter.peak()};
+}
+
+// Answers at each limit and one past it, as both a MetadataResponse and a
+// SingleImageSearchResponse (whose photo is field 2 as well). A parse builds a message for
+// every empty sub-message, 2 bytes of answer each: an answer past a limit is refused from its
+// bytes, before anything is allocated.
+TEST(PhotoMetadataRequestTest, AnswersPastALimitAreRefusedBeforeParsing) {
+  using t::Field;
+  using t::Repeat;
+  const std::string key = Field(1, "\x08\x01");  // a channel key of type 1
+  // A photo with one channel of type 1: three objects (the photo, the channel, its key), and
+  // `more` in the photo or in the channel.
+  const auto photo = [&](const std::string& more) { return Field(2, Field(6, key) + more); };
+  const auto channel = [&](const std::string& more) { return Field(2, Field(6, key + more)); };
+  const auto empty = [](int number, int64_t n) { return Repeat(Field(number, ""), n); };
+  // One photo and an unknown field that bring the answer to `size` bytes (the unknown
+  // field's tag takes one byte and its length four).
+  const auto sized = [&](int64_t size) {
+    const std::string bytes = photo("");
+    return bytes + Field(15, std::string(static_cast<size_t>(size) - bytes.size() - 5, 'x'));
+  };
+  constexpr int64_t kObjects = kMaxMetadataAnswerObjects;
+  struct Case {
+    const char* what;
+    std::string answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the most objects, in empty channels", photo(empty(6, kObjects - 3)), true},
+      {"an object more", photo(empty(6, kObjects - 2)), false},
+      {"the most objects, in empty neighbours", channel(empty(7, kObjects - 3)), true},
+      {"an object more", channel(empty(7, kObjects - 2)), false},
+      // The description is one object more.
+      {"the most objects, in empty texts", photo(Field(4, empty(3, kObjects - 4))), true},
+      {"an object more", photo(Field(4, empty(3, kObjects - 3))), false},
+      {"the longest answer", sized(kMaxMetadataAnswerBytes), true},
+      {"a byte more", sized(kMaxMetadataAnswerBytes + 1), false},
+      {"1 MiB of empty channels", photo(empty(6, int64_t{1} << 19)), false},
+      {"1 MiB of empty neighbours", channel(empty(7, int64_t{1} << 19)), false},
+      {"1 MiB of empty texts", photo(Field(4, empty(3, int64_t{1} << 19))), false},
+  };
+  for (const bool search : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (search ? ", searched" : ""));
+      const Taken taken = TakeAnswer(search, c.answer);
+      EXPECT_EQ(taken.state, c.accepted ? kRequestAnswered : kRequestFailed);
+      if (!c.accepted) {
+        EXPECT_EQ(taken.allocations, 0u) << taken.peak << " bytes held";
+      }
+    }
+  }
+}
+
+// The walk before parsing refuses only what is over a limit: an answer within them is
+// accepted exactly when it parses with one photo of an accepted channel, however its bytes are
+// bent; and a photo of realistic size stays far below the object limit.
+TEST(PhotoMetadataRequestTest, CountingRefusesOnlyWhatIsOverALimit) {
+  PhotoMetadata sample = Photo(1);
+  t::AddNeighbor(sample.mutable_navigation_channel(0),
+                 t::AddTarget(sample.mutable_navigation_channel(0), 2, "n", 48.1, 9.1));
+  sample.mutable_description()->add_field_3()->set_text("t");
+  const std::string bytes = t::MetadataAnswer({sample}) + "\x0b\x08\x01\x0c";
+  const std::vector<std::string> answers = t::BentBytes(bytes);
+  for (const std::string& answer : answers) {
+    geo_photo_service::MetadataResponse parsed;
+    const bool parses = parsed.ParseFromString(answer) && parsed.photo_metadata_size() == 1 &&
+                        ChooseChannel(parsed.photo_metadata(0)) != -1;
+    ASSERT_EQ(TakeAnswer(false, answer).state, parses ? kRequestAnswered : kRequestFailed)
+        << ::testing::PrintToString(answer);
+  }
+  const std::string real = t::MetadataAnswer({geo_photo_service::MakePhotoMetadata(4, 64)});
+  int64_t objects = 0;
+  ASSERT_TRUE(CountMessageObjects(real, &objects));
+  EXPECT_LT(objects, kMaxMetadataAnswerObjects / 16);
+  EXPECT_LT(static_cast<int64_t>(real.size()), kMaxMetadataAnswerBytes / 16);
+  EXPECT_EQ(TakeAnswer(false, real).state, kRequestAnswered);
+  EXPECT_EQ(TakeAnswer(true, real).state, kRequestAnswered);
 }
 
 }  // namespace

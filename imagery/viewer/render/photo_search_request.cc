@@ -1,6 +1,5 @@
 #include "imagery/viewer/render/photo_search_request.h"
 
-#include <limits>
 #include <utility>
 
 namespace geo_imagery_viewer_lib_render {
@@ -12,10 +11,10 @@ void PhotoSearchRequest::OnSuccess(const char* data, int64_t length) {
 }
 
 int32_t PhotoSearchRequest::TakeAnswer(const char* data, int64_t length) {
-  // The parser takes an int length: a longer answer is refused, never narrowed.
+  // Counted before anything is built: a refused answer allocates nothing.
+  if (!WithinMetadataAnswerLimits(data, length)) return kRequestFailed;
   geo_photo_service::SingleImageSearchResponse response;
-  if (data == nullptr || length <= 0 || length > std::numeric_limits<int>::max() ||
-      !response.ParseFromArray(data, static_cast<int>(length)) || !response.has_photo_metadata()) {
+  if (!response.ParseFromArray(data, static_cast<int>(length)) || !response.has_photo_metadata()) {
     return kRequestFailed;
   }
   metadata.reset(response.release_photo_metadata());

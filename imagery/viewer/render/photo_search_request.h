@@ -36,7 +36,8 @@ class PhotoSearchRequest : public api::NetworkRequest {
  protected:
   void OnRequestScheduled() override { MoveIfPending(state, kRequestScheduled); }
   // State 3 with `metadata` for a SingleImageSearchResponse holding a photo; anything else
-  // (no bytes, unparsable, no photo, longer than 2^31 - 1 bytes) is state 2.
+  // (no bytes, unparsable, no photo, over the metadata answer limits of
+  // photo_metadata_request.h, which are checked before parsing) is state 2.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override { MoveIfPending(state, kRequestFailed); }
 

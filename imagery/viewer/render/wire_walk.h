@@ -90,6 +90,32 @@ bool ForEachField(std::string_view message, Visit&& visit) {
   });
 }
 
+// Counts into `*objects` the objects a parse of the serialized message `message` may build,
+// from its tags and lengths alone: every length-delimited field, at any depth, is one (a string,
+// a bytes field, a sub-message or a packed run), and a field whose bytes walk as a well-formed
+// message is walked as one too, its fields counted in turn. Which fields are messages is not
+// known here, so the walk into a field is speculative: when its bytes turn out not to be a
+// message, what was counted inside is dropped and the field counts as one bytes field. Each
+// byte is read once (a field's parent skips it by its length): O(bytes). Fields nested deeper
+// than the parser's recursion limit are not walked into: a parse that reached them as messages
+// fails. So a parse that succeeds builds at most this many strings and messages (bytes that
+// merely look like a message are counted as one, which only makes the count larger); the
+// values of repeated scalar fields are not counted, they are bounded by the bytes. False when
+// `message` itself is not well formed (its parse fails too); allocates nothing.
+inline bool CountMessageObjects(std::string_view message, int64_t* objects, int depth = 0) {
+  return ForEachField(message, [&](int, zud::WireFormatLite::WireType type,
+                                   std::string_view bytes) {
+    if (type != zud::WireFormatLite::WIRETYPE_LENGTH_DELIMITED) return true;
+    ++*objects;
+    int64_t inner = 0;
+    if (!bytes.empty() && depth < zud::CodedInputStream::kDefaultRecursionLimit &&
+        CountMessageObjects(bytes, &inner, depth + 1)) {
+      *objects += inner;
+    }
+    return true;
+  });
+}
+
 }  // namespace geo_imagery_viewer_lib_render
 
 #endif  // ZUD_IMAGERY_VIEWER_RENDER_WIRE_WALK_H_
