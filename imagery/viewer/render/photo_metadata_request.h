@@ -93,9 +93,8 @@ class PhotoMetadataRequest : public api::NetworkRequest {
   void OnRequestScheduled() override;
   // Accepts a MetadataResponse of exactly one photo with an accepted channel (state 3);
   // anything else, and answers over the limits above, is state 2 (refused before parsing). An
-  // answer to a request
-  // already answered or failed is ignored: the GL thread may be reading what the first one
-  // made.
+  // answer to a request already answered or failed is ignored: the GL thread may be reading
+  // what the first one made.
   void OnSuccess(const char* data, int64_t length) override;
   void OnFailure(int code) override;
 

@@ -140,9 +140,8 @@ class QuillmeshNode : public api::NetworkRequest {
   void OnRequestScheduled() override;
   // Decodes the body. A missing or unparsable body, one whose meshes come with fewer than 16
   // matrix values, and one over the node limits above (counted before it is parsed) fails the
-  // node (state 2); otherwise every usable mesh is kept and
-  // the node becomes decoded (state 3), also when none was usable. An answer to a node
-  // already decoded or failed is ignored.
+  // node (state 2); otherwise every usable mesh is kept and the node becomes decoded (state
+  // 3), also when none was usable. An answer to a node already decoded or failed is ignored.
   void OnSuccess(const char* bytes, int64_t length) override;
   void OnFailure(int code) override { MoveIfPending(state, kFailed); }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/port/regular_file.h"
-
 #include "offline/common/io/block_verifier.h"
 #include "offline/common/io/cipher_factories.h"
 #include "offline/common/io/detail_codes.h"
